@@ -1,0 +1,7 @@
+#include "app/AppCommands.h"
+
+namespace app {
+
+void changeDirectory() {}
+
+} // namespace app

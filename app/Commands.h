@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+namespace app {
+
+// Every command number the application dispatches. The framework's standard
+// commands (quit 1, menu 3, OK 10, Cancel 11) live in tui/.
+enum Command : std::uint16_t {
+    cmNew = 100,
+    cmFlatFileSearch = 101,
+    cmAddGene = 105,
+    cmDeleteGene = 107,
+    cmSequenceSearch = 117,
+    cmGcRichSearch = 118,
+    cmAtRichSearch = 119,
+    cmPurineRichSearch = 120,
+    cmPyrimidineRichSearch = 121,
+    cmRestrictionSites = 122,
+    cmTranslate = 126,
+    cmAbout = 129,
+    cmSaveGene = 130,
+    cmLoadGene = 131,
+    cmChangeDirectory = 132,
+};
+
+} // namespace app

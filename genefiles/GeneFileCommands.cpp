@@ -1,0 +1,8 @@
+#include "genefiles/GeneFileCommands.h"
+
+namespace genefiles {
+
+void saveGene() {}
+void loadGene() {}
+
+} // namespace genefiles

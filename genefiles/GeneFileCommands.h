@@ -1,0 +1,11 @@
+#pragma once
+
+namespace genefiles {
+
+// Save a Gene: writes one slot to a file in its layout.
+void saveGene();
+
+// Load a Gene: clears one slot and reads it back from a gene file.
+void loadGene();
+
+} // namespace genefiles

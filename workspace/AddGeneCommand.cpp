@@ -1,0 +1,7 @@
+#include "workspace/WorkspaceCommands.h"
+
+namespace workspace {
+
+void addGene() {}
+
+} // namespace workspace

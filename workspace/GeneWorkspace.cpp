@@ -1,0 +1,89 @@
+#include "workspace/GeneWorkspace.h"
+
+namespace workspace {
+
+GeneWorkspace geneWorkspace;
+std::uint16_t geneKindChoice = 0;
+PathText resultFileName;
+SequenceBuffer workSequence;
+
+void GenBankHeader::clear()
+{
+    for (auto& f : fields) {
+        f.fillBlanks(textFieldCapacity);
+    }
+}
+
+void GeneWorkspace::clear()
+{
+    clearSlot(GeneKind::Fasta);
+    clearSlot(GeneKind::RawData);
+    clearSlot(GeneKind::GenBank);
+}
+
+void GeneWorkspace::clearSlot(GeneKind kind)
+{
+    switch (kind) {
+    case GeneKind::Fasta:
+        fastaName.fillBlanks(textFieldCapacity);
+        fastaSequence.clear();
+        break;
+    case GeneKind::RawData:
+        rawDataSequence.clear();
+        break;
+    case GeneKind::GenBank:
+        genBankHeader.clear();
+        genBankSequence.clear();
+        break;
+    }
+}
+
+SequenceBuffer& GeneWorkspace::sequence(GeneKind kind)
+{
+    switch (kind) {
+    case GeneKind::Fasta: return fastaSequence;
+    case GeneKind::RawData: return rawDataSequence;
+    case GeneKind::GenBank: break;
+    }
+    return genBankSequence;
+}
+
+const SequenceBuffer& GeneWorkspace::sequence(GeneKind kind) const
+{
+    return const_cast<GeneWorkspace*>(this)->sequence(kind);
+}
+
+GeneKind chosenGeneKind()
+{
+    return geneKindChoice <= 2 ? static_cast<GeneKind>(geneKindChoice) : GeneKind::Fasta;
+}
+
+void blankResultFileName()
+{
+    resultFileName.fillBlanks(promptTextCapacity);
+}
+
+bool resultFileChosen()
+{
+    return !resultFileName.startsWithBlank();
+}
+
+std::string resultFilePath()
+{
+    return std::string(resultFileName.trimmedRight());
+}
+
+void clearWorkspace()
+{
+    geneWorkspace.clear();
+}
+
+void resetProgramState()
+{
+    geneWorkspace.clear();
+    geneKindChoice = 0;
+    resultFileName.assign("");
+    workSequence.clear();
+}
+
+} // namespace workspace

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "workspace/FixedText.h"
+#include "workspace/SequenceBuffer.h"
+
+namespace workspace {
+
+// The three gene slots, in the order the user always sees them.
+enum class GeneKind : std::uint16_t { Fasta = 0, RawData = 1, GenBank = 2 };
+
+inline constexpr int genBankFieldCount = 18;
+
+// The 18 GenBank header fields, numbered 1 to 18.
+struct GenBankHeader {
+    std::array<TextField, genBankFieldCount> fields;
+
+    TextField& field(int number) { return fields[static_cast<std::size_t>(number - 1)]; }
+    const TextField& field(int number) const { return fields[static_cast<std::size_t>(number - 1)]; }
+
+    // Every field becomes 80 blanks.
+    void clear();
+
+    friend bool operator==(const GenBankHeader& a, const GenBankHeader& b) { return a.fields == b.fields; }
+};
+
+// The program's whole memory of genes: one slot per GeneKind.
+struct GeneWorkspace {
+    TextField fastaName;
+    SequenceBuffer fastaSequence;
+    SequenceBuffer rawDataSequence;
+    GenBankHeader genBankHeader;
+    SequenceBuffer genBankSequence;
+
+    GeneWorkspace() { clear(); }
+
+    // The state after New: all bases blank, the name and every header field 80 blanks.
+    void clear();
+
+    // Empties one slot: its text fields become 80 blanks and its bases blanks.
+    void clearSlot(GeneKind kind);
+
+    SequenceBuffer& sequence(GeneKind kind);
+    const SequenceBuffer& sequence(GeneKind kind) const;
+
+    friend bool operator==(const GeneWorkspace& a, const GeneWorkspace& b) = default;
+};
+
+// The program-wide values shared by the commands. They live for the whole run.
+extern GeneWorkspace geneWorkspace;
+extern std::uint16_t geneKindChoice;   // last gene choice: 0..2 as GeneKind, 3 for "All Genes"
+extern PathText resultFileName;        // last chosen file, blank-filled before each prompt
+extern SequenceBuffer workSequence;    // working copy for the flat-file search and the restriction map
+
+// The GeneKind that geneKindChoice names (0..2).
+GeneKind chosenGeneKind();
+
+// Step 1 of the file-name rule: 128 blanks, length 128.
+void blankResultFileName();
+
+// True when a file prompt left a name: the first character is not a blank.
+bool resultFileChosen();
+
+// The chosen name without trailing blanks.
+std::string resultFilePath();
+
+// New: clears the three slots; geneKindChoice, resultFileName and workSequence stay.
+void clearWorkspace();
+
+// Puts every program-wide value back to the start state (for tests).
+void resetProgramState();
+
+} // namespace workspace
