@@ -1,0 +1,1 @@
+// EnzymeTable is written here.

@@ -1,0 +1,1 @@
+// FlatFileSearch is written here.

@@ -1,0 +1,1 @@
+// GeneticCodes is written here.

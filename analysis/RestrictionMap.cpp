@@ -1,0 +1,1 @@
+// RestrictionMap is written here.

@@ -1,0 +1,1 @@
+// RichScan is written here.

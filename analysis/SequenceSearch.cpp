@@ -1,0 +1,1 @@
+// SequenceSearch is written here.

@@ -1,0 +1,1 @@
+// Translation is written here.

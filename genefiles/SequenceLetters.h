@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace genefiles {
+
+// Lower-cases A..Z by adding 0x20; every other byte stays as it is (no locale).
+constexpr void toLowerAscii(char& c)
+{
+    if (c >= 'A' && c <= 'Z') {
+        c = static_cast<char>(c + 0x20);
+    }
+}
+
+constexpr char lowerAscii(char c)
+{
+    toLowerAscii(c);
+    return c;
+}
+
+// The sequence letters after lower-casing: a, c, g, t and u. t and u are never converted.
+constexpr bool isSequenceLetter(char lower)
+{
+    return lower == 'a' || lower == 'c' || lower == 'g' || lower == 't' || lower == 'u';
+}
+
+// For every byte: its lower-cased form when that is a sequence letter, else 0.
+// Lets a filter store every byte's image and advance by (image != 0) without branches.
+constexpr std::array<char, 256> makeSequenceLetterTable()
+{
+    std::array<char, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        const char lower = lowerAscii(static_cast<char>(static_cast<unsigned char>(b)));
+        table[static_cast<std::size_t>(b)] = isSequenceLetter(lower) ? lower : '\0';
+    }
+    return table;
+}
+
+inline constexpr std::array<char, 256> sequenceLetterTable = makeSequenceLetterTable();
+
+static_assert(sequenceLetterTable['A'] == 'a' && sequenceLetterTable['u'] == 'u' && sequenceLetterTable['U'] == 'u');
+static_assert(sequenceLetterTable['n'] == 0 && sequenceLetterTable[' '] == 0 && sequenceLetterTable['1'] == 0);
+
+} // namespace genefiles
