@@ -1,0 +1,276 @@
+#include "genefiles/AtomicFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <streambuf>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "genefiles/FileResult.h"
+
+namespace genefiles {
+
+namespace {
+
+std::optional<std::size_t> failureAfterBytes;
+
+constexpr int maxLinkHops = 40;
+// Keeps the temporary's name within NAME_MAX whatever the target's name.
+constexpr std::size_t maxTempStemLength = 200;
+
+// An output buffer over a descriptor that remembers the first error.
+class DescriptorBuffer : public std::streambuf {
+public:
+    explicit DescriptorBuffer(int fd) : fd_(fd) { setp(block_.data(), block_.data() + block_.size()); }
+
+    // Writes out what is buffered; false once any write has failed.
+    bool flushAll()
+    {
+        if (errorNumber_ != 0) {
+            return false;
+        }
+        const auto pending = static_cast<std::size_t>(pptr() - pbase());
+        const bool ok = writeAll(pbase(), pending);
+        setp(block_.data(), block_.data() + block_.size());
+        return ok;
+    }
+
+    int errorNumber() const { return errorNumber_; }
+
+protected:
+    int_type overflow(int_type ch) override
+    {
+        if (!flushAll()) {
+            return traits_type::eof();
+        }
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(ch);
+            pbump(1);
+        }
+        return traits_type::not_eof(ch);
+    }
+
+    int sync() override { return flushAll() ? 0 : -1; }
+
+private:
+    bool writeAll(const char* data, std::size_t size)
+    {
+        while (size > 0) {
+            std::size_t chunk = size;
+            if (failureAfterBytes) {
+                if (written_ >= *failureAfterBytes) {
+                    errorNumber_ = ENOSPC;
+                    return false;
+                }
+                chunk = std::min(chunk, *failureAfterBytes - written_);
+            }
+            const ssize_t n = ::write(fd_, data, chunk);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                errorNumber_ = errno;
+                return false;
+            }
+            written_ += static_cast<std::size_t>(n);
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    int fd_;
+    int errorNumber_ = 0;
+    std::size_t written_ = 0;
+    std::array<char, 64 * 1024> block_{};
+};
+
+// The temporary file beside the target; removed unless it was renamed into place.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile()
+    {
+        closeFile();
+        if (!name_.empty()) {
+            ::unlink(name_.c_str());
+        }
+    }
+
+    // Creates it from a mkstemp pattern; returns the errno on failure, else 0.
+    int create(std::string pattern)
+    {
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            return errno;
+        }
+        name_.assign(buffer.data());
+        return 0;
+    }
+
+    int fd() const { return fd_; }
+    const std::string& name() const { return name_; }
+
+    // Returns the errno of a failing close, else 0.
+    int closeFile()
+    {
+        if (fd_ < 0) {
+            return 0;
+        }
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+    void committed() { name_.clear(); }
+
+private:
+    int fd_ = -1;
+    std::string name_;
+};
+
+std::string directoryOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links until a name that is not a link (or does not exist yet).
+// Returns the errno of a failing lstat or readlink in `error`.
+std::string followLinks(std::string path, int& error)
+{
+    error = 0;
+    for (int hop = 0; hop < maxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT) {
+                error = errno;
+            }
+            return path;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            return path;
+        }
+        std::vector<char> target(static_cast<std::size_t>(std::max<off_t>(st.st_size, 255)) + 1);
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) {
+            error = errno;
+            return path;
+        }
+        if (static_cast<std::size_t>(n) >= target.size()) {
+            error = ENAMETOOLONG;
+            return path;
+        }
+        std::string next(target.data(), static_cast<std::size_t>(n));
+        path = next.starts_with('/') ? next : directoryOf(path) + "/" + next;
+    }
+    error = ELOOP;
+    return path;
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+WriteResult failed(const std::string& path, int errorNumber)
+{
+    return {WriteOutcome::Failed, cannotWriteMessage(path, errorNumber != 0 ? errorNumber : EIO)};
+}
+
+} // namespace
+
+void setWriteFailureAfterBytes(std::optional<std::size_t> bytes)
+{
+    failureAfterBytes = bytes;
+}
+
+WriteResult writeFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& produce)
+{
+    int error = 0;
+    const std::string target = followLinks(path, error);
+    if (error != 0) {
+        return failed(path, error);
+    }
+
+    struct stat st {};
+    mode_t mode = 0666 & ~currentUmask();
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) {
+            return failed(path, EISDIR);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return {WriteOutcome::Failed, cannotMessage("write", path, notRegularFileReason)};
+        }
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return failed(path, errno);
+    }
+
+    std::string stem = baseNameOf(target);
+    if (stem.size() > maxTempStemLength) {
+        stem.resize(maxTempStemLength);
+    }
+    TemporaryFile temporary;
+    if (const int e = temporary.create(directoryOf(target) + "/." + stem + ".XXXXXX"); e != 0) {
+        return failed(path, e);
+    }
+
+    {
+        DescriptorBuffer buffer(temporary.fd());
+        std::ostream out(&buffer);
+        if (!produce(out)) {
+            return {WriteOutcome::Cancelled, {}};
+        }
+        out.flush();
+        if (!buffer.flushAll() || !out.good()) {
+            return failed(path, buffer.errorNumber());
+        }
+    }
+    if (::fsync(temporary.fd()) != 0) {
+        return failed(path, errno);
+    }
+    if (exists) {
+        // Keeps the owner where the system allows it (root saving another's file).
+        [[maybe_unused]] const int ignored = ::fchown(temporary.fd(), st.st_uid, st.st_gid);
+    }
+    if (::fchmod(temporary.fd(), mode) != 0) {
+        return failed(path, errno);
+    }
+    if (const int e = temporary.closeFile(); e != 0) {
+        return failed(path, e);
+    }
+    if (::rename(temporary.name().c_str(), target.c_str()) != 0) {
+        return failed(path, errno);
+    }
+    temporary.committed();
+
+    // Makes the rename itself durable; the new file is complete either way.
+    const int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {WriteOutcome::Written, {}};
+}
+
+} // namespace genefiles

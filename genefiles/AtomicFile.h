@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace genefiles {
+
+enum class WriteOutcome { Written, Cancelled, Failed };
+
+// What writeFileAtomically did. `error` holds the message for the user when
+// the outcome is Failed ("Cannot write /home/ana/out.txt: No space left on device").
+struct WriteResult {
+    WriteOutcome outcome = WriteOutcome::Failed;
+    std::string error;
+
+    bool written() const { return outcome == WriteOutcome::Written; }
+    bool cancelled() const { return outcome == WriteOutcome::Cancelled; }
+    bool failed() const { return outcome == WriteOutcome::Failed; }
+};
+
+// Replaces the file `path` with what `produce` writes, or leaves it exactly as
+// it was. The new text goes to a uniquely named temporary file in the same
+// directory (mode 0600 while written), is flushed and synced, and is renamed
+// over the target only when every byte was written. The result keeps the old
+// file's permission bits; a new file gets 0666 & ~umask. A symbolic link is
+// followed: the file it points to is replaced and the link stays. A target
+// that exists but is not a regular file (a directory, a device, a FIFO) is
+// refused without being opened.
+// `produce` returns false to cancel: the temporary is removed, the outcome is
+// Cancelled. On every failure no temporary file is left behind. Should
+// `produce` throw, the temporary is removed and the exception passes on.
+WriteResult writeFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& produce);
+
+// Test seam, process-wide: with a value, every file written by
+// writeFileAtomically fails with ENOSPC once that many bytes of it have been
+// written (the bytes before it do reach the temporary file). std::nullopt
+// switches the seam off.
+void setWriteFailureAfterBytes(std::optional<std::size_t> bytes);
+
+} // namespace genefiles

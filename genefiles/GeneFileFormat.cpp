@@ -1,0 +1,323 @@
+#include "genefiles/GeneFileFormat.h"
+
+#include <array>
+#include <charconv>
+
+#include "genefiles/ReadableFile.h"
+
+namespace genefiles {
+
+using workspace::GeneKind;
+using workspace::GeneWorkspace;
+using workspace::GenBankHeader;
+using workspace::SequenceBuffer;
+
+namespace {
+
+constexpr std::string_view lineEnd = "\r\n";
+constexpr int basesPerLine = 60;
+constexpr int basesPerGroup = 10;
+constexpr std::size_t numberedLineLength = 76;
+constexpr std::size_t numberColumns = 9;
+
+struct GenBankLine {
+    std::string_view keyword;
+    int field;
+    bool optional; // written only when the field's text does not begin with a blank
+};
+
+constexpr std::string_view continuationKeyword = "            ";
+
+// The header lines in file order; ORIGIN follows them.
+constexpr std::array<GenBankLine, 18> genBankLines{{
+    {"LOCUS       ", 1, false},
+    {"DEFINITION  ", 2, false},
+    {"ACCESSION   ", 3, false},
+    {"KEYWORDS    ", 4, false},
+    {"SOURCE      ", 5, false},
+    {"  ORGANISM  ", 6, false},
+    {continuationKeyword, 7, true},
+    {continuationKeyword, 8, true},
+    {"REFERENCE   ", 9, false},
+    {"  AUTHORS   ", 10, false},
+    {"  TITLE     ", 11, false},
+    {continuationKeyword, 12, true},
+    {continuationKeyword, 13, true},
+    {"  JOURNAL   ", 14, false},
+    {"  STANDARD  ", 15, false},
+    {"COMMENT     ", 16, false},
+    {continuationKeyword, 17, true},
+    {"BASE COUNT     ", 18, false},
+}};
+
+void writeLine(std::ostream& out, std::string_view text)
+{
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.write(lineEnd.data(), static_cast<std::streamsize>(lineEnd.size()));
+}
+
+// Lines of 60 positions (blanks included) from position 1, until the next
+// line would start at a blank or past 14000. An empty sequence gives one line.
+void writeSequenceLines(std::ostream& out, const SequenceBuffer& bases)
+{
+    std::array<char, basesPerLine> line{};
+    int position = 1;
+    do {
+        for (int i = 0; i < basesPerLine; ++i) {
+            line[static_cast<std::size_t>(i)] = bases.at(position + i);
+        }
+        writeLine(out, {line.data(), line.size()});
+        position += basesPerLine;
+    } while (bases.at(position) != ' ');
+}
+
+void writeNumberedLines(std::ostream& out, const SequenceBuffer& bases)
+{
+    std::array<char, numberedLineLength> line{};
+    int position = 1;
+    do {
+        line.fill(' ');
+        std::array<char, 16> digits{};
+        const auto printed = std::to_chars(digits.data(), digits.data() + digits.size(), position);
+        const auto width = static_cast<std::size_t>(printed.ptr - digits.data());
+        std::copy(digits.data(), printed.ptr, line.data() + (numberColumns - width));
+        for (int group = 0; group < 6; ++group) {
+            for (int i = 0; i < basesPerGroup; ++i) {
+                const auto column = numberColumns + 1 + static_cast<std::size_t>(group * (basesPerGroup + 1) + i);
+                line[column] = bases.at(position + group * basesPerGroup + i);
+            }
+        }
+        writeLine(out, {line.data(), line.size()});
+        position += basesPerLine;
+    } while (bases.at(position) != ' ');
+}
+
+void writeGenBank(const GeneWorkspace& genes, std::ostream& out)
+{
+    for (const GenBankLine& row : genBankLines) {
+        const auto& text = genes.genBankHeader.field(row.field);
+        if (row.optional && text.startsWithBlank()) {
+            continue;
+        }
+        out.write(row.keyword.data(), static_cast<std::streamsize>(row.keyword.size()));
+        writeLine(out, text.view());
+    }
+    writeLine(out, "ORIGIN");
+    writeNumberedLines(out, genes.genBankSequence);
+}
+
+// A header line's value: columns 13 to 79 (at most 67 characters).
+std::string_view fieldValue(std::string_view line)
+{
+    return line.size() > 12 ? line.substr(12, 67) : std::string_view{};
+}
+
+// The writer puts the BASE COUNT value after a 15-character keyword; a line
+// of that form is read from column 16, any other from column 13.
+std::string_view baseCountValue(std::string_view line)
+{
+    for (std::size_t i = 10; i < 15 && i < line.size(); ++i) {
+        if (line[i] != ' ') {
+            return fieldValue(line);
+        }
+    }
+    return line.size() > 15 ? line.substr(15, 64) : std::string_view{};
+}
+
+bool isContinuation(std::string_view line)
+{
+    return line.size() >= 6 && line.substr(0, 6) == "      ";
+}
+
+std::string_view fastaNameOf(std::string_view line)
+{
+    if (line.size() >= 2 && line.front() == '<' && line.back() == '>') {
+        return line.substr(1, line.size() - 2);
+    }
+    if (!line.empty() && line.front() == '>') {
+        return line.substr(1);
+    }
+    return line;
+}
+
+// Takes the GenBank header apart, line by place and by a few prefixes. Returns
+// true when it read past the line after BASE COUNT, false when the text ended
+// first; the fields read up to then are kept.
+class GenBankHeaderReader {
+public:
+    GenBankHeaderReader(TextLineReader& lines, GenBankHeader& header) : lines_(lines), header_(header) {}
+
+    bool read()
+    {
+        for (int field = 1; field <= 4; ++field) {
+            if (!next()) {
+                return false;
+            }
+            take(field);
+        }
+        if (!next() || !skipUntilPrefix("SOURCE")) {
+            return false;
+        }
+        take(5);
+        if (!next()) {
+            return false;
+        }
+        take(6);
+        if (!next() || !takeTwoOptional(7, 8) || !skipContinuations()) {
+            return false;
+        }
+        take(9);
+        if (!next()) {
+            return false;
+        }
+        take(10);
+        if (!next() || !skipContinuations()) {
+            return false;
+        }
+        take(11);
+        if (!next() || !takeTwoOptional(12, 13) || !skipContinuations()) {
+            return false;
+        }
+        take(14);
+        if (!next()) {
+            return false;
+        }
+        take(15);
+        if (!next() || !skipUntilPrefix("COMMENT")) {
+            return false;
+        }
+        take(16);
+        if (!next()) {
+            return false;
+        }
+        if (isContinuation(line_)) {
+            take(17);
+            if (!next()) {
+                return false;
+            }
+        }
+        if (!skipUntilPrefix("BASE COUNT")) {
+            return false;
+        }
+        header_.field(18).assign(baseCountValue(line_));
+        return next(); // the ORIGIN line, ignored
+    }
+
+private:
+    bool next() { return lines_.nextLine(line_); }
+
+    void take(int field) { header_.field(field).assign(fieldValue(line_)); }
+
+    bool skipUntilPrefix(std::string_view prefix)
+    {
+        while (!line_.starts_with(prefix)) {
+            if (!next()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool skipContinuations()
+    {
+        while (isContinuation(line_)) {
+            if (!next()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The current line and the one after it fill `first` and `second` while
+    // they are continuation lines; leaves the first other line current.
+    bool takeTwoOptional(int first, int second)
+    {
+        if (!isContinuation(line_)) {
+            return true;
+        }
+        take(first);
+        if (!next()) {
+            return false;
+        }
+        if (!isContinuation(line_)) {
+            return true;
+        }
+        take(second);
+        return next();
+    }
+
+    TextLineReader& lines_;
+    GenBankHeader& header_;
+    std::string_view line_;
+};
+
+} // namespace
+
+void writeGeneFile(GeneKind kind, const GeneWorkspace& genes, std::ostream& out)
+{
+    switch (kind) {
+    case GeneKind::Fasta: {
+        std::string header = "<";
+        header.append(genes.fastaName.beforeFirstBlank()).append(">");
+        writeLine(out, header);
+        writeSequenceLines(out, genes.fastaSequence);
+        return;
+    }
+    case GeneKind::RawData:
+        writeSequenceLines(out, genes.rawDataSequence);
+        return;
+    case GeneKind::GenBank:
+        writeGenBank(genes, out);
+        return;
+    }
+}
+
+SequenceImport readGeneFile(GeneKind kind, TextLineReader& lines, GeneWorkspace& genes)
+{
+    switch (kind) {
+    case GeneKind::Fasta: {
+        std::string_view first;
+        if (lines.nextLine(first)) {
+            genes.fastaName.assign(fastaNameOf(first));
+        }
+        return keepSequenceLetters(lines, genes.fastaSequence);
+    }
+    case GeneKind::RawData:
+        return keepSequenceLetters(lines, genes.rawDataSequence);
+    case GeneKind::GenBank:
+        break;
+    }
+    const bool reachedBases = GenBankHeaderReader(lines, genes.genBankHeader).read();
+    genes.genBankSequence.clear();
+    return reachedBases ? keepSequenceLetters(lines, genes.genBankSequence) : SequenceImport{};
+}
+
+SequenceImport readGeneFile(GeneKind kind, std::istream& in, GeneWorkspace& genes)
+{
+    TextLineReader lines(in);
+    return readGeneFile(kind, lines, genes);
+}
+
+FileResult<SequenceImport> loadGeneFile(GeneKind kind, const std::string& path, GeneWorkspace& genes)
+{
+    auto file = openForReading(path);
+    if (!file) {
+        return FileResult<SequenceImport>::failure(file.error());
+    }
+    TextLineReader lines(file.value().fd());
+    const SequenceImport result = readGeneFile(kind, lines, genes);
+    if (lines.failed()) {
+        return FileResult<SequenceImport>::failure(cannotReadMessage(path, lines.errorNumber()));
+    }
+    return result;
+}
+
+WriteResult saveGeneFile(GeneKind kind, const GeneWorkspace& genes, const std::string& path)
+{
+    return writeFileAtomically(path, [&](std::ostream& out) {
+        writeGeneFile(kind, genes, out);
+        return true;
+    });
+}
+
+} // namespace genefiles

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "genefiles/AtomicFile.h"
+#include "genefiles/FileResult.h"
+#include "genefiles/SequenceImport.h"
+#include "genefiles/TextLineReader.h"
+#include "workspace/GeneWorkspace.h"
+
+namespace genefiles {
+
+// Writes the slot of `kind` in its layout, every line ending in CR LF, nothing
+// after the last line. An empty slot is written too.
+// - FASTA: "<" + the name up to its first blank + ">", then the bases in lines of 60.
+// - Raw Data: the bases in lines of 60 (the last padded with blanks to 60; an
+//   empty sequence gives one line of 60 blanks).
+// - GenBank: the keyword lines (12-character keywords, "BASE COUNT" 15; the
+//   continuation lines of fields 7, 8, 12, 13 and 17 only when their text does
+//   not begin with a blank), "ORIGIN", then lines of 76 characters: the number
+//   of the first base right-aligned in 9 columns, a blank, six groups of 10
+//   bases each followed by a blank. No "//" line.
+// Stream errors are left in the stream's state.
+void writeGeneFile(workspace::GeneKind kind, const workspace::GeneWorkspace& genes, std::ostream& out);
+
+// Reads the slot of `kind` from `lines`, positioned at the first line. The
+// reader is positional and rejects nothing; the bases always pass the
+// sequence-letter filter. The caller has cleared the slot first; fields the
+// reader does not reach keep what they hold. Header values are stored with
+// their own length.
+// - FASTA: the first line is the name: "<abc>" gives abc, ">abc def" gives
+//   "abc def", any other line is taken whole. The rest are bases.
+// - Raw Data: every line is bases.
+// - GenBank: fields 1 to 18 from their lines (columns 13 to 79; the BASE
+//   COUNT value from column 16 when columns 11 to 15 are blank), the line
+//   after BASE COUNT skipped, the rest bases. The GenBank bases are blanked
+//   just before they are read, and also when the text ends earlier, so a cut
+//   file never leaves old bases under a new header.
+// Returns what the filter stored (truncated past 14000 bases). A read error
+// ends the text early; the caller checks lines.failed().
+SequenceImport readGeneFile(workspace::GeneKind kind, TextLineReader& lines, workspace::GeneWorkspace& genes);
+
+// The same over a stream positioned at its first line.
+SequenceImport readGeneFile(workspace::GeneKind kind, std::istream& in, workspace::GeneWorkspace& genes);
+
+// Opens the named file (regular files only) and reads the slot of `kind` from
+// it as readGeneFile does. A file that cannot be opened or read gives
+// "Cannot read <path>: <reason>"; after a read error the slot holds what was
+// read before it.
+FileResult<SequenceImport> loadGeneFile(workspace::GeneKind kind, const std::string& path,
+                                        workspace::GeneWorkspace& genes);
+
+// Writes the slot of `kind` to the named file through writeFileAtomically:
+// the old file stays whole unless every byte of the new one was written.
+WriteResult saveGeneFile(workspace::GeneKind kind, const workspace::GeneWorkspace& genes, const std::string& path);
+
+} // namespace genefiles

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "genefiles/FileResult.h"
+
+namespace genefiles {
+
+// An open regular file, read-only; owns its descriptor and closes it when destroyed.
+class ReadableFile {
+public:
+    ReadableFile() = default;
+    ReadableFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    ReadableFile(ReadableFile&& other) noexcept;
+    ReadableFile& operator=(ReadableFile&& other) noexcept;
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+    ~ReadableFile();
+
+    // The descriptor (blocking, close-on-exec), or -1 for a default-constructed object.
+    int fd() const { return fd_; }
+
+    // The size in bytes when the file was opened (for progress displays).
+    std::uint64_t size() const { return size_; }
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+// Opens `path` for reading. Only a regular file (or a symbolic link to one) is
+// opened: a directory, a FIFO, a device or a socket is refused without being
+// opened, so nothing can block. Failures give "Cannot read <path>: <reason>".
+FileResult<ReadableFile> openForReading(const std::string& path);
+
+} // namespace genefiles

@@ -1,0 +1,149 @@
+#include "genefiles/TextLineReader.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace genefiles {
+
+namespace {
+
+constexpr char carriageReturn = '\r';
+constexpr char lineFeed = '\n';
+constexpr char ctrlZ = '\x1a';
+
+} // namespace
+
+TextLineReader::TextLineReader(std::istream& in, std::size_t blockSize)
+    : stream_(&in), blockSize_(blockSize > 0 ? blockSize : 1), block_(new char[blockSize_])
+{
+}
+
+TextLineReader::TextLineReader(int fd, std::size_t blockSize)
+    : fd_(fd), blockSize_(blockSize > 0 ? blockSize : 1), block_(new char[blockSize_])
+{
+}
+
+bool TextLineReader::fill()
+{
+    if (sourceDone_) {
+        return false;
+    }
+    pos_ = 0;
+    end_ = 0;
+    if (stream_ != nullptr) {
+        stream_->read(block_.get(), static_cast<std::streamsize>(blockSize_));
+        const auto n = stream_->gcount();
+        if (n > 0) {
+            end_ = static_cast<std::size_t>(n);
+            return true;
+        }
+        // A stream that was never usable (failbit without end of file) counts as a read error.
+        if (stream_->bad() || (stream_->fail() && !stream_->eof())) {
+            errorNumber_ = EIO;
+        }
+        sourceDone_ = true;
+        return false;
+    }
+    for (;;) {
+        const ssize_t n = ::read(fd_, block_.get(), blockSize_);
+        if (n > 0) {
+            end_ = static_cast<std::size_t>(n);
+            return true;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // A non-blocking pipe handed in by a caller: wait for data instead of spinning.
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, -1) >= 0 || errno == EINTR) {
+                continue;
+            }
+        }
+        errorNumber_ = errno != 0 ? errno : EIO;
+        break;
+    }
+    sourceDone_ = true;
+    return false;
+}
+
+bool TextLineReader::peekByte(char& c)
+{
+    if (pos_ == end_ && !fill()) {
+        return false;
+    }
+    c = block_[pos_];
+    return true;
+}
+
+bool TextLineReader::atEnd()
+{
+    if (textEnded_) {
+        return true;
+    }
+    char c = 0;
+    if (pendingLf_) {
+        pendingLf_ = false;
+        if (peekByte(c) && c == lineFeed) {
+            ++pos_;
+        }
+    }
+    if (!peekByte(c) || c == ctrlZ) {
+        textEnded_ = true;
+    }
+    return textEnded_;
+}
+
+std::string_view TextLineReader::readLine()
+{
+    if (atEnd()) {
+        return {};
+    }
+    std::size_t kept = 0;
+    for (;;) {
+        if (pos_ == end_ && !fill()) {
+            break; // a last line without a line end
+        }
+        const char* p = block_.get() + pos_;
+        const char* const e = block_.get() + end_;
+        while (p != e) {
+            const char c = *p;
+            if (c == carriageReturn || c == lineFeed || c == ctrlZ) {
+                break;
+            }
+            if (kept < maxLineLength) {
+                line_[kept++] = c;
+            }
+            ++p;
+        }
+        pos_ = static_cast<std::size_t>(p - block_.get());
+        if (p != e) {
+            if (*p == carriageReturn) {
+                ++pos_;
+                pendingLf_ = true;
+            } else if (*p == lineFeed) {
+                ++pos_;
+            } else {
+                textEnded_ = true; // Ctrl-Z: nothing after it is read
+            }
+            break;
+        }
+    }
+    return {line_.data(), kept};
+}
+
+bool TextLineReader::nextLine(std::string_view& line)
+{
+    if (atEnd()) {
+        line = {};
+        return false;
+    }
+    line = readLine();
+    return true;
+}
+
+} // namespace genefiles

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <istream>
+#include <memory>
+#include <string_view>
+
+namespace genefiles {
+
+// Reads a text line by line, the way every reader of the system does:
+// - a line ends at CR (an LF right after it belongs to that line end) or at an LF alone;
+// - at most the first 80 characters of a line are kept, the rest is skipped;
+// - the text ends at the end of the data or at the first Ctrl-Z (0x1A);
+// - a last line without a line end counts; a text that ends right after a line
+//   end has no further (empty) line.
+// Any byte, NUL included, is an ordinary character. Memory stays constant
+// whatever the input: one block buffer, allocated once, and one line buffer.
+// A read error ends the text; failed() then tells it apart from a real end.
+class TextLineReader {
+public:
+    static constexpr std::size_t maxLineLength = 80;
+    static constexpr std::size_t defaultBlockSize = 64 * 1024;
+
+    // Reads from `in`, which must outlive the reader. `blockSize` (at least 1)
+    // is the size of each read from the source.
+    explicit TextLineReader(std::istream& in, std::size_t blockSize = defaultBlockSize);
+
+    // Reads from an open descriptor, which the caller keeps and closes.
+    explicit TextLineReader(int fd, std::size_t blockSize = defaultBlockSize);
+
+    TextLineReader(const TextLineReader&) = delete;
+    TextLineReader& operator=(const TextLineReader&) = delete;
+
+    // True when no line is left: the data is used up, a Ctrl-Z was reached or a
+    // read failed. Tested before each line, as in `while (!r.atEnd()) r.readLine();`.
+    bool atEnd();
+
+    // The next line without its line end, at most 80 characters. At the end it
+    // returns an empty line (and atEnd() stays true). The view is valid until
+    // the next call on the reader.
+    std::string_view readLine();
+
+    // Reads the next line into `line`; false, with `line` empty, when the text
+    // had already ended.
+    bool nextLine(std::string_view& line);
+
+    // True when the text ended because the source reported an error.
+    bool failed() const { return errorNumber_ != 0; }
+
+    // The errno of that error (EIO for a stream error), or 0.
+    int errorNumber() const { return errorNumber_; }
+
+private:
+    bool fill();                // false when no byte could be added
+    bool peekByte(char& c);     // the next byte without consuming it
+
+    std::istream* stream_ = nullptr;
+    int fd_ = -1;
+    std::size_t blockSize_;
+    std::unique_ptr<char[]> block_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool sourceDone_ = false;
+    bool textEnded_ = false;
+    bool pendingLf_ = false;    // a CR ended the last line: an LF right after it is part of that end
+    int errorNumber_ = 0;
+    std::array<char, maxLineLength> line_{};
+};
+
+} // namespace genefiles
