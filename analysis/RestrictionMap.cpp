@@ -1,1 +1,209 @@
-// RestrictionMap is written here.
+#include "analysis/RestrictionMap.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <charconv>
+#include <ostream>
+
+namespace analysis {
+
+namespace {
+
+constexpr std::string_view lineEnd = "\r\n";
+
+bool letterPasses(char siteLetter, char sequenceChar, SiteMatcher matcher)
+{
+    return matcher == SiteMatcher::Exact ? siteLetter == sequenceChar : iupacPasses(siteLetter, sequenceChar);
+}
+
+// Sequence characters fall into classes that every site letter treats alike:
+// one per IUPAC letter, one for u, and one for the blank and any other byte.
+constexpr std::size_t uClass = iupacLetters.size();
+constexpr std::size_t otherClass = uClass + 1;
+constexpr std::size_t classCount = otherClass + 1;
+
+constexpr std::array<std::uint8_t, 256> makeCharacterClasses()
+{
+    std::array<std::uint8_t, 256> classes{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(static_cast<unsigned char>(byte));
+        const std::size_t i = iupacLetters.find(c);
+        classes[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(
+            c != '\0' && i != std::string_view::npos ? i : (c == 'u' ? uClass : otherClass));
+    }
+    return classes;
+}
+
+constexpr std::array<std::uint8_t, 256> characterClasses = makeCharacterClasses();
+static_assert(characterClasses['a'] == 0 && characterClasses['n'] == 14 && characterClasses['u'] == uClass);
+static_assert(characterClasses[' '] == otherClass && characterClasses['A'] == otherClass);
+
+constexpr char classRepresentative(std::size_t cls)
+{
+    return cls < uClass ? iupacLetters[cls] : (cls == uClass ? 'u' : ' ');
+}
+
+// All sites of the table packed side by side into 64-bit words for one
+// shift-and pass: bit k of a site's stretch is set after position p when its
+// first k+1 letters pass against the positions ending at p. No site straddles
+// two words, and each site's first bit is re-seeded on every step, so the bit
+// shifted in from the neighbouring site never matters.
+struct PackedSites {
+    static constexpr std::size_t maxWords = 16;
+    static constexpr std::uint8_t noEnzyme = 0xFF;
+
+    std::size_t words = 0;
+    int longestSite = 0;
+    std::array<std::uint64_t, maxWords> firstBits{};
+    std::array<std::uint64_t, maxWords> lastBits{};
+    std::array<std::array<std::uint64_t, maxWords>, classCount> passing{};
+    std::array<std::array<std::uint8_t, 64>, maxWords> enzymeEndingAt{};
+};
+
+PackedSites packSites(const EnzymeTable& table)
+{
+    PackedSites packed;
+    for (auto& row : packed.enzymeEndingAt) {
+        row.fill(PackedSites::noEnzyme);
+    }
+    std::size_t word = 0;
+    int offset = 0;
+    for (std::size_t e = 0; e < table.size(); ++e) {
+        const EnzymeEntry& entry = table[e];
+        const int m = entry.siteLength;
+        assert(m >= 1 && m <= 64 && static_cast<std::size_t>(m) == entry.site.size());
+        if (offset + m > 64) {
+            ++word;
+            offset = 0;
+        }
+        assert(word < PackedSites::maxWords);
+        packed.firstBits[word] |= std::uint64_t{1} << offset;
+        packed.lastBits[word] |= std::uint64_t{1} << (offset + m - 1);
+        packed.enzymeEndingAt[word][static_cast<std::size_t>(offset + m - 1)] = static_cast<std::uint8_t>(e);
+        for (int k = 0; k < m; ++k) {
+            for (std::size_t cls = 0; cls < classCount; ++cls) {
+                if (letterPasses(entry.site[static_cast<std::size_t>(k)], classRepresentative(cls), entry.matcher)) {
+                    packed.passing[cls][word] |= std::uint64_t{1} << (offset + k);
+                }
+            }
+        }
+        packed.longestSite = std::max(packed.longestSite, m);
+        offset += m;
+    }
+    packed.words = word + 1;
+    return packed;
+}
+
+const PackedSites& packedTable()
+{
+    static const PackedSites packed = packSites(enzymeTable());
+    return packed;
+}
+
+void writeSites(std::ostream& resultFile, std::string_view site, std::int16_t siteLength, std::string_view label,
+                std::int16_t cutOffset, SiteMatcher matcher, const workspace::SequenceBuffer& sequence)
+{
+    writeEnzymeBlock(label, listCutPositions(site, siteLength, cutOffset, matcher, sequence), resultFile);
+}
+
+} // namespace
+
+std::vector<int> listCutPositions(std::string_view site, std::int16_t siteLength, std::int16_t cutOffset,
+                                  SiteMatcher matcher, const workspace::SequenceBuffer& sequence)
+{
+    std::vector<int> positions;
+    if (siteLength < 1 || static_cast<std::size_t>(siteLength) != site.size()) {
+        return positions;
+    }
+    const int length = sequence.length();
+    for (int i = 1; i <= length; ++i) {
+        bool passes = true;
+        for (int k = 0; k < siteLength && passes; ++k) {
+            const int position = i + k;
+            const char base = position <= length ? sequence.at(position) : ' ';
+            passes = letterPasses(site[static_cast<std::size_t>(k)], base, matcher);
+        }
+        if (passes) {
+            positions.push_back(i + cutOffset);
+        }
+    }
+    return positions;
+}
+
+void writeEnzymeBlock(std::string_view label, const std::vector<int>& cutPositions, std::ostream& resultFile)
+{
+    resultFile << label << lineEnd;
+    char line[24] = "   ";
+    for (const int position : cutPositions) {
+        const auto end = std::to_chars(line + 3, line + sizeof line, position).ptr;
+        resultFile.write(line, end - line);
+        resultFile << lineEnd;
+    }
+    if (cutPositions.empty()) {
+        resultFile << "  No restriction sites in this gene" << lineEnd;
+    }
+    resultFile << ' ' << lineEnd;
+}
+
+void findExactSites(std::ostream& resultFile, std::string_view site, std::int16_t siteLength,
+                    std::string_view label, std::int16_t cutOffset, const workspace::SequenceBuffer& sequence)
+{
+    writeSites(resultFile, site, siteLength, label, cutOffset, SiteMatcher::Exact, sequence);
+}
+
+void findAmbiguousSites(std::ostream& resultFile, std::string_view site, std::int16_t siteLength,
+                        std::string_view label, std::int16_t cutOffset, const workspace::SequenceBuffer& sequence)
+{
+    writeSites(resultFile, site, siteLength, label, cutOffset, SiteMatcher::Iupac, sequence);
+}
+
+CutPositionTable findAllCutPositions(const workspace::SequenceBuffer& sequence)
+{
+    const PackedSites& packed = packedTable();
+    const EnzymeTable& table = enzymeTable();
+    CutPositionTable found;
+
+    const int length = sequence.length();
+    const char* bases = sequence.data();
+    std::array<std::uint64_t, PackedSites::maxWords> state{};
+    // Past the last base the gene reads as blanks; running on by the longest
+    // site keeps the result exact for any site, also one ending in n.
+    const int lastPosition = length + packed.longestSite - 1;
+    for (int p = 1; p <= lastPosition; ++p) {
+        const std::size_t cls =
+            p <= length ? characterClasses[static_cast<unsigned char>(bases[p - 1])] : otherClass;
+        const auto& passing = packed.passing[cls];
+        std::uint64_t anyEnd = 0;
+        for (std::size_t w = 0; w < packed.words; ++w) {
+            state[w] = ((state[w] << 1) | packed.firstBits[w]) & passing[w];
+            anyEnd |= state[w] & packed.lastBits[w];
+        }
+        if (anyEnd == 0) {
+            continue;
+        }
+        for (std::size_t w = 0; w < packed.words; ++w) {
+            for (std::uint64_t ends = state[w] & packed.lastBits[w]; ends != 0; ends &= ends - 1) {
+                const auto bit = static_cast<std::size_t>(std::countr_zero(ends));
+                const std::size_t e = packed.enzymeEndingAt[w][bit];
+                assert(e != PackedSites::noEnzyme);
+                const int start = p - table[e].siteLength + 1;
+                if (start <= length) {
+                    found[e].push_back(start + table[e].cutOffset);
+                }
+            }
+        }
+    }
+    return found;
+}
+
+void writeRestrictionMap(const workspace::SequenceBuffer& sequence, std::ostream& resultFile)
+{
+    const EnzymeTable& table = enzymeTable();
+    const CutPositionTable found = findAllCutPositions(sequence);
+    for (std::size_t e = 0; e < table.size(); ++e) {
+        writeEnzymeBlock(table[e].label, found[e], resultFile);
+    }
+}
+
+} // namespace analysis

@@ -1,1 +1,178 @@
-// RichScan is written here.
+#include "analysis/RichScan.h"
+
+#include <charconv>
+#include <limits>
+#include <ostream>
+
+namespace analysis {
+
+namespace {
+
+constexpr std::string_view lineEnd = "\r\n";
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+void writeNumberLine(std::ostream& out, std::string_view prefix, int number)
+{
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, number);
+    out << prefix;
+    out.write(digits, result.ptr - digits);
+    out << lineEnd;
+}
+
+} // namespace
+
+PromptNumber readPromptNumber(std::string_view text)
+{
+    // The cut looks at the 4th, then the 3rd, then the 2nd character, each time
+    // of what is left, so the text ends before the first of them that is blank.
+    for (std::size_t keep : {std::size_t{3}, std::size_t{2}, std::size_t{1}}) {
+        if (text.size() > keep && text[keep] == ' ') {
+            text = text.substr(0, keep);
+        }
+    }
+
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    }
+    if (i == text.size()) {
+        return {};
+    }
+
+    // The magnitude saturates just above the 16-bit range, so no length of digits can overflow.
+    constexpr long long ceiling = 32769;
+    long long magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = hexDigitValue(text[i]);
+        if (digit < 0 || digit >= base) {
+            return {};
+        }
+        magnitude = std::min(ceiling, magnitude * base + digit);
+    }
+    const long long value = negative ? -magnitude : magnitude;
+    if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max()) {
+        return {0, false};
+    }
+    return {static_cast<std::int16_t>(value), true};
+}
+
+std::string_view scanLimitProblem(ScanLimit limit, const PromptNumber& number)
+{
+    const bool length = limit == ScanLimit::MinimumLength;
+    if (!number.inRange) {
+        return length ? "The minimum length must lie between 1 and 32767."
+                      : "The minimum percentage must lie between 1 and 32767.";
+    }
+    if (number.value < 1) {
+        return length ? "The minimum length must be a whole number of at least 1."
+                      : "The minimum percentage must be a whole number of at least 1.";
+    }
+    return {};
+}
+
+int windowPercentage(int count, int length)
+{
+    if (length < 1) {
+        return 0;
+    }
+    const double quotient = static_cast<double>(count) / static_cast<double>(length);
+    return static_cast<int>(quotient * 100.0);
+}
+
+std::vector<RichRegion> findRichRegions(const RichScanKind& kind, const workspace::SequenceBuffer& sequence,
+                                        int minLength, int minPercentage)
+{
+    std::vector<RichRegion> regions;
+    if (minLength < 1 || minPercentage < 1) {
+        return regions;
+    }
+    const std::string_view bases = sequence.sequence();
+    const int n = static_cast<int>(bases.size());
+    const auto counted = [&](int position) {
+        const char c = bases[static_cast<std::size_t>(position - 1)];
+        return c == kind.first || c == kind.second;
+    };
+
+    // countUpTo[p]: counted letters in 1..p; lastUpTo[p]: the last counted position <= p, or 0.
+    // They give every first window in constant time, whatever the minimum length.
+    std::vector<int> countUpTo(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<int> lastUpTo(static_cast<std::size_t>(n) + 1, 0);
+    for (int p = 1; p <= n; ++p) {
+        const bool hit = counted(p);
+        countUpTo[static_cast<std::size_t>(p)] = countUpTo[static_cast<std::size_t>(p - 1)] + (hit ? 1 : 0);
+        lastUpTo[static_cast<std::size_t>(p)] = hit ? p : lastUpTo[static_cast<std::size_t>(p - 1)];
+    }
+
+    int lastHit = 0;
+    int j = 1;
+    while (j < n) {
+        // The window j .. j+minLength-1; only its part up to n can hold counted letters.
+        const int windowEnd = minLength > n - j ? n : j + minLength - 1;
+        int count = countUpTo[static_cast<std::size_t>(windowEnd)] - countUpTo[static_cast<std::size_t>(j - 1)];
+        if (lastUpTo[static_cast<std::size_t>(windowEnd)] >= j) {
+            lastHit = lastUpTo[static_cast<std::size_t>(windowEnd)];
+        }
+        int windowLength = minLength;
+        int percentage = windowPercentage(count, windowLength);
+        if (percentage < minPercentage) {
+            ++j;
+            continue;
+        }
+        // Growth past the last base counts nothing and never moves lastHit, so it stops there.
+        int k = windowEnd;
+        while (percentage >= minPercentage && k < n) {
+            ++k;
+            ++windowLength;
+            if (counted(k)) {
+                ++count;
+                lastHit = k;
+            }
+            percentage = windowPercentage(count, windowLength);
+        }
+        regions.push_back({j, lastHit});
+        j = lastHit + 1;
+    }
+    return regions;
+}
+
+void writeRichRegion(const RichScanKind& kind, const RichRegion& region, std::ostream& out)
+{
+    out << kind.heading << lineEnd;
+    writeNumberLine(out, "start:  ", region.start);
+    writeNumberLine(out, "finish: ", region.finish);
+    out << ' ' << lineEnd;
+}
+
+void writeRichRegions(const RichScanKind& kind, const workspace::SequenceBuffer& sequence, int minLength,
+                      int minPercentage, std::ostream& out)
+{
+    for (const RichRegion& region : findRichRegions(kind, sequence, minLength, minPercentage)) {
+        writeRichRegion(kind, region, out);
+    }
+}
+
+} // namespace analysis

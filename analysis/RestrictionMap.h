@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <string_view>
+#include <vector>
+
+#include "analysis/EnzymeTable.h"
+#include "workspace/SequenceBuffer.h"
+
+namespace analysis {
+
+// The cut positions of one site in `sequence`: for every start position i from 1
+// to the sequence length L, in increasing order, at which all siteLength letters
+// of `site` pass against positions i .. i+siteLength-1 (positions after L read
+// as blanks), the value i + cutOffset. Overlapping matches each count.
+// `matcher` picks equality or the IUPAC comparison. A siteLength below 1 or
+// different from site.size() finds nothing.
+std::vector<int> listCutPositions(std::string_view site, std::int16_t siteLength, std::int16_t cutOffset,
+                                  SiteMatcher matcher, const workspace::SequenceBuffer& sequence);
+
+// Writes one enzyme block of CR LF lines: `label`; then per position three
+// blanks and the number, or "  No restriction sites in this gene" when there is
+// none; then a line holding one blank.
+void writeEnzymeBlock(std::string_view label, const std::vector<int>& cutPositions, std::ostream& resultFile);
+
+// One enzyme block for `site` in `sequence` (the command passes
+// workspace::workSequence), compared letter by letter for equality.
+void findExactSites(std::ostream& resultFile, std::string_view site, std::int16_t siteLength,
+                    std::string_view label, std::int16_t cutOffset, const workspace::SequenceBuffer& sequence);
+
+// The same block with the IUPAC comparison (iupacPasses).
+void findAmbiguousSites(std::ostream& resultFile, std::string_view site, std::int16_t siteLength,
+                        std::string_view label, std::int16_t cutOffset, const workspace::SequenceBuffer& sequence);
+
+// The cut positions of every row of enzymeTable() in `sequence`, indexed like
+// the table; each list as listCutPositions gives it. All 93 sites are searched
+// in a single pass over the gene.
+using CutPositionTable = std::array<std::vector<int>, enzymeCount>;
+CutPositionTable findAllCutPositions(const workspace::SequenceBuffer& sequence);
+
+// The whole restriction map: the 93 enzyme blocks in table order, with no
+// heading and no closing line. Stream errors are left in the stream's state
+// for the caller to check.
+void writeRestrictionMap(const workspace::SequenceBuffer& sequence, std::ostream& resultFile);
+
+} // namespace analysis

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string_view>
+#include <vector>
+
+#include "analysis/RichScanKind.h"
+#include "workspace/SequenceBuffer.h"
+
+namespace analysis {
+
+// A whole number typed into a number prompt.
+struct PromptNumber {
+    std::int16_t value = 0;  // the number; 0 for text that is not a number, and when out of range
+    bool inRange = true;     // false: a whole number that does not fit in -32768..32767
+};
+
+// Turns the text confirmed in a number prompt into a number. The text is first
+// cut before the first blank among its 2nd, 3rd and 4th characters; then leading
+// blanks are skipped, one "+" or "-" is taken, and decimal digits are read to the
+// end of the text ("$" before them reads hexadecimal digits, either case). No
+// digit, or any other character after the digits, gives 0. Examples: 80 blanks
+// -> 0, "12 34" -> 12, "1000 " -> 0, "5 0" -> 5, "-7" -> -7, "$1F" -> 31.
+// A number beyond 16 bits gives inRange false, never a wrapped value.
+PromptNumber readPromptNumber(std::string_view text);
+
+// Which limit of a rich-region scan a number is meant for.
+enum class ScanLimit { MinimumLength, MinimumPercentage };
+
+// The message to show when `number` cannot be used as `limit`, or an empty view
+// when it can: both limits must be whole numbers from 1 to 32767 (a percentage
+// above 100 is allowed and simply finds nothing).
+std::string_view scanLimitProblem(ScanLimit limit, const PromptNumber& number);
+
+// The truncated whole-number percentage of `count` in `length`, computed in
+// double precision with the division first: trunc(count / length * 100).
+// `length` must be at least 1; 0 is returned otherwise.
+int windowPercentage(int count, int length);
+
+// One region found by a scan: 1-based, both ends inclusive. `finish` is the
+// last counted letter of the region.
+struct RichRegion {
+    int start = 0;
+    int finish = 0;
+
+    friend bool operator==(const RichRegion&, const RichRegion&) = default;
+};
+
+// Every region of `sequence` in which the kind's two letters make up at least
+// `minPercentage` percent of a window of at least `minLength` bases, in
+// ascending order and never overlapping. Windows start at positions 1 to n-1 of
+// the sequence of length n; a window that qualifies grows base by base while its
+// percentage stays at or above the minimum, and the region runs from its start
+// to the last counted letter in it. Positions after the sequence read as
+// uncounted blanks. A limit below 1 finds nothing (see scanLimitProblem).
+std::vector<RichRegion> findRichRegions(const RichScanKind& kind, const workspace::SequenceBuffer& sequence,
+                                        int minLength, int minPercentage);
+
+// Writes one region as four CR LF lines: the kind's heading, "start:  " and the
+// start, "finish: " and the finish, and a line holding one blank.
+void writeRichRegion(const RichScanKind& kind, const RichRegion& region, std::ostream& out);
+
+// The whole result of one scan: every region of findRichRegions, written by
+// writeRichRegion. Nothing at all is written when no region is found. Stream
+// errors are left in the stream's state for the caller to check.
+void writeRichRegions(const RichScanKind& kind, const workspace::SequenceBuffer& sequence, int minLength,
+                      int minPercentage, std::ostream& out);
+
+} // namespace analysis

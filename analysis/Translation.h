@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string_view>
+
+#include "analysis/GeneticCodes.h"
+#include "workspace/SequenceBuffer.h"
+
+namespace analysis {
+
+// Residues per line of a protein listing.
+inline constexpr int residuesPerLine = 60;
+
+// A copy of all 14000 positions of `gene` in which every "t" has become "u";
+// every other character stays. The gene itself is not changed.
+workspace::SequenceBuffer rnaCopyOf(const workspace::SequenceBuffer& gene);
+
+// Called once per protein with the 1-based position of the first base of its
+// start codon and its residues (at least one; a stop codon stays as a final "*").
+using ProteinVisitor = std::function<void(int start, std::string_view residues)>;
+
+// Reads `rna` (an RNA copy) from every occurrence of `startCodon`, in increasing
+// order of position and in any reading frame, codon by codon under `codeTable`
+// (64 residues, codonIndex order) until a stop codon, the end of the sequence,
+// or a codon holding a letter other than u, c, a, g; one or two bases left at
+// the end add nothing. Proteins of any length are passed whole. A start codon
+// that is not three characters long finds nothing.
+void forEachProtein(const workspace::SequenceBuffer& rna, std::string_view startCodon, std::string_view codeTable,
+                    const ProteinVisitor& visit);
+
+// The opening of a translation result file in CR LF lines: the three lines
+// about the listing, a one-blank line, the code's line or lines, a one-blank line.
+void writeTranslationHeader(const GeneticCode& code, std::ostream& out);
+
+// One protein listing: "Translation started at base " and `start`, the residues
+// in lines of exactly 60 characters (the last one filled up with blanks), and a
+// one-blank line.
+void writeProtein(int start, std::string_view residues, std::ostream& out);
+
+// The whole result file of a translation of `gene` (read through rnaCopyOf)
+// under `code` from every occurrence of `startCodon` (three lower-case RNA
+// letters, as in startCodons()). Stream errors are left in the stream's state
+// for the caller to check.
+void writeTranslation(const workspace::SequenceBuffer& gene, const GeneticCode& code, std::string_view startCodon,
+                      std::ostream& out);
+
+} // namespace analysis
