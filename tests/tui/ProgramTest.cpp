@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tui/Controls.h"
+#include "tui/Dialog.h"
+#include "tui/HeadlessBackend.h"
+#include "tui/MessageBox.h"
+#include "tui/Program.h"
+
+using namespace tui;
+
+namespace {
+
+// The cells of a captured row, so that columns can be checked.
+std::u32string cells(const std::string& row)
+{
+    return decodeUtf8(row);
+}
+
+struct ProgramFixture : ::testing::Test {
+    Program program{std::make_unique<HeadlessBackend>(80, 25)};
+    HeadlessBackend& screen = static_cast<HeadlessBackend&>(program.backend());
+};
+
+TEST_F(ProgramFixture, MessageBoxIsCentredWithWrappedTextAndOneOkButton)
+{
+    screen.capture();
+    screen.pushKey(kbEnter);
+    EXPECT_EQ(messageBox("Cannot find file (/home/ana/some/missing/file.txt)."), cmOK);
+    EXPECT_FALSE(screen.ranDry());
+    const auto& rows = screen.captures().at(0);
+    // 40 by 9 on the 80 by 23 desktop: columns 20..59, screen rows 8..16.
+    EXPECT_EQ(cells(rows[8]).find(glyph::doubleTopLeft), 20u);
+    EXPECT_EQ(cells(rows[16]).find(glyph::doubleBottomRight), 59u);
+    EXPECT_EQ(cells(rows[7]).find(glyph::doubleHorizontal), std::u32string::npos);
+    EXPECT_NE(rows[8].find(" Error "), std::string::npos);
+    EXPECT_NE(rows[10].find("Cannot find file"), std::string::npos);
+    EXPECT_NE(rows[11].find("(/home/ana/some/missing/file.txt)."), std::string::npos);
+    EXPECT_NE(rows[14].find("OK"), std::string::npos);
+    EXPECT_EQ(cells(rows[17]).find(glyph::doubleHorizontal), std::u32string::npos);
+    // Nothing of it stays on the screen afterwards.
+    program.redraw();
+    EXPECT_EQ(screen.text().find("Error"), std::string::npos);
+}
+
+TEST_F(ProgramFixture, ScriptRunningDryUnwindsEveryModalLoop)
+{
+    // A routine that opens a dialog from inside a dialog: both end with Cancel.
+    Dialog outer({5, 2, 45, 12}, "Outer");
+    Dialog inner({10, 4, 40, 10}, "Inner");
+    std::vector<CommandId> results;
+    struct Opener : Button {
+        using Button::Button;
+        Dialog* inner = nullptr;
+        std::vector<CommandId>* results = nullptr;
+        bool handleKey(const Event& key) override
+        {
+            if (key.key == kbEnter) {
+                results->push_back(Program::current().execView(*inner));
+            }
+            return false;
+        }
+    };
+    auto& opener = outer.add<Opener>(Rect{2, 2, 12, 4}, "~G~o", CommandId{200});
+    opener.inner = &inner;
+    opener.results = &results;
+    screen.pushKey(kbEnter);  // opens the inner dialog, then the script is empty
+    results.push_back(program.execView(outer));
+    EXPECT_TRUE(screen.ranDry());
+    EXPECT_EQ(results, (std::vector<CommandId>{cmCancel, cmCancel}));
+    // Once dry, a further dialog and the main loop end at once too.
+    EXPECT_EQ(program.execView(inner), cmCancel);
+    program.run();
+}
+
+TEST_F(ProgramFixture, CapturesShowTheDialogWhileOpen)
+{
+    Dialog d({18, 3, 55, 15}, "Delete a Gene from Memory");
+    d.add<Button>(Rect{12, 9, 22, 11}, "~O~k", cmOK, true);
+    screen.capture();
+    screen.pushKey(kbEsc);
+    screen.capture();
+    program.execView(d);
+    program.redraw();
+    ASSERT_EQ(screen.captures().size(), 1u);  // the second capture was never reached inside the loop
+    EXPECT_NE(screen.captures()[0][4].find("Delete a Gene from Memory"), std::string::npos);
+    EXPECT_EQ(screen.row(4).find("Delete"), std::string::npos);
+}
+
+TEST_F(ProgramFixture, SmallerAndLargerScreensClipWithoutHarm)
+{
+    for (Point size : {Point{20, 6}, Point{132, 50}, Point{1, 1}}) {
+        SCOPED_TRACE(size.x);
+        Dialog d({18, 0, 62, 23}, "A Tall Dialog");
+        d.add<InputLine>(Rect{3, 3, 41, 4}, 128);
+        screen.resize(size.x, size.y);
+        screen.capture();
+        screen.pushKey(kbEsc);
+        EXPECT_EQ(program.execView(d), cmCancel);
+        EXPECT_EQ(screen.lines().size(), static_cast<std::size_t>(size.y));
+        EXPECT_EQ(screen.size(), size);
+    }
+}
+
+TEST_F(ProgramFixture, EscapeCheckAndProgressBox)
+{
+    screen.pushKey(charKey('a'));
+    EXPECT_FALSE(program.escapePressed());  // another key stays for whoever waits for it
+    EXPECT_EQ(screen.pendingSteps(), 1u);
+    screen.waitEvent();
+    screen.pushKey(kbEsc);
+    EXPECT_TRUE(program.escapePressed());
+    EXPECT_EQ(screen.pendingSteps(), 0u);
+
+    program.redraw();
+    const std::string before = screen.text();
+    {
+        ProgressBox box("Working", "Scanning entry 1");
+        EXPECT_NE(screen.text().find("Scanning entry 1"), std::string::npos);
+        box.setText("Scanning entry 2");
+        EXPECT_NE(screen.text().find("Scanning entry 2"), std::string::npos);
+    }
+    EXPECT_EQ(screen.text(), before);
+}
+
+TEST_F(ProgramFixture, CursorOnlyInAFocusedInputLine)
+{
+    Dialog d({10, 2, 50, 12}, "x");
+    auto& r = d.add<RadioButtons>(Rect{3, 2, 20, 4}, std::vector<std::string>{"one", "two"});
+    d.add<InputLine>(Rect{3, 5, 20, 6}, 10);
+    (void)r;
+    std::vector<bool> shown;
+    struct Probe : View {
+        using View::View;
+        void draw(DrawContext&) override {}
+    };
+    screen.pushKey(kbTab);
+    screen.pushKey(kbEsc);
+    d.beginModal();
+    program.addWindow(d);
+    program.redraw();
+    shown.push_back(screen.cursor().has_value());
+    d.handleKey(screen.waitEvent());
+    program.redraw();
+    shown.push_back(screen.cursor().has_value());
+    program.removeWindow(d);
+    EXPECT_EQ(shown, (std::vector<bool>{false, true}));
+    // Column of the field's first text cell: dialog 10 + field 3 + 1; row: desktop 1 + 2 + 5.
+    program.addWindow(d);
+    d.handleKey(Event::keyPress(kbHome));
+    program.redraw();
+    EXPECT_EQ(screen.cursor(), (Point{14, 8}));
+    program.removeWindow(d);
+}
+
+} // namespace

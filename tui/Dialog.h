@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tui/View.h"
+
+namespace tui {
+
+class Button;
+
+// A framed window that runs modally (Program::execView). Controls are inserted
+// with bounds inside the dialog, whose frame takes row 0 and column 0. It ends
+// on a button's command, on Esc or a click on the close mark (Cancel), and on
+// Enter, which presses the default button.
+class Dialog : public Group {
+public:
+    Dialog(Rect bounds, std::string title);
+
+    const std::string& title() const { return title_; }
+
+    // Ends the modal run with `command` (how execView will report it).
+    void endModal(CommandId command);
+    bool ended() const { return ended_; }
+    CommandId result() const { return result_; }
+    // Makes the dialog ready for a new modal run (called by execView).
+    void beginModal();
+
+    // Whether the dialog may run (the valid-view test); true unless a subclass says otherwise.
+    virtual bool valid() const { return true; }
+
+    // Centres the dialog inside an area of `area` width and height (the desktop's size).
+    void centreWithin(Point area);
+
+    // Presses the default button, if there is one. Returns whether it did.
+    bool pressDefault();
+
+    void draw(DrawContext& context) override;
+    bool handleKey(const Event& key) override;
+    bool handleMouse(const Event& click, Point local) override;
+    // Every command that reaches the dialog ends its modal run.
+    bool handleCommand(CommandId command) override;
+
+    // The columns of the close mark on row 0.
+    static constexpr int closeMarkX1 = 2;
+    static constexpr int closeMarkX2 = 5;
+
+private:
+    std::string title_;
+    bool ended_ = false;
+    CommandId result_ = 0;
+};
+
+} // namespace tui

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string_view>
+
+#include "tui/Keys.h"
+
+namespace tui {
+
+enum class MessageKind { Error, Warning, Information };
+
+// A message box, 40 by 9 cells, centred on the desktop, titled "Error",
+// "Warning" or "Information" by kind, with the text wrapped inside and one
+// "O~K~" button; runs modally through Program::current(). Returns how it ended
+// (cmOK or cmCancel). Without a program it shows nothing and returns cmCancel.
+CommandId messageBox(std::string_view text, MessageKind kind = MessageKind::Error);
+
+inline constexpr int messageBoxWidth = 40;
+inline constexpr int messageBoxHeight = 9;
+
+} // namespace tui

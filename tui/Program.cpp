@@ -1,0 +1,297 @@
+#include "tui/Program.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "tui/Controls.h"
+
+namespace tui {
+
+namespace {
+Program* currentProgram = nullptr;
+}
+
+Program::Program(std::unique_ptr<Backend> backend) : backend_(std::move(backend))
+{
+    assert(currentProgram == nullptr && "only one Program at a time");
+    currentProgram = this;
+    layout();
+}
+
+Program::~Program()
+{
+    if (currentProgram == this) {
+        currentProgram = nullptr;
+    }
+}
+
+Program& Program::current()
+{
+    assert(currentProgram != nullptr && "no Program exists");
+    return *currentProgram;
+}
+
+Program* Program::instance()
+{
+    return currentProgram;
+}
+
+Rect Program::desktopArea() const
+{
+    const Point s = backend_->size();
+    return {0, 1, s.x, s.y - 1 > 1 ? s.y - 1 : 1};
+}
+
+Point Program::desktopSize() const
+{
+    const Rect d = desktopArea();
+    return {d.width(), d.height()};
+}
+
+void Program::installBars()
+{
+    const Point s = backend_->size();
+    menuBar_ = buildMenuBar({0, 0, s.x, 1});
+    statusLine_ = buildStatusLine({0, s.y - 1, s.x, s.y});
+}
+
+std::unique_ptr<MenuBar> Program::buildMenuBar(Rect)
+{
+    return nullptr;
+}
+
+std::unique_ptr<StatusLine> Program::buildStatusLine(Rect)
+{
+    return nullptr;
+}
+
+void Program::layout()
+{
+    const Point s = backend_->size();
+    canvas_.resize(s.x, s.y);
+    if (menuBar_) {
+        menuBar_->setBounds({0, 0, s.x, 1});
+    }
+    if (statusLine_) {
+        statusLine_->setBounds({0, s.y - 1, s.x, s.y});
+    }
+}
+
+void Program::draw()
+{
+    const Point s = backend_->size();
+    if (canvas_.width() != s.x || canvas_.height() != s.y) {
+        canvas_.resize(s.x, s.y);
+    }
+    const Rect screen{0, 0, s.x, s.y};
+    DrawContext all(canvas_, {0, 0}, screen);
+    all.fill(screen, U' ', Style::Desktop);
+    const Rect desk = desktopArea();
+    DrawContext desktop = all.child(desk);
+    desktop.fill({0, 0, desk.width(), desk.height()}, glyph::lightShade, Style::Desktop);
+    for (View* w : windows_) {
+        const Rect b = w->bounds();
+        desktop.shade({b.x2, b.y1 + 1, b.x2 + 2, b.y2 + 1});
+        desktop.shade({b.x1 + 2, b.y2, b.x2, b.y2 + 1});
+        DrawContext sub = desktop.child(b);
+        w->draw(sub);
+    }
+    if (menuBar_) {
+        DrawContext bar = all.child(menuBar_->bounds());
+        menuBar_->draw(bar);
+    } else {
+        all.fill({0, 0, s.x, 1}, U' ', Style::MenuText);
+    }
+    if (statusLine_) {
+        DrawContext line = all.child(statusLine_->bounds());
+        statusLine_->draw(line);
+    } else {
+        all.fill({0, s.y - 1, s.x, s.y}, U' ', Style::StatusText);
+    }
+    if (menuBar_ && menuBar_->isOpen()) {
+        menuBar_->drawBox(all);
+    }
+}
+
+void Program::redraw()
+{
+    draw();
+    std::optional<Point> cursor;
+    if (!windows_.empty() && !(menuBar_ && menuBar_->isOpen())) {
+        View* top = windows_.back();
+        if (auto c = top->cursor()) {
+            const Rect desk = desktopArea();
+            const Point p{desk.x1 + top->bounds().x1 + c->x, desk.y1 + top->bounds().y1 + c->y};
+            if (desk.contains(p)) {
+                cursor = p;
+            }
+        }
+    }
+    backend_->present(canvas_, cursor);
+}
+
+Event Program::nextEvent()
+{
+    Event ev = backend_->waitEvent();
+    if (ev.type == EventType::Dry) {
+        ranDry_ = true;
+    } else if (ev.type == EventType::Resize) {
+        layout();
+    }
+    return ev;
+}
+
+CommandId Program::execView(Dialog& dialog)
+{
+    if (ranDry_) {
+        return cmCancel;
+    }
+    dialog.beginModal();
+    windows_.push_back(&dialog);
+    while (!dialog.ended()) {
+        redraw();
+        const Event ev = nextEvent();
+        switch (ev.type) {
+        case EventType::Dry: dialog.endModal(cmCancel); break;
+        case EventType::Key: dialog.handleKey(ev); break;
+        case EventType::Mouse: {
+            const Rect desk = desktopArea();
+            const Point local{ev.where.x - desk.x1 - dialog.bounds().x1, ev.where.y - desk.y1 - dialog.bounds().y1};
+            if (Rect{0, 0, dialog.width(), dialog.height()}.contains(local)) {
+                dialog.handleMouse(ev, local);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), &dialog), windows_.end());
+    return dialog.result();
+}
+
+void Program::run()
+{
+    quit_ = false;
+    while (!quit_) {
+        redraw();
+        handleIdleEvent(nextEvent());
+    }
+    redraw();
+}
+
+void Program::handleIdleEvent(const Event& ev)
+{
+    switch (ev.type) {
+    case EventType::Dry: quit_ = true; return;
+    case EventType::Command: {
+        Event e = ev;
+        dispatchCommand(e);
+        return;
+    }
+    case EventType::Key: {
+        CommandId cmd = 0;
+        if (menuBar_) {
+            if (const int m = menuBar_->menuForKey(ev.key); m >= 0) {
+                runMenu(m);
+                return;
+            }
+            cmd = menuBar_->commandForKey(ev.key);
+        }
+        if (cmd == 0 && statusLine_) {
+            cmd = statusLine_->commandForKey(ev.key);
+        }
+        if (cmd != 0) {
+            Event e = Event::commandEvent(cmd);
+            dispatchCommand(e);
+        }
+        return;
+    }
+    case EventType::Mouse: {
+        if (menuBar_ && menuBar_->bounds().contains(ev.where)) {
+            if (const int m = menuBar_->menuAt(ev.where.x); m >= 0) {
+                runMenu(m);
+            }
+            return;
+        }
+        if (statusLine_ && statusLine_->bounds().contains(ev.where)) {
+            if (const CommandId cmd = statusLine_->commandAt(ev.where.x); cmd != 0) {
+                Event e = Event::commandEvent(cmd);
+                dispatchCommand(e);
+            }
+        }
+        return;
+    }
+    default: return;
+    }
+}
+
+void Program::runMenu(int index)
+{
+    if (!menuBar_ || menuBar_->menus().empty()) {
+        return;
+    }
+    const CommandId cmd = menuBar_->execute(*this, index);
+    if (cmd != 0) {
+        Event e = Event::commandEvent(cmd);
+        dispatchCommand(e);
+    }
+}
+
+void Program::dispatchCommand(Event& event)
+{
+    if (event.isCommand(cmQuit)) {
+        endRun();
+        event.clear();
+    } else if (event.isCommand(cmMenu)) {
+        event.clear();
+        runMenu(0);
+    }
+}
+
+bool Program::escapePressed()
+{
+    return backend_->pollEscape();
+}
+
+void Program::addWindow(View& view)
+{
+    windows_.push_back(&view);
+}
+
+void Program::removeWindow(View& view)
+{
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), &view), windows_.end());
+}
+
+// ---- ProgressBox ----
+
+ProgressBox::ProgressBox(std::string title, std::string text)
+{
+    const int w = 44;
+    const int h = 7;
+    box_ = std::make_unique<Dialog>(Rect{0, 0, w, h}, std::move(title));
+    text_ = &box_->add<StaticText>(Rect{2, 2, w - 2, h - 2}, std::move(text));
+    if (Program* p = Program::instance()) {
+        box_->centreWithin(p->desktopSize());
+        p->addWindow(*box_);
+        p->redraw();
+    }
+}
+
+ProgressBox::~ProgressBox()
+{
+    if (Program* p = Program::instance()) {
+        p->removeWindow(*box_);
+        p->redraw();
+    }
+}
+
+void ProgressBox::setText(std::string text)
+{
+    text_->setText(std::move(text));
+    if (Program* p = Program::instance()) {
+        p->redraw();
+    }
+}
+
+} // namespace tui

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tui/Backend.h"
+#include "tui/Canvas.h"
+#include "tui/Dialog.h"
+#include "tui/Event.h"
+#include "tui/MenuBar.h"
+#include "tui/StatusLine.h"
+
+namespace tui {
+
+class StaticText;
+
+// The one context of a run: it owns the backend, the desktop (the rows between
+// the menu bar and the status line), the menu bar and the status line, and it
+// runs the event loops. Command routines reach it through Program::current()
+// and run their dialogs with execView(). Exactly one may exist at a time.
+//
+// A program built directly has no menu bar and no status line; an application
+// class derives from it, overrides buildMenuBar() / buildStatusLine() and calls
+// installBars() from its constructor.
+class Program {
+public:
+    explicit Program(std::unique_ptr<Backend> backend);
+    virtual ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // The program that exists now. Calling it while none exists is a programming error.
+    static Program& current();
+    // The program that exists now, or nullptr.
+    static Program* instance();
+
+    Backend& backend() { return *backend_; }
+    MenuBar* menuBar() { return menuBar_.get(); }
+    StatusLine* statusLine() { return statusLine_.get(); }
+
+    // The desktop on the screen: from row 1 to the row above the last one.
+    // Dialog bounds are in desktop coordinates (0, 0 is the desktop's top-left cell).
+    Rect desktopArea() const;
+    // The desktop's width (x) and height (y).
+    Point desktopSize() const;
+
+    // The valid-view test applied to a new dialog before it runs.
+    virtual bool validView(const Dialog& dialog) const { return dialog.valid(); }
+
+    // Runs `dialog` modally on the desktop at its bounds: a nested event loop
+    // until the dialog ends. Returns how it ended: cmOK, cmCancel or another
+    // button's command. When the input has run dry it returns cmCancel at once.
+    CommandId execView(Dialog& dialog);
+
+    // The main event loop: runs until the quit command (or until a headless
+    // script runs dry).
+    void run();
+    // Makes run() return after the current event.
+    void endRun() { quit_ = true; }
+
+    // The event handler of the main loop, given every command event (menu
+    // choices, status-line keys). The layer's own handling: cmQuit ends run(),
+    // cmMenu opens the menu bar. Handled events are cleared.
+    virtual void dispatchCommand(Event& event);
+
+    // Draws everything and shows it now.
+    void redraw();
+
+    // For a long command on the one thread: consumes pending input without
+    // waiting and tells whether Esc was pressed.
+    bool escapePressed();
+
+    // Shows a view on the desktop in front of everything, without running it
+    // modally; removeWindow() takes it away again. The caller keeps ownership.
+    void addWindow(View& view);
+    void removeWindow(View& view);
+
+    // Whether the input ran dry at some point (headless scripts only).
+    bool ranDry() const { return ranDry_; }
+
+    // Recomputes the bars and the desktop for the backend's current size.
+    void layout();
+
+protected:
+    // Builds the bars through the two builders below; call it from the
+    // constructor of the most derived class.
+    void installBars();
+    virtual std::unique_ptr<MenuBar> buildMenuBar(Rect bounds);
+    virtual std::unique_ptr<StatusLine> buildStatusLine(Rect bounds);
+
+private:
+    friend class MenuBar;
+    void handleIdleEvent(const Event& event);
+    // Opens the menu bar on menu `index` and dispatches what it returns.
+    void runMenu(int index);
+    Event nextEvent();
+    void draw();
+
+    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<MenuBar> menuBar_;
+    std::unique_ptr<StatusLine> statusLine_;
+    std::vector<View*> windows_;
+    Canvas canvas_;
+    bool quit_ = false;
+    bool ranDry_ = false;
+};
+
+// A small box centred on the desktop that tells what a long command is doing.
+// It shows at once; setText() redraws it; it vanishes when destroyed and the
+// screen is as before.
+class ProgressBox {
+public:
+    ProgressBox(std::string title, std::string text);
+    ~ProgressBox();
+    ProgressBox(const ProgressBox&) = delete;
+    ProgressBox& operator=(const ProgressBox&) = delete;
+
+    void setText(std::string text);
+
+private:
+    std::unique_ptr<Dialog> box_;
+    StaticText* text_ = nullptr;
+};
+
+} // namespace tui
