@@ -1,1 +1,232 @@
 #include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/RichScan.h"
+
+using namespace analysis;
+using workspace::SequenceBuffer;
+
+namespace {
+
+SequenceBuffer gene(const std::string& bases)
+{
+    SequenceBuffer b;
+    b.assign(bases);
+    return b;
+}
+
+// The scan exactly as the rule reads: every first window recounted, lastHit set
+// once, growth unbounded until the percentage drops (finite for a minimum of 1 or more).
+std::vector<RichRegion> stepByStep(const RichScanKind& kind, const std::string& bases, int minLength,
+                                   int minPercentage)
+{
+    const int n = static_cast<int>(bases.size());
+    const auto counted = [&](int p) {
+        const char c = p >= 1 && p <= n ? bases[static_cast<std::size_t>(p - 1)] : ' ';
+        return c == kind.first || c == kind.second;
+    };
+    std::vector<RichRegion> regions;
+    int lastHit = 0;
+    int j = 1;
+    while (j < n) {
+        int count = 0;
+        for (int p = j; p <= j + minLength - 1; ++p) {
+            if (counted(p)) {
+                ++count;
+                lastHit = p;
+            }
+        }
+        int windowLength = minLength;
+        int percentage = static_cast<int>(static_cast<double>(count) / windowLength * 100.0);
+        if (percentage < minPercentage) {
+            ++j;
+            continue;
+        }
+        int k = j + minLength - 1;
+        while (percentage >= minPercentage) {
+            ++k;
+            ++windowLength;
+            if (counted(k)) {
+                ++count;
+                lastHit = k;
+            }
+            percentage = static_cast<int>(static_cast<double>(count) / windowLength * 100.0);
+        }
+        regions.push_back({j, lastHit});
+        j = lastHit + 1;
+    }
+    return regions;
+}
+
+} // namespace
+
+TEST(RichScan, PromptNumberConversion)
+{
+    const struct {
+        std::string text;
+        int value;
+        bool inRange;
+    } rows[] = {
+        {std::string(80, ' '), 0, true},
+        {"", 0, true},
+        {"50", 50, true},
+        {"100" + std::string(77, ' '), 100, true},
+        {"12 34", 12, true},
+        {"1000 ", 0, true},  // no cut: the blank follows the digits
+        {"-7", -7, true},
+        {"+5", 5, true},
+        {"5 0", 5, true},
+        {"5 ", 5, true},
+        {" 5", 5, true},
+        {" 50 ", 50, true},
+        {"  5", 0, true},  // cut to one blank
+        {"1 2 3", 1, true},
+        {"$1F", 31, true},
+        {"$1f", 31, true},
+        {"-$10", -16, true},
+        {"$", 0, true},
+        {"-", 0, true},
+        {"12x", 0, true},
+        {"$1G", 0, true},
+        {"abc", 0, true},
+        {"32767", 32767, true},
+        {"-32768", -32768, true},
+        {"-$8000", -32768, true},
+        {"32768", 0, false},
+        {"-32769", 0, false},
+        {"$8000", 0, false},
+        {"99999999999999999999999", 0, false},
+        {"99999999999999999999x", 0, true},  // not a number at all
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("text \"" + row.text + "\"");
+        const PromptNumber number = readPromptNumber(row.text);
+        EXPECT_EQ(number.value, row.value);
+        EXPECT_EQ(number.inRange, row.inRange);
+    }
+}
+
+TEST(RichScan, ScanLimitsRefuseValuesThatCannotBeScanned)
+{
+    const struct {
+        ScanLimit limit;
+        PromptNumber number;
+        std::string_view message;
+    } rows[] = {
+        {ScanLimit::MinimumLength, {1, true}, ""},
+        {ScanLimit::MinimumLength, {32767, true}, ""},
+        {ScanLimit::MinimumPercentage, {101, true}, ""},
+        {ScanLimit::MinimumLength, {0, true}, "The minimum length must be a whole number of at least 1."},
+        {ScanLimit::MinimumLength, {-3, true}, "The minimum length must be a whole number of at least 1."},
+        {ScanLimit::MinimumPercentage, {0, true}, "The minimum percentage must be a whole number of at least 1."},
+        {ScanLimit::MinimumLength, {0, false}, "The minimum length must lie between 1 and 32767."},
+        {ScanLimit::MinimumPercentage, {0, false}, "The minimum percentage must lie between 1 and 32767."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.number.value);
+        EXPECT_EQ(scanLimitProblem(row.limit, row.number), row.message);
+    }
+}
+
+TEST(RichScan, WindowPercentageDividesFirstInDoublePrecision)
+{
+    const struct {
+        int count, length, percentage;
+    } rows[] = {
+        {3, 4, 75}, {2, 3, 66}, {0, 5, 0}, {5, 5, 100}, {61, 100, 61}, {29, 100, 28}, {244, 400, 61}, {1, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.count) + " of " + std::to_string(row.length));
+        EXPECT_EQ(windowPercentage(row.count, row.length), row.percentage);
+    }
+}
+
+TEST(RichScan, Regions)
+{
+    const std::string full = std::string(13990, 'a') + std::string(10, 'g');
+    const struct {
+        const char* name;
+        const RichScanKind& kind;
+        std::string bases;
+        int minLength, minPercentage;
+        std::vector<RichRegion> expected;
+    } rows[] = {
+        {"worked example", gcRichKind, "aagcgcgaat", 4, 75, {{2, 7}}},
+        {"last base starts no window", gcRichKind, "ag", 1, 50, {}},
+        {"first base does", gcRichKind, "ga", 1, 50, {{1, 1}}},
+        {"equal percentage qualifies", gcRichKind, "gcaaaa", 4, 50, {{1, 2}}},
+        {"above 100 finds nothing", gcRichKind, "gggg", 2, 101, {}},
+        {"window past the end", gcRichKind, "ggca", 10, 25, {{1, 3}}},
+        {"window past the end too thin", gcRichKind, "ggca", 10, 31, {}},
+        {"AT over RNA counts a only", atRichKind, "auuaaguu", 2, 50, {{1, 1}, {3, 5}}},
+        {"AT over DNA", atRichKind, "attaagtt", 2, 50, {{1, 8}}},
+        {"pyrimidine over RNA counts c only", pyrimidineRichKind, "cuucu", 1, 100, {{1, 1}, {4, 4}}},
+        {"purine", purineRichKind, "ccaggcc", 3, 66, {{2, 5}}},
+        {"upper case is not counted", gcRichKind, "GGgg", 2, 100, {{3, 4}}},
+        {"empty gene", gcRichKind, "", 1, 1, {}},
+        {"one base", gcRichKind, "g", 1, 1, {}},
+        {"full gene, region at the very end", gcRichKind, full, 5, 100, {{13991, 14000}}},
+        {"full gene, window over the end", gcRichKind, full, 20, 50, {{13981, 14000}}},
+        {"longest minimum over a full gene", gcRichKind, std::string(14000, 'g'), 32767, 42, {{1, 14000}}},
+        {"longest minimum, too thin", gcRichKind, std::string(14000, 'g'), 32767, 43, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(findRichRegions(row.kind, gene(row.bases), row.minLength, row.minPercentage), row.expected);
+    }
+}
+
+TEST(RichScan, LimitsBelowOneFindNothingAndEnd)
+{
+    const SequenceBuffer b = gene("gcgcaattgc");
+    EXPECT_TRUE(findRichRegions(gcRichKind, b, 0, 50).empty());
+    EXPECT_TRUE(findRichRegions(gcRichKind, b, -5, 50).empty());
+    EXPECT_TRUE(findRichRegions(gcRichKind, b, 4, 0).empty());
+    EXPECT_TRUE(findRichRegions(gcRichKind, b, 4, -1).empty());
+}
+
+TEST(RichScan, AgreesWithTheStepByStepRule)
+{
+    std::mt19937 random(20240611);
+    const std::string letters = "acgtu";
+    const RichScanKind* kinds[] = {&gcRichKind, &atRichKind, &purineRichKind, &pyrimidineRichKind};
+    for (int round = 0; round < 3000; ++round) {
+        std::string bases(random() % 40, ' ');
+        // Few letters per gene give long runs, so windows qualify, grow and stop often.
+        const std::size_t alphabet = 2 + random() % 4;
+        for (char& c : bases) {
+            c = letters[random() % alphabet];
+        }
+        const RichScanKind& kind = *kinds[random() % 4];
+        const int minLength = 1 + static_cast<int>(random() % 45);
+        const int minPercentage = 1 + static_cast<int>(random() % 105);
+        SCOPED_TRACE(bases + " " + std::to_string(minLength) + " " + std::to_string(minPercentage) + " " +
+                     std::string(kind.heading));
+        ASSERT_EQ(findRichRegions(kind, gene(bases), minLength, minPercentage),
+                  stepByStep(kind, bases, minLength, minPercentage));
+    }
+}
+
+TEST(RichScan, WritesFourLinesPerRegionAndNothingWithoutOne)
+{
+    std::ostringstream out;
+    writeRichRegions(gcRichKind, gene("aagcgcgaat"), 4, 75, out);
+    EXPECT_EQ(out.str(), "G-C Rich region\r\nstart:  2\r\nfinish: 7\r\n \r\n");
+
+    std::ostringstream two;
+    writeRichRegions(atRichKind, gene("auuaaguu"), 2, 50, two);
+    EXPECT_EQ(two.str(), "A-T Rich region\r\nstart:  1\r\nfinish: 1\r\n \r\n"
+                         "A-T Rich region\r\nstart:  3\r\nfinish: 5\r\n \r\n");
+
+    std::ostringstream none;
+    writeRichRegions(pyrimidineRichKind, gene("aagcgcgaat"), 4, 101, none);
+    EXPECT_EQ(none.str(), "");
+
+    std::ostringstream heading;
+    writeRichRegion(purineRichKind, {13991, 14000}, heading);
+    EXPECT_EQ(heading.str(), "Purine Rich region\r\nstart:  13991\r\nfinish: 14000\r\n \r\n");
+}
