@@ -1,1 +1,448 @@
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/FlatFileSearch.h"
+
+namespace {
+
+using analysis::FlatFileSearchEnd;
+using analysis::FlatFileSearchOptions;
+using analysis::FlatFileSearchReport;
+
+// Lines joined with the given line end after each one.
+std::string joined(const std::vector<std::string>& lines, std::string_view lineEnd = "\r\n")
+{
+    std::string text;
+    for (const auto& line : lines) {
+        text += line;
+        text += lineEnd;
+    }
+    return text;
+}
+
+// The result lines of one hit.
+std::vector<std::string> hit(const std::string& locus, int position)
+{
+    return {locus, std::to_string(position), " "};
+}
+
+std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+std::string searchText(const std::string& file, std::string_view pattern, std::size_t blockSize = 1u << 20,
+                   FlatFileSearchReport* report = nullptr)
+{
+    std::istringstream in(file);
+    std::ostringstream out;
+    FlatFileSearchOptions options;
+    options.blockSize = blockSize;
+    const FlatFileSearchReport r = analysis::writeFlatFileSearch(in, pattern, out, options);
+    EXPECT_EQ(r.end, FlatFileSearchEnd::completed);
+    if (report != nullptr) {
+        *report = r;
+    }
+    return out.str();
+}
+
+// A plain rendering of the reading rules and the entry steps over a string of
+// lines, to hold the block reader against.
+std::vector<std::string> referenceLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    const std::size_t end = std::min(text.find('\x1A'), text.size());
+    std::size_t i = 0;
+    while (i < end) {
+        std::size_t j = i;
+        while (j < end && text[j] != '\r' && text[j] != '\n') {
+            ++j;
+        }
+        lines.push_back(text.substr(i, std::min<std::size_t>(j - i, 80)));
+        i = (j + 1 < end && text[j] == '\r' && text[j + 1] == '\n') ? j + 2 : j + 1;
+    }
+    return lines;
+}
+
+std::string referenceSearch(const std::string& text, const std::string& pattern)
+{
+    const std::vector<std::string> lines = referenceLines(text);
+    std::size_t next = 0;
+    auto atEnd = [&] { return next >= lines.size(); };
+    auto readLine = [&] { return atEnd() ? std::string() : lines[next++]; };
+    auto begins = [](const std::string& line, const std::string& prefix) { return line.rfind(prefix, 0) == 0; };
+    std::string out;
+    std::string locus = readLine();
+    for (;;) {
+        if (atEnd()) {
+            return out;
+        }
+        while (!begins(locus, "LOCUS       ")) {
+            if (atEnd()) {
+                return out;
+            }
+            locus = readLine();
+        }
+        std::string line;
+        do {
+            if (atEnd()) {
+                return out;
+            }
+            line = readLine();
+        } while (!begins(line, "ORIGIN"));
+        std::string work;
+        bool ended = false;
+        for (int number = 1;; ++number) {
+            if (atEnd()) {
+                ended = true;
+                break;
+            }
+            line = readLine();
+            if (begins(line, "//") || number * 60 >= 13900) {
+                break;
+            }
+            for (char c : line) {
+                if (c >= 'A' && c <= 'Z') {
+                    c = static_cast<char>(c + 0x20);
+                }
+                if ((c == 'a' || c == 'c' || c == 'g' || c == 't' || c == 'u') && work.size() < 14000) {
+                    work += c;
+                }
+            }
+        }
+        for (std::size_t j = 0; j < work.size(); ++j) {
+            if (j + pattern.size() <= work.size() && work.compare(j, pattern.size(), pattern) == 0) {
+                out += locus + "\r\n" + std::to_string(j + 1) + "\r\n \r\n";
+            }
+        }
+        if (ended) {
+            return out;
+        }
+        while (!begins(line, "//")) {
+            if (atEnd()) {
+                return out;
+            }
+            line = readLine();
+        }
+        locus = readLine();
+    }
+}
+
+const std::string locusA = "LOCUS       AB000001                  20 bp    DNA     linear   BCT 01-JAN-2000";
+const std::string locusB = "LOCUS       AB000002                  30 bp    DNA     linear   BCT 01-JAN-2000";
+
+// Two entries holding gaattc once (at 3) and twice (at 1 and 7).
+const std::vector<std::string> twoEntries = {
+    locusA,
+    "DEFINITION  First test entry.",
+    "FEATURES             Location/Qualifiers",
+    "     source          1..20",
+    "ORIGIN      ",
+    "        1 ttgaattcaa aaaaaaaaaa",
+    "//",
+    locusB,
+    "DEFINITION  Second test entry.",
+    "ORIGIN",
+    "        1 gaattcgaat tcaaaaaaaa cccccccccc",
+    "//",
+};
+
+TEST(FlatFileSearch, TwoEntriesGiveNineLines)
+{
+    const std::string expected = "LOCUS       AB000001                  20 bp    DNA     linear   BCT 01-JAN-2000\r\n"
+                                 "3\r\n \r\n"
+                                 "LOCUS       AB000002                  30 bp    DNA     linear   BCT 01-JAN-2000\r\n"
+                                 "1\r\n \r\n"
+                                 "LOCUS       AB000002                  30 bp    DNA     linear   BCT 01-JAN-2000\r\n"
+                                 "7\r\n \r\n";
+    FlatFileSearchReport report;
+    EXPECT_EQ(searchText(joined(twoEntries), "gaattc", 1u << 20, &report), expected);
+    EXPECT_EQ(report.entriesSearched, 2u);
+    EXPECT_EQ(report.matches, 3u);
+    EXPECT_EQ(report.bytesRead, joined(twoEntries).size());
+}
+
+TEST(FlatFileSearch, EntryRules)
+{
+    // Its 81st character would complete gaattc if the line were not cut at 80.
+    const std::string hundred = std::string(75, 'c') + "gaattc" + std::string(19, 'g');
+    std::vector<std::string> longEntry = {locusA, "ORIGIN"};
+    for (int i = 0; i < 240; ++i) {
+        longEntry.push_back(i == 230 ? std::string(54, 'a') + "gaattc" : i == 231 ? "gaattc" : std::string(60, 'a'));
+    }
+    longEntry.push_back("gaattc");
+    longEntry.push_back("//");
+    longEntry.push_back(locusB);
+    longEntry.push_back("ORIGIN");
+    longEntry.push_back("gaattc");
+    longEntry.push_back("//");
+
+    const struct {
+        const char* name;
+        std::string file;
+        std::string pattern;
+        std::vector<std::string> expected;
+    } rows[] = {
+        {"release header skipped",
+         joined(concat({{"GBBCT1.SEQ          Genetic Sequence Data Bank", "ORIGIN", "gaattc", "//", ""}, twoEntries})),
+         "gaattc", concat({hit(locusA, 3), hit(locusB, 1), hit(locusB, 7)})},
+        {"too few blanks or leading blanks start no entry",
+         joined({"LOCUS      X1", "ORIGIN", "gaattc", "//", " LOCUS       X2", "ORIGIN", "gaattc", "//", locusB,
+                 "ORIGIN", "ccgaattc", "//"}),
+         "gaattc", hit(locusB, 3)},
+        {"entry without ORIGIN runs into the next",
+         joined({locusA, "DEFINITION  no sequence here.", "//", locusB, "ORIGIN", "aagaattc", "//", "LOCUS       C3",
+                 "ORIGIN", "gaattc", "//"}),
+         "gaattc", concat({hit(locusA, 3), hit("LOCUS       C3", 1)})},
+        {"capitals never found", joined(twoEntries), "GAATTC", {}},
+        {"upper-case letters in the file are lower-cased", joined({locusA, "ORIGIN", "  1 GAAttc nnn", "//"}),
+         "gaattc", hit(locusA, 1)},
+        {"only letters count: numbers and blanks dropped",
+         joined({locusA, "ORIGIN", "        1 aaaaaaaaaa aaaaaaaaaa", "       21 aaaaagaatt caaaaa", "//"}), "gaattc",
+         hit(locusA, 26)},
+        {"empty pattern lists every position", joined({locusA, "ORIGIN", "acg", "//", locusB, "ORIGIN", "//"}), "",
+         concat({hit(locusA, 1), hit(locusA, 2), hit(locusA, 3)})},
+        {"line of 100 counts its first 80", joined({locusA, "ORIGIN", hundred, "gg", "//"}), "gaattg",
+         hit(locusA, 76)},
+        {"cut past 80 letters", joined({locusA, "ORIGIN", hundred.substr(0, 78) + "aattc", "gaattc", "//"}),
+         "gaattc", hit(locusA, 81)},
+        {"only 231 sequence lines, then skip to //", joined(longEntry), "gaattc",
+         concat({hit(locusA, 13855), hit(locusB, 1)})},
+        {"Ctrl-Z ends the file", joined({locusA, "ORIGIN", "gaattc", "//", locusB, "ORIGIN", "gaa\x1Attc", "//"}),
+         "gaattc", hit(locusA, 1)},
+        {"Ctrl-Z in the skipped part of a long line",
+         joined({locusA, "ORIGIN", "gaattc" + std::string(90, 'x') + "\x1A", "//", locusB, "ORIGIN", "gaattc", "//"}),
+         "gaattc", hit(locusA, 1)},
+        {"last entry cut before // is still searched", joined({locusA, "ORIGIN", "ccgaattc"}), "gaattc",
+         hit(locusA, 3)},
+        {"last entry cut, no final line end", joined({locusA, "ORIGIN"}) + "ccgaattc", "gaattc", hit(locusA, 3)},
+        {"end after empty lines", joined(concat({twoEntries, {"", "", ""}})), "gaattc",
+         concat({hit(locusA, 3), hit(locusB, 1), hit(locusB, 7)})},
+        {"end without final line end", joined(twoEntries).substr(0, joined(twoEntries).size() - 2), "gaattc",
+         concat({hit(locusA, 3), hit(locusB, 1), hit(locusB, 7)})},
+        {"end inside a header", joined({locusA, "ORIGIN", "gaattc", "//", locusB, "DEFINITION"}), "gaattc",
+         hit(locusA, 1)},
+        {"a lone LOCUS line at the end", joined({locusA}), "", {}},
+        {"empty file", "", "", {}},
+        {"no entries at all", joined({"ORIGIN", "gaattc", "//"}), "gaattc", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(searchText(row.file, row.pattern), joined(row.expected));
+        EXPECT_EQ(searchText(row.file, row.pattern, 7), joined(row.expected));
+        EXPECT_EQ(referenceSearch(row.file, row.pattern), joined(row.expected));
+    }
+}
+
+TEST(FlatFileSearch, LineEnds)
+{
+    const std::string expected = joined(concat({hit(locusA, 3), hit(locusB, 1), hit(locusB, 7)}));
+    const struct {
+        const char* name;
+        std::string lineEnd;
+    } rows[] = {{"CR LF", "\r\n"}, {"LF only", "\n"}, {"CR only", "\r"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const std::size_t block : {1u, 2u, 81u, 1u << 20}) {
+            EXPECT_EQ(searchText(joined(twoEntries, row.lineEnd), "gaattc", block), expected);
+        }
+    }
+    // A CR followed by a LF is one line end; LF CR is two, with an empty line between.
+    const std::string mixed = locusA + "\n\rORIGIN\r\n\r\naa\ngaattc\r//\r\n";
+    EXPECT_EQ(searchText(mixed, "gaattc"), joined(hit(locusA, 3)));
+}
+
+TEST(FlatFileSearch, LetterCapIs14000)
+{
+    std::vector<std::string> lines = {locusA, "ORIGIN"};
+    for (int i = 0; i < 175; ++i) {
+        lines.push_back(std::string(80, 'g'));
+    }
+    lines.push_back(std::string(80, 'c'));
+    lines.push_back("//");
+    std::istringstream in(joined(lines));
+    std::vector<int> found;
+    workspace::SequenceBuffer work;
+    FlatFileSearchOptions options;
+    options.work = &work;
+    const auto report = analysis::scanFlatFile(
+        in, "gg",
+        [&](std::string_view, std::span<const int> positions) {
+            found.assign(positions.begin(), positions.end());
+            return true;
+        },
+        options);
+    EXPECT_TRUE(report.ok());
+    ASSERT_EQ(found.size(), 13999u);
+    EXPECT_EQ(found.back(), 13999);
+    EXPECT_EQ(work.sequence(), std::string(14000, 'g'));
+    EXPECT_EQ(searchText(joined(lines), "c"), "");
+}
+
+TEST(FlatFileSearch, WorkBufferHoldsTheLastEntryBlankFilled)
+{
+    std::istringstream in(joined({locusA, "ORIGIN", std::string(70, 'a'), "//", locusB, "ORIGIN", "ac gt", "//"}));
+    workspace::SequenceBuffer work;
+    work.assign(std::string(14000, 'u'));
+    FlatFileSearchOptions options;
+    options.work = &work;
+    analysis::scanFlatFile(in, "x", [](std::string_view, std::span<const int>) { return true; }, options);
+    workspace::SequenceBuffer expected;
+    expected.assign("acgt");
+    EXPECT_EQ(work, expected);
+}
+
+// Random files of valid and broken entries, odd line ends, long lines and
+// over-long entries, read through block sizes that cut lines everywhere.
+std::string randomFlatFile(std::mt19937& random)
+{
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    const std::string lineEnd = ends[pick(3)];
+    const std::string letters = "acgtuACGTnN 0123456789";
+    auto randomLetters = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            s += letters[static_cast<std::size_t>(pick(pick(4) == 0 ? static_cast<int>(letters.size()) : 4))];
+        }
+        return s;
+    };
+    std::string file;
+    auto add = [&](const std::string& line) {
+        file += line;
+        file += pick(20) == 0 ? std::string(ends[pick(3)]) : lineEnd;
+    };
+    if (pick(2) == 0) {
+        add("GBBCT1.SEQ          Genetic Sequence Data Bank");
+        add("");
+    }
+    const int entries = 1 + pick(8);
+    for (int e = 0; e < entries; ++e) {
+        const int kind = pick(10);
+        add(kind == 0 ? "LOCUS      SHORT" : "LOCUS       E" + std::to_string(e) + std::string(static_cast<std::size_t>(pick(80)), ' ') + "x");
+        add("DEFINITION  entry " + std::to_string(e) + ".");
+        add("FEATURES             Location/Qualifiers");
+        add("                     /note=\"" + randomLetters(pick(120)) + "\"");
+        if (kind != 1) {
+            add(pick(2) == 0 ? "ORIGIN" : "ORIGIN      ");
+        }
+        const int lineCount = pick(5) == 0 ? 220 + pick(30) : pick(40);
+        for (int i = 0; i < lineCount; ++i) {
+            add(pick(10) == 0 ? randomLetters(60 + pick(60)) : std::to_string(i * 60 + 1) + " " + randomLetters(60));
+        }
+        if (kind != 2 || e + 1 < entries) {
+            add("//");
+        }
+    }
+    if (pick(3) == 0) {
+        file += randomLetters(pick(20));
+    }
+    if (pick(10) == 0) {
+        file.insert(static_cast<std::size_t>(pick(static_cast<int>(file.size()))), "\x1A");
+    }
+    return file;
+}
+
+TEST(FlatFileSearch, MatchesReferenceOnRandomFiles)
+{
+    std::mt19937 random(20240611);
+    const std::string patterns[] = {"gat", "a", "", "acgtac", "GAT", "uu"};
+    for (int round = 0; round < 40; ++round) {
+        const std::string file = randomFlatFile(random);
+        const std::string& pattern = patterns[static_cast<std::size_t>(round) % std::size(patterns)];
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string expected = referenceSearch(file, pattern);
+        for (const std::size_t block : {1u, 3u, 80u, 81u, 4096u, 1u << 20}) {
+            SCOPED_TRACE("block " + std::to_string(block));
+            ASSERT_EQ(searchText(file, pattern, block), expected);
+        }
+    }
+}
+
+class TempFile {
+public:
+    explicit TempFile(const std::string& content)
+    {
+        path_ = (std::string(HELIX_BINARY_DIR) + "/flatfile-XXXXXX");
+        const int fd = ::mkstemp(path_.data());
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+        ::close(fd);
+    }
+    ~TempFile() { ::unlink(path_.c_str()); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST(FlatFileSearch, DescriptorWithProgressAndCancel)
+{
+    std::string file;
+    for (int i = 0; i < 200; ++i) {
+        file += joined(twoEntries);
+    }
+    TempFile temp(file);
+    const int fd = ::open(temp.path().c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    FlatFileSearchOptions options;
+    options.blockSize = 1000;
+    options.progressInterval = 10000;
+    options.progress = [&](std::uint64_t done, std::uint64_t total) {
+        calls.emplace_back(done, total);
+        return true;
+    };
+    std::ostringstream out;
+    const auto report = analysis::writeFlatFileSearch(fd, "gaattc", out, options);
+    EXPECT_TRUE(report.ok());
+    EXPECT_EQ(report.matches, 600u);
+    EXPECT_EQ(out.str(), searchText(file, "gaattc"));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), std::make_pair(std::uint64_t{10000}, std::uint64_t{file.size()}));
+
+    ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+    int seen = 0;
+    options.progress = [&](std::uint64_t, std::uint64_t) { return ++seen < 2; };
+    std::ostringstream cut;
+    const auto cancelled = analysis::writeFlatFileSearch(fd, "gaattc", cut, options);
+    EXPECT_EQ(cancelled.end, FlatFileSearchEnd::cancelled);
+    EXPECT_EQ(cancelled.bytesRead, 20000u);
+    EXPECT_LT(cut.str().size(), out.str().size());
+    ::close(fd);
+}
+
+TEST(FlatFileSearch, FailuresAreReported)
+{
+    const int dir = ::open("/", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    std::ostringstream out;
+    const auto unreadable = analysis::writeFlatFileSearch(dir, "a", out);
+    EXPECT_EQ(unreadable.end, FlatFileSearchEnd::readFailed);
+    EXPECT_EQ(unreadable.errorNumber, EISDIR);
+    ::close(dir);
+
+    std::istringstream in(joined(twoEntries));
+    std::ostringstream broken;
+    broken.setstate(std::ios::badbit);
+    const auto unwritable = analysis::writeFlatFileSearch(in, "gaattc", broken);
+    EXPECT_EQ(unwritable.end, FlatFileSearchEnd::outputFailed);
+    EXPECT_EQ(unwritable.entriesSearched, 1u);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <span>
+#include <string_view>
+
+#include "workspace/SequenceBuffer.h"
+
+namespace analysis {
+
+// How a flat-file search ended.
+enum class FlatFileSearchEnd {
+    completed,    // the whole file was searched
+    cancelled,    // the progress callback asked to stop
+    readFailed,   // the source reported an error; errorNumber tells which
+    outputFailed, // the match visitor refused more (the output could not be written)
+};
+
+struct FlatFileSearchReport {
+    FlatFileSearchEnd end = FlatFileSearchEnd::completed;
+    int errorNumber = 0;                // errno of a read failure (EIO for a stream), else 0
+    std::uint64_t bytesRead = 0;        // bytes taken from the source
+    std::uint64_t entriesSearched = 0;  // entries whose letters were searched
+    std::uint64_t matches = 0;          // occurrences found in all of them
+
+    bool ok() const { return end == FlatFileSearchEnd::completed; }
+};
+
+// Called with (bytes read so far, total bytes or 0 when unknown) about every
+// progressInterval bytes; returning false stops the search (cancelled).
+using FlatFileProgress = std::function<bool(std::uint64_t bytesDone, std::uint64_t totalBytes)>;
+
+// Called once for each searched entry that holds the pattern, with the entry's
+// LOCUS line (its first 80 characters, without line end) and the 1-based
+// positions of the occurrences, ascending. Both views are valid only during the
+// call. Returning false stops the search (outputFailed).
+using FlatFileMatchVisitor = std::function<bool(std::string_view locusLine, std::span<const int> positions)>;
+
+struct FlatFileSearchOptions {
+    FlatFileProgress progress;                       // none: no reports, no cancel
+    std::uint64_t progressInterval = 4u << 20;       // bytes between progress calls
+    std::uint64_t totalBytes = 0;                    // 0: the size of a regular file behind a descriptor, else unknown
+    std::size_t blockSize = 1u << 20;                // bytes per read from the source (at least 1)
+    workspace::SequenceBuffer* work = nullptr;       // the entry's bases are collected here; none: a buffer of the search's own
+};
+
+// Searches a multi-entry GenBank flat file for `pattern` (as given by
+// searchPattern), reading it once from the start in blocks, with constant memory
+// whatever its size. Lines end at CR, CR LF or LF alone; only their first 80
+// characters count; the text ends at the end of the data or at the first Ctrl-Z.
+// An entry starts at a line beginning "LOCUS" and seven blanks; its letters are
+// those of the lines after the next line beginning "ORIGIN", up to a line
+// beginning "//" and at most the first 231 of them, lower-cased, only a c g t u
+// kept, at most 14000. An entry without ORIGIN runs on into the next one, and
+// the letters of a last entry cut off before its "//" are still searched. Lines
+// outside entries are skipped; nothing in the file is an error.
+// The descriptor is read with read(2) and stays open; the stream is read with
+// read() and must be in binary mode.
+FlatFileSearchReport scanFlatFile(int fd, std::string_view pattern, const FlatFileMatchVisitor& visit,
+                                  const FlatFileSearchOptions& options = {});
+FlatFileSearchReport scanFlatFile(std::istream& in, std::string_view pattern, const FlatFileMatchVisitor& visit,
+                                  const FlatFileSearchOptions& options = {});
+
+// The flat-file result lines of one entry: for each position, the LOCUS line,
+// the position in decimal and a line of one blank, each ending in CR LF.
+void writeFlatFileMatches(std::ostream& out, std::string_view locusLine, std::span<const int> positions);
+
+// scanFlatFile writing the result lines to `out`; stops with outputFailed as
+// soon as `out` fails. Nothing is written when nothing is found.
+FlatFileSearchReport writeFlatFileSearch(int fd, std::string_view pattern, std::ostream& out,
+                                         const FlatFileSearchOptions& options = {});
+FlatFileSearchReport writeFlatFileSearch(std::istream& in, std::string_view pattern, std::ostream& out,
+                                         const FlatFileSearchOptions& options = {});
+
+} // namespace analysis

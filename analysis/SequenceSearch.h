@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "workspace/SequenceBuffer.h"
+
+namespace analysis {
+
+// The longest pattern the prompt can give.
+inline constexpr std::size_t maxPatternLength = 128;
+
+// The pattern to search for, taken from the text confirmed in the prompt: the
+// text up to, not including, its first blank (the whole text when it has none),
+// cut to maxPatternLength characters. It is used exactly as typed: never
+// lower-cased, nothing removed. A text that is empty or begins with a blank gives
+// the empty pattern. The view points into `confirmedText`.
+std::string_view searchPattern(std::string_view confirmedText);
+
+// Appends to `positions` every 1-based start position j (1 <= j <= bases.size())
+// at which `pattern` stands in `bases`, in ascending order, overlaps included.
+// Comparison is exact and case-sensitive. The empty pattern stands at every
+// position; a pattern that would run past the end is not found there (the
+// positions after the sequence are blanks, and a blank in the pattern never
+// matches). `positions` is cleared first; once its capacity holds
+// bases.size() + 1 entries, no call allocates.
+void findMatches(std::string_view bases, std::string_view pattern, std::vector<int>& positions);
+
+// The same over a gene: `bases` is the buffer's sequence (position 1 up to the
+// first blank, or all 14000 positions when it has none).
+void listMatches(const workspace::SequenceBuffer& buffer, std::string_view pattern, std::vector<int>& positions);
+
+// As above, returning a new list.
+std::vector<int> listMatches(const workspace::SequenceBuffer& buffer, std::string_view pattern);
+
+// The sequence bases of a buffer: position 1 up to the first blank.
+std::string_view bufferSequence(const workspace::SequenceBuffer& buffer);
+
+// The sequence-search result file: one line per position, in decimal, each
+// ending in CR LF, nothing else; no position writes nothing. The caller checks
+// the stream's state.
+void writeSequenceSearchResult(std::ostream& out, std::span<const int> positions);
+
+} // namespace analysis
