@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TestFiles.h"
+#include "genefiles/AtomicFile.h"
+
+using namespace genefiles;
+
+namespace {
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+std::function<bool(std::ostream&)> writing(const std::string& text)
+{
+    return [text](std::ostream& out) {
+        out << text;
+        return true;
+    };
+}
+
+// Switches the failure seam off whatever the test does.
+struct WriteFailureSeam {
+    explicit WriteFailureSeam(std::size_t bytes) { setWriteFailureAfterBytes(bytes); }
+    ~WriteFailureSeam() { setWriteFailureAfterBytes(std::nullopt); }
+};
+
+} // namespace
+
+TEST(AtomicFile, NewFileGetsTheUmaskMode)
+{
+    TemporaryDirectory dir;
+    const mode_t old = ::umask(027);
+    const WriteResult result = writeFileAtomically(dir.file("new.txt"), writing("abc\r\n"));
+    ::umask(old);
+    ASSERT_TRUE(result.written()) << result.error;
+    EXPECT_EQ(readBytes(dir.file("new.txt")), "abc\r\n");
+    EXPECT_EQ(modeOf(dir.file("new.txt")), 0640u);
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"new.txt"}));
+}
+
+TEST(AtomicFile, ReplacingKeepsThePermissionBits)
+{
+    TemporaryDirectory dir;
+    const std::string path = dir.file("out.txt");
+    for (const mode_t mode : {0600u, 0640u, 0754u}) {
+        SCOPED_TRACE(mode);
+        writeBytes(path, "old contents that are longer");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        const WriteResult result = writeFileAtomically(path, writing("new"));
+        ASSERT_TRUE(result.written()) << result.error;
+        EXPECT_EQ(readBytes(path), "new");
+        EXPECT_EQ(modeOf(path), mode);
+    }
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"out.txt"}));
+}
+
+TEST(AtomicFile, CancelAndFailureLeaveTheOldFile)
+{
+    TemporaryDirectory dir;
+    const std::string path = dir.file("out.txt");
+    const std::string big(200000, 'x'); // several output blocks
+    const struct {
+        const char* name;
+        std::optional<std::size_t> failAfter;
+        bool cancel;
+        bool throws;
+        WriteOutcome outcome;
+        std::string error;
+    } cases[] = {
+        {"cancelled", std::nullopt, true, false, WriteOutcome::Cancelled, ""},
+        {"disk full at once", 0, false, false, WriteOutcome::Failed,
+         "Cannot write " + path + ": No space left on device"},
+        {"disk full after 1 byte", 1, false, false, WriteOutcome::Failed,
+         "Cannot write " + path + ": No space left on device"},
+        {"disk full after 70000 bytes", 70000, false, false, WriteOutcome::Failed,
+         "Cannot write " + path + ": No space left on device"},
+        {"disk full at the last byte", big.size() - 1, false, false, WriteOutcome::Failed,
+         "Cannot write " + path + ": No space left on device"},
+        {"producer throws", std::nullopt, false, true, WriteOutcome::Failed, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, "precious");
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        std::optional<WriteFailureSeam> seam;
+        if (c.failAfter) {
+            seam.emplace(*c.failAfter);
+        }
+        const auto produce = [&](std::ostream& out) {
+            out << big;
+            if (c.throws) {
+                throw std::runtime_error("producer failed");
+            }
+            return !c.cancel;
+        };
+        if (c.throws) {
+            EXPECT_THROW(writeFileAtomically(path, produce), std::runtime_error);
+        } else {
+            const WriteResult result = writeFileAtomically(path, produce);
+            EXPECT_EQ(result.outcome, c.outcome);
+            EXPECT_EQ(result.error, c.error);
+        }
+        EXPECT_EQ(readBytes(path), "precious");
+        EXPECT_EQ(modeOf(path), 0640u);
+        EXPECT_EQ(dir.entries(), (std::set<std::string>{"out.txt"}));
+    }
+    // The seam is off again: the same write now succeeds in full.
+    ASSERT_TRUE(writeFileAtomically(path, writing(big)).written());
+    EXPECT_EQ(readBytes(path), big);
+}
+
+TEST(AtomicFile, RefusesTargetsThatAreNotRegularFiles)
+{
+    TemporaryDirectory dir;
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::mkdir(dir.file("sub").c_str(), 0700);
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {"/dev/full", "Cannot write /dev/full: Not a regular file"},
+        {fifo, "Cannot write " + fifo + ": Not a regular file"}, // opening it would wait for a reader
+        {dir.file("sub"), "Cannot write " + dir.file("sub") + ": Is a directory"},
+        {dir.file("none/out.txt"), "Cannot write " + dir.file("none/out.txt") + ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        bool called = false;
+        const WriteResult result = writeFileAtomically(c.path, [&](std::ostream&) { return called = true; });
+        EXPECT_TRUE(result.failed());
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_FALSE(called);
+    }
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"pipe", "sub"}));
+}
+
+TEST(AtomicFile, FollowsSymbolicLinks)
+{
+    TemporaryDirectory dir;
+    ::mkdir(dir.file("real").c_str(), 0700);
+    const std::string target = dir.file("real/gene.txt");
+    writeBytes(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0604), 0);
+    ASSERT_EQ(::symlink("real/gene.txt", dir.file("relative").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("relative").c_str(), dir.file("chain").c_str()), 0);
+    ASSERT_EQ(::symlink("real/later.txt", dir.file("dangling").c_str()), 0);
+
+    for (const char* link : {"relative", "chain"}) {
+        SCOPED_TRACE(link);
+        const WriteResult result = writeFileAtomically(dir.file(link), writing(link));
+        ASSERT_TRUE(result.written()) << result.error;
+        EXPECT_EQ(readBytes(target), link);
+        EXPECT_EQ(modeOf(target), 0604u);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file(link)));
+    }
+    ASSERT_TRUE(writeFileAtomically(dir.file("dangling"), writing("created")).written());
+    EXPECT_EQ(readBytes(dir.file("real/later.txt")), "created");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("dangling")));
+    std::set<std::string> inReal;
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("real"))) {
+        inReal.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(inReal, (std::set<std::string>{"gene.txt", "later.txt"}));
+}
+
+TEST(AtomicFile, ReadOnlyDirectoryLeavesTheOldFile)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root ignores directory permissions";
+    }
+    TemporaryDirectory dir;
+    const std::string path = dir.file("out.txt");
+    writeBytes(path, "precious");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
+    const WriteResult result = writeFileAtomically(path, writing("new"));
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.error, "Cannot write " + path + ": Permission denied");
+    EXPECT_EQ(readBytes(path), "precious");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"out.txt"}));
+}
