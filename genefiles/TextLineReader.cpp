@@ -1,6 +1,8 @@
 #include "genefiles/TextLineReader.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
@@ -11,6 +13,26 @@ namespace {
 constexpr char carriageReturn = '\r';
 constexpr char lineFeed = '\n';
 constexpr char ctrlZ = '\x1a';
+
+constexpr std::array<bool, 256> makeLineStopTable()
+{
+    std::array<bool, 256> table{};
+    table[static_cast<unsigned char>(carriageReturn)] = true;
+    table[static_cast<unsigned char>(lineFeed)] = true;
+    table[static_cast<unsigned char>(ctrlZ)] = true;
+    return table;
+}
+
+// The bytes that end a line (CR, LF) or the whole text (Ctrl-Z).
+constexpr std::array<bool, 256> lineStop = makeLineStopTable();
+
+const char* findLineStop(const char* p, const char* end)
+{
+    while (p != end && !lineStop[static_cast<unsigned char>(*p)]) {
+        ++p;
+    }
+    return p;
+}
 
 } // namespace
 
@@ -108,18 +130,12 @@ std::string_view TextLineReader::readLine()
         if (pos_ == end_ && !fill()) {
             break; // a last line without a line end
         }
-        const char* p = block_.get() + pos_;
+        const char* const start = block_.get() + pos_;
         const char* const e = block_.get() + end_;
-        while (p != e) {
-            const char c = *p;
-            if (c == carriageReturn || c == lineFeed || c == ctrlZ) {
-                break;
-            }
-            if (kept < maxLineLength) {
-                line_[kept++] = c;
-            }
-            ++p;
-        }
+        const char* const p = findLineStop(start, e);
+        const auto take = std::min(static_cast<std::size_t>(p - start), maxLineLength - kept);
+        std::memcpy(line_.data() + kept, start, take);
+        kept += take;
         pos_ = static_cast<std::size_t>(p - block_.get());
         if (p != e) {
             if (*p == carriageReturn) {
