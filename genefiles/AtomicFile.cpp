@@ -205,6 +205,9 @@ void setWriteFailureAfterBytes(std::optional<std::size_t> bytes)
 
 WriteResult writeFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& produce)
 {
+    if (path.empty()) {
+        return failed(path, ENOENT);
+    }
     int error = 0;
     const std::string target = followLinks(path, error);
     if (error != 0) {
@@ -220,6 +223,10 @@ WriteResult writeFileAtomically(const std::string& path, const std::function<boo
         }
         if (!S_ISREG(st.st_mode)) {
             return {WriteOutcome::Failed, cannotMessage("write", path, notRegularFileReason)};
+        }
+        // A file the user may not write stays as it is, as it would for a plain overwrite.
+        if (::access(target.c_str(), W_OK) != 0) {
+            return failed(path, errno);
         }
         mode = st.st_mode & 07777;
     } else if (errno != ENOENT) {

@@ -28,7 +28,7 @@ struct WriteResult {
 // file's permission bits; a new file gets 0666 & ~umask. A symbolic link is
 // followed: the file it points to is replaced and the link stays. A target
 // that exists but is not a regular file (a directory, a device, a FIFO) is
-// refused without being opened.
+// refused without being opened, and so is a file the user may not write.
 // `produce` returns false to cancel: the temporary is removed, the outcome is
 // Cancelled. On every failure no temporary file is left behind. Should
 // `produce` throw, the temporary is removed and the exception passes on.

@@ -131,6 +131,7 @@ TEST(AtomicFile, RefusesTargetsThatAreNotRegularFiles)
         {fifo, "Cannot write " + fifo + ": Not a regular file"}, // opening it would wait for a reader
         {dir.file("sub"), "Cannot write " + dir.file("sub") + ": Is a directory"},
         {dir.file("none/out.txt"), "Cannot write " + dir.file("none/out.txt") + ": No such file or directory"},
+        {"", "Cannot write : No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -172,19 +173,31 @@ TEST(AtomicFile, FollowsSymbolicLinks)
     EXPECT_EQ(inReal, (std::set<std::string>{"gene.txt", "later.txt"}));
 }
 
-TEST(AtomicFile, ReadOnlyDirectoryLeavesTheOldFile)
+TEST(AtomicFile, ReadOnlyDirectoryOrFileLeavesTheOldFile)
 {
     if (::geteuid() == 0) {
-        GTEST_SKIP() << "root ignores directory permissions";
+        GTEST_SKIP() << "root ignores permissions";
     }
-    TemporaryDirectory dir;
-    const std::string path = dir.file("out.txt");
-    writeBytes(path, "precious");
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
-    const WriteResult result = writeFileAtomically(path, writing("new"));
-    ::chmod(dir.path().c_str(), 0700);
-    EXPECT_TRUE(result.failed());
-    EXPECT_EQ(result.error, "Cannot write " + path + ": Permission denied");
-    EXPECT_EQ(readBytes(path), "precious");
-    EXPECT_EQ(dir.entries(), (std::set<std::string>{"out.txt"}));
+    const struct {
+        const char* name;
+        mode_t directoryMode;
+        mode_t fileMode;
+    } cases[] = {
+        {"read-only directory", 0500, 0600},
+        {"read-only file", 0700, 0400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const std::string path = dir.file("out.txt");
+        writeBytes(path, "precious");
+        ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), c.directoryMode), 0);
+        const WriteResult result = writeFileAtomically(path, writing("new"));
+        ::chmod(dir.path().c_str(), 0700);
+        EXPECT_TRUE(result.failed());
+        EXPECT_EQ(result.error, "Cannot write " + path + ": Permission denied");
+        EXPECT_EQ(readBytes(path), "precious");
+        EXPECT_EQ(dir.entries(), (std::set<std::string>{"out.txt"}));
+    }
 }
