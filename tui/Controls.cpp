@@ -66,7 +66,9 @@ void Label::draw(DrawContext& context)
     const bool lit = link_ != nullptr && link_->isFocused();
     const Style normal = lit ? Style::LabelFocused : Style::Label;
     context.fill({0, 0, width(), height()}, U' ', Style::DialogBack);
-    context.markedText(1, 0, text_, normal, lit ? Style::LabelFocused : Style::LabelShortcut);
+    // One blank in front when the caption fits with it, so that it lines up with its control.
+    const int x = markedWidth(text_) < width() ? 1 : 0;
+    context.markedText(x, 0, text_, normal, lit ? Style::LabelFocused : Style::LabelShortcut);
 }
 
 bool Label::handleShortcut(const Event& key, bool)

@@ -11,7 +11,7 @@ enum class EventType {
     Mouse,    // a left-button click at `where` (screen cells); `doubleClick` for a double click
     Command,  // a command: `command`
     Resize,   // the screen changed its size
-    Dry,      // a scripted (headless) input ran out: every modal loop ends with Cancel
+    Dry,      // the input ran out (a headless script, a lost terminal): every loop ends, dialogs with Cancel
 };
 
 struct Event {

@@ -1,0 +1,40 @@
+#include "app/AppCommands.h"
+
+#include "tui/Controls.h"
+#include "tui/Dialog.h"
+#include "tui/Program.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* description =
+    "\n"
+    "   This program enables molecular biologists to analyze\n"
+    "   DNA sequences using the computer.  It allows the molecular\n"
+    "   biologist to perform many commonly used manipulations of\n"
+    "   DNA and RNA.\n";
+
+constexpr const char* credits =
+    "\n"
+    "   Keeps a FASTA, a Raw Data and a GenBank gene in memory\n"
+    "   and writes every search and translation to a text file.\n"
+    "\n"
+    "   Helixbench, version 1.0\n";
+
+} // namespace
+
+void showAbout()
+{
+    tui::Program& program = tui::Program::current();
+    tui::Dialog box({0, 0, 65, 16}, "About Helixbench");
+    box.centreWithin(program.desktopSize());
+    box.add<tui::StaticText>(tui::Rect{1, 1, 64, 12}, description);
+    box.add<tui::StaticText>(tui::Rect{1, 7, 60, 12}, credits);
+    box.add<tui::Button>(tui::Rect{27, 13, 37, 15}, "O~K", tui::cmOK, true);
+    if (program.validView(box)) {
+        program.execView(box);
+    }
+}
+
+} // namespace app

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "tui/Backend.h"
+#include "tui/Program.h"
+
+namespace app {
+
+// A command routine: no arguments, no result.
+using Routine = void (*)();
+
+struct CommandRoutine {
+    std::uint16_t command;
+    Routine routine;
+};
+
+// The fifteen commands of the menus and the routines they run.
+std::span<const CommandRoutine> commandRoutines();
+
+// The application: the menu bar and status line of Helixbench on the layer's
+// program context, and the dispatch of menu commands to their routines.
+// Exactly one exists, for the whole run.
+class GeneApplication : public tui::Program {
+public:
+    // Takes over the given backend (the terminal, or a headless screen in tests).
+    explicit GeneApplication(std::unique_ptr<tui::Backend> backend);
+
+    // The layer's own handling first (quit, menu); then a command of the table
+    // runs its routine and the event is cleared. Any other command is left as it is.
+    // A routine that fails with an exception is reported in an error box and the
+    // program goes on.
+    void dispatchCommand(tui::Event& event) override;
+
+    // Replaces the routine table (a seam for tests); the default is commandRoutines().
+    void setRoutines(std::span<const CommandRoutine> routines) { routines_ = routines; }
+
+    // The menu bar and status line of the program, on the bounds given.
+    std::unique_ptr<tui::MenuBar> buildMenuBar(tui::Rect bounds) override;
+    std::unique_ptr<tui::StatusLine> buildStatusLine(tui::Rect bounds) override;
+
+private:
+    std::span<const CommandRoutine> routines_;
+};
+
+} // namespace app

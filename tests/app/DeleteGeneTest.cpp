@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tui/HeadlessBackend.h"
+#include "tui/Program.h"
+#include "workspace/GeneWorkspace.h"
+#include "workspace/WorkspaceCommands.h"
+
+using namespace tui;
+using workspace::GeneKind;
+using workspace::GeneWorkspace;
+
+namespace {
+
+GeneWorkspace filledWorkspace()
+{
+    GeneWorkspace w;
+    w.fastaName.assign("gene one");
+    w.fastaSequence.assign("acgtacgt");
+    w.rawDataSequence.assign(std::string(14000, 'g'));
+    for (int f = 1; f <= workspace::genBankFieldCount; ++f) {
+        w.genBankHeader.field(f).assign("field " + std::to_string(f));
+    }
+    w.genBankSequence.assign("uuaacc");
+    return w;
+}
+
+struct DeleteFixture : ::testing::Test {
+    Program program{std::make_unique<HeadlessBackend>(80, 25)};
+    HeadlessBackend& screen = static_cast<HeadlessBackend&>(program.backend());
+    DeleteFixture()
+    {
+        workspace::resetProgramState();
+        workspace::geneWorkspace = filledWorkspace();
+        workspace::geneKindChoice = 2;
+    }
+};
+
+TEST_F(DeleteFixture, EachChoiceEmptiesItsSlots)
+{
+    struct Case {
+        const char* name;
+        std::vector<KeyCode> keys;
+        std::uint16_t choice;
+        std::vector<GeneKind> emptied;
+    };
+    const Case cases[] = {
+        {"FASTA as preselected", {kbEnter}, 0, {GeneKind::Fasta}},
+        {"Raw Data by arrow", {kbDown, kbEnter}, 1, {GeneKind::RawData}},
+        {"Genbank by letter", {charKey('g'), kbEnter}, 2, {GeneKind::GenBank}},
+        {"All Genes by Alt letter and the Ok letter", {kbAltA, kbTab, charKey('o')}, 3,
+         {GeneKind::Fasta, GeneKind::RawData, GeneKind::GenBank}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace::geneWorkspace = filledWorkspace();
+        for (KeyCode k : c.keys) {
+            screen.pushKey(k);
+        }
+        workspace::deleteGene();
+        EXPECT_FALSE(screen.ranDry());
+        EXPECT_EQ(workspace::geneKindChoice, c.choice);
+        GeneWorkspace expected = filledWorkspace();
+        for (GeneKind k : c.emptied) {
+            expected.clearSlot(k);
+        }
+        EXPECT_EQ(workspace::geneWorkspace, expected);
+    }
+}
+
+TEST_F(DeleteFixture, AllGenesGivesTheStateOfNewButChoiceThree)
+{
+    screen.pushKeys({kbUp, kbEnter});  // up from FASTA wraps to All Genes
+    workspace::deleteGene();
+    EXPECT_EQ(workspace::geneWorkspace, GeneWorkspace{});
+    EXPECT_EQ(workspace::geneWorkspace.fastaName.length(), 80u);
+    EXPECT_EQ(workspace::geneKindChoice, 3);
+}
+
+TEST_F(DeleteFixture, CancelChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<Event> input;
+    };
+    const Case cases[] = {
+        {"Raw Data selected, then Esc", {Event::keyPress(kbDown), Event::keyPress(kbEsc)}},
+        {"Raw Data selected, then the Cancel button",
+         {Event::keyPress(kbDown), Event::keyPress(kbTab), Event::keyPress(kbTab), Event::keyPress(kbEnter)}},
+        {"a click on Cancel", {Event::click({18 + 27, 1 + 3 + 9})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace::geneKindChoice = 2;
+        for (const Event& e : c.input) {
+            screen.pushEvent(e);
+        }
+        workspace::deleteGene();
+        EXPECT_FALSE(screen.ranDry());
+        EXPECT_EQ(workspace::geneWorkspace, filledWorkspace());
+        EXPECT_EQ(workspace::geneKindChoice, 0);
+    }
+}
+
+TEST_F(DeleteFixture, DialogShowsItsTextsAtItsBounds)
+{
+    screen.capture();
+    screen.pushKey(kbEsc);
+    workspace::deleteGene();
+    const auto& rows = screen.captures().at(0);
+    // At (18, 3) on the desktop: screen column 18, row 4.
+    const auto row = [&](int y) { return decodeUtf8(rows[static_cast<std::size_t>(4 + y)]); };
+    EXPECT_EQ(row(0).find(glyph::doubleTopLeft), 18u);
+    EXPECT_EQ(row(11).find(glyph::doubleBottomRight), 54u);
+    EXPECT_NE(rows[4].find("Delete a Gene from Memory"), std::string::npos);
+    EXPECT_EQ(row(2).find(U"Which Gene should we Delete?"), 18u + 2u);
+    const std::vector<std::u32string> items{U"FASTA", U"Raw Data", U"Genbank", U"All Genes"};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(row(3 + static_cast<int>(i)).find(items[i]), 18u + 3u + 5u) << i;
+    }
+    EXPECT_EQ(row(3)[18 + 3 + 2], glyph::bullet);  // FASTA preselected
+    EXPECT_NE(rows[4 + 9].find("Ok"), std::string::npos);
+    EXPECT_NE(rows[4 + 9].find("Cancel"), std::string::npos);
+}
+
+} // namespace

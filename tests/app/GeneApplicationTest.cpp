@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Commands.h"
+#include "app/GeneApplication.h"
+#include "tui/Canvas.h"
+#include "tui/HeadlessBackend.h"
+#include "workspace/GeneWorkspace.h"
+
+using namespace tui;
+
+namespace {
+
+const std::vector<std::uint16_t> allCommands{100, 101, 105, 107, 117, 118, 119, 120,
+                                             121, 122, 126, 129, 130, 131, 132};
+
+// A routine table of the same numbers whose routines only record that they ran.
+std::vector<std::uint16_t> ran;
+template <std::size_t I>
+void record()
+{
+    ran.push_back(allCommands[I]);
+}
+template <std::size_t... I>
+std::array<app::CommandRoutine, sizeof...(I)> makeRecordingTable(std::index_sequence<I...>)
+{
+    return {{{allCommands[I], record<I>}...}};
+}
+const auto recordingTable = makeRecordingTable(std::make_index_sequence<15>{});
+
+struct AppFixture : ::testing::Test {
+    AppFixture() { workspace::resetProgramState(); ran.clear(); }
+    app::GeneApplication application{std::make_unique<HeadlessBackend>(80, 25)};
+    HeadlessBackend& screen = static_cast<HeadlessBackend&>(application.backend());
+
+    void useRecorder() { application.setRoutines(recordingTable); }
+    // Runs the main loop over the queued script; it must end by quitting, not by running dry.
+    void runToQuit()
+    {
+        screen.pushKey(kbAltX);
+        application.run();
+        EXPECT_FALSE(screen.ranDry());
+    }
+    static std::u32string cells(const std::string& row) { return decodeUtf8(row); }
+};
+
+TEST_F(AppFixture, RoutineTableHoldsExactlyTheFifteenCommands)
+{
+    std::vector<std::uint16_t> numbers;
+    for (const auto& entry : app::commandRoutines()) {
+        EXPECT_NE(entry.routine, nullptr);
+        numbers.push_back(entry.command);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, allCommands);
+}
+
+TEST_F(AppFixture, DispatchRunsEveryTableCommandAndLeavesOthersAlone)
+{
+    useRecorder();
+    for (std::uint16_t number : allCommands) {
+        SCOPED_TRACE(number);
+        ran.clear();
+        Event e = Event::commandEvent(number);
+        application.dispatchCommand(e);
+        EXPECT_EQ(ran, std::vector<std::uint16_t>{number});
+        EXPECT_EQ(e.type, EventType::Nothing);  // handled
+    }
+    for (std::uint16_t number : {std::uint16_t{102}, std::uint16_t{104}, std::uint16_t{128}, std::uint16_t{133}}) {
+        SCOPED_TRACE(number);
+        ran.clear();
+        Event e = Event::commandEvent(number);
+        application.dispatchCommand(e);
+        EXPECT_TRUE(ran.empty());
+        EXPECT_TRUE(e.isCommand(number));  // reached the application, not handled
+    }
+}
+
+TEST_F(AppFixture, RealRoutinesRunOnAnEmptyScript)
+{
+    // Every real routine returns (its dialogs end with Cancel on the dry script).
+    for (const auto& entry : app::commandRoutines()) {
+        SCOPED_TRACE(entry.command);
+        Event e = Event::commandEvent(entry.command);
+        application.dispatchCommand(e);
+        EXPECT_EQ(e.type, EventType::Nothing);
+    }
+}
+
+TEST_F(AppFixture, NewEmptiesAFilledWorkspace)
+{
+    workspace::geneWorkspace.fastaName.assign("abc");
+    workspace::geneWorkspace.rawDataSequence.assign("acgt");
+    workspace::geneWorkspace.genBankHeader.field(18).assign("x");
+    workspace::geneKindChoice = 2;
+    Event e = Event::commandEvent(app::cmNew);
+    application.dispatchCommand(e);
+    EXPECT_EQ(workspace::geneWorkspace, workspace::GeneWorkspace{});
+    EXPECT_EQ(workspace::geneKindChoice, 2);
+}
+
+TEST_F(AppFixture, MenuBarAndStatusLineTexts)
+{
+    screen.pushKey(kbAltF);
+    screen.capture();
+    screen.pushKey(kbEsc);
+    screen.pushKey(kbAltR);
+    screen.capture();
+    screen.pushKey(kbEsc);
+    screen.pushKey(kbF10);
+    screen.capture();
+    screen.pushKey(kbRight);
+    screen.pushKey(kbRight);
+    screen.capture();
+    screen.pushKey(kbEsc);
+    runToQuit();
+    const auto& shots = screen.captures();
+    ASSERT_EQ(shots.size(), 4u);
+    const auto& file = shots[0];
+    EXPECT_EQ(file[0].substr(0, 50), "  File  Edit Gene  Search  Rest. Enz.  Translation");
+    EXPECT_EQ(file[24].substr(0, 26), " Alt-X Exit  F10 Menu Bar ");
+    const std::vector<std::string> fileItems{"New", "", "Change Directory", "About", "Exit"};
+    for (std::size_t i = 0; i < fileItems.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::u32string row = cells(file[2 + i]);
+        if (fileItems[i].empty()) {
+            EXPECT_EQ(row[0], glyph::teeLeft);  // the separator between New and Change Directory
+        } else {
+            EXPECT_NE(file[2 + i].find(fileItems[i]), std::string::npos);
+        }
+    }
+    EXPECT_NE(file[6].find("Alt-X"), std::string::npos);
+    EXPECT_NE(shots[1][2].find("Find Rest. Sites"), std::string::npos);
+    EXPECT_NE(shots[2][2].find("New"), std::string::npos);  // F10 opens the first menu
+    const std::vector<std::string> searchItems{"For a Sequence", "Flat file", "For GC rich regions",
+                                               "For AT rich regions", "For Purine rich regions",
+                                               "For Pyrimidine rich regions"};
+    for (std::size_t i = 0; i < searchItems.size(); ++i) {
+        EXPECT_NE(shots[3][2 + i].find(searchItems[i]), std::string::npos) << searchItems[i];
+    }
+}
+
+TEST_F(AppFixture, MenuChoicesReachDispatch)
+{
+    useRecorder();
+    struct Case {
+        const char* name;
+        std::vector<Event> input;
+        std::vector<std::uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"letter alone picks in an open menu", {Event::keyPress(kbAltE), Event::keyPress(charKey('d'))}, {107}},
+        {"arrows and Enter", {Event::keyPress(kbAltS), Event::keyPress(kbDown), Event::keyPress(kbEnter)}, {101}},
+        {"up wraps past the separator", {Event::keyPress(kbAltF), Event::keyPress(kbUp), Event::keyPress(kbUp),
+                                         Event::keyPress(kbUp), Event::keyPress(kbEnter)}, {132}},
+        {"left moves to the neighbouring menu", {Event::keyPress(kbAltF), Event::keyPress(kbLeft),
+                                                 Event::keyPress(kbEnter)}, {126}},
+        {"click on a title, then on an item", {Event::click({22, 0}), Event::click({22, 4})}, {118}},
+        {"click elsewhere closes", {Event::click({3, 0}), Event::click({60, 15})}, {}},
+        {"Esc closes", {Event::keyPress(kbAltT), Event::keyPress(kbEsc)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ran.clear();
+        for (const Event& e : c.input) {
+            screen.pushEvent(e);
+        }
+        runToQuit();
+        EXPECT_EQ(ran, c.expected);
+    }
+}
+
+TEST_F(AppFixture, WaysToQuit)
+{
+    struct Case {
+        const char* name;
+        std::vector<Event> input;
+    };
+    const Case cases[] = {
+        {"Alt-X", {Event::keyPress(kbAltX)}},
+        {"File, Exit", {Event::keyPress(kbAltF), Event::keyPress(charKey('x'))}},
+        {"a click on the status line's Alt-X", {Event::click({3, 24})}},
+        {"Alt-X inside an open menu", {Event::keyPress(kbAltE), Event::keyPress(kbAltX)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Event& e : c.input) {
+            screen.pushEvent(e);
+        }
+        application.run();
+        EXPECT_FALSE(screen.ranDry());
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+    }
+}
+
+TEST_F(AppFixture, StatusLineKeysDoNothingWhileADialogIsOpen)
+{
+    screen.pushKey(kbAltF);
+    screen.pushKey(charKey('a'));  // About
+    screen.pushKey(kbAltX);        // ignored inside the dialog
+    screen.capture();
+    screen.pushKey(kbEnter);
+    runToQuit();
+    ASSERT_EQ(screen.captures().size(), 1u);
+    EXPECT_NE(screen.captures()[0][4].find("About Helixbench"), std::string::npos);
+}
+
+TEST_F(AppFixture, AboutBoxIsCentredWithItsTexts)
+{
+    screen.capture();
+    screen.pushKey(kbEnter);
+    Event e = Event::commandEvent(app::cmAbout);
+    application.dispatchCommand(e);
+    EXPECT_FALSE(screen.ranDry());
+    const auto& rows = screen.captures().at(0);
+    // 65 by 16 centred on the 80 by 23 desktop: columns 7..71, screen rows 4..19.
+    EXPECT_EQ(cells(rows[4]).find(glyph::doubleTopLeft), 7u);
+    EXPECT_EQ(cells(rows[19]).find(glyph::doubleBottomRight), 71u);
+    EXPECT_NE(rows[4].find(" About Helixbench "), std::string::npos);
+    const auto interior = [&](int row) { return cells(rows[static_cast<std::size_t>(4 + row)]).substr(8, 63); };
+    EXPECT_EQ(interior(1), std::u32string(63, U' '));
+    EXPECT_EQ(interior(2).substr(0, 56), U"   This program enables molecular biologists to analyze ");
+    EXPECT_EQ(interior(3).substr(0, 61), U"   DNA sequences using the computer.  It allows the molecular");
+    EXPECT_EQ(interior(4).substr(0, 59), U"   biologist to perform many commonly used manipulations of");
+    EXPECT_EQ(interior(5).substr(0, 16), U"   DNA and RNA. ");
+    EXPECT_EQ(interior(7), std::u32string(63, U' '));
+    EXPECT_EQ(cells(rows[4 + 13]).find(U"OK"), 7u + 27u + 3u);  // centred on the button's face
+    // Closed again: nothing of it stays.
+    application.redraw();
+    EXPECT_EQ(screen.text().find("About"), std::string::npos);
+}
+
+TEST_F(AppFixture, FailingRoutineIsReportedAndTheProgramGoesOn)
+{
+    static const std::array<app::CommandRoutine, 1> failing{{{app::cmNew, [] { throw std::runtime_error("Cannot write /x: No space left on device"); }}}};
+    application.setRoutines(failing);
+    screen.pushKey(kbAltF);
+    screen.pushKey(charKey('n'));
+    screen.capture();
+    screen.pushKey(kbEnter);
+    runToQuit();
+    ASSERT_EQ(screen.captures().size(), 1u);
+    const std::string all = [&] {
+        std::string s;
+        for (const auto& r : screen.captures()[0]) {
+            s += r;
+        }
+        return s;
+    }();
+    EXPECT_NE(all.find("Error"), std::string::npos);
+    EXPECT_NE(all.find("No space left"), std::string::npos);
+}
+
+TEST_F(AppFixture, ResizeRedrawsTheBars)
+{
+    screen.resize(100, 30);
+    screen.capture();
+    runToQuit();
+    const auto& rows = screen.captures().at(0);
+    ASSERT_EQ(rows.size(), 30u);
+    EXPECT_NE(rows[0].find("Translation"), std::string::npos);
+    EXPECT_NE(rows[29].find("F10 Menu Bar"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+
+#include "tui/Backend.h"
+
+namespace tui {
+
+// The real terminal through ncurses. Constructing it takes over the terminal
+// (full screen, keypad, mouse clicks, a short Esc delay so that Esc and Alt
+// prefixes both work, colours when there are any, UTF-8 box drawing when the
+// locale allows); destroying it gives the terminal back. The terminal is also
+// given back on SIGINT, SIGTERM and SIGHUP (the process then ends by that
+// signal), on crash signals and on std::terminate (restored first, then the
+// reason goes to stderr). Only one may exist at a time.
+class NcursesBackend : public Backend {
+public:
+    NcursesBackend();
+    ~NcursesBackend() override;
+    NcursesBackend(const NcursesBackend&) = delete;
+    NcursesBackend& operator=(const NcursesBackend&) = delete;
+
+    Point size() const override;
+    void present(const Canvas& frame, std::optional<Point> cursor) override;
+    Event waitEvent() override;
+    bool pollEscape() override;
+
+    // Gives the terminal back; safe to call more than once.
+    void restore();
+
+private:
+    Event translate(int status, unsigned key);
+    bool utf8_ = false;
+    bool pendingResize_ = false;
+};
+
+} // namespace tui
