@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "analysis/RichScanKind.h"
+#include "workspace/GeneWorkspace.h"
+
+namespace batch {
+
+// The exit codes of helixbench-batch.
+inline constexpr int exitSuccess = 0;
+inline constexpr int exitFileError = 1;   // a file could not be read or written
+inline constexpr int exitUsageError = 2;  // the command line was wrong
+
+// One subcommand per analysis, plus the layout conversion.
+enum class Subcommand { Search, FlatFile, Rich, Sites, Translate, Convert };
+
+// How GENE is read: any text through the sequence-letter filter (as Add a Gene),
+// or one of the gene-file layouts (as Load a Gene).
+enum class GeneReading { Text, Fasta, RawData, GenBank };
+
+// Everything one run needs, checked: a request that exists is a valid one.
+struct BatchRequest {
+    Subcommand command = Subcommand::Search;
+    GeneReading reading = GeneReading::Text;
+    std::string pattern;                                  // search, flatfile: at most 128 characters, no blank
+    analysis::RichScanKind richKind = analysis::gcRichKind; // rich
+    int minLength = 1;                                    // rich: 1..32767
+    int minPercentage = 1;                                // rich: 1..32767
+    std::size_t geneticCode = 0;                          // translate: index into analysis::geneticCodes()
+    std::size_t startCodon = 0;                           // translate: index into analysis::startCodons()
+    workspace::GeneKind layout = workspace::GeneKind::Fasta; // convert: the layout written
+    std::string input;                                    // GENE or FLATFILE; "-" is standard input
+    std::optional<std::string> outputPath;                // -o FILE; none: standard output
+};
+
+// What a command line asks for.
+struct ParsedCommandLine {
+    enum class Action { Run, ShowHelp, ShowVersion, UsageError };
+    Action action = Action::UsageError;
+    BatchRequest request;   // for Run
+    std::string text;       // for ShowHelp the help text; for UsageError the message and the usage lines
+};
+
+// Parses the arguments after the program name. Never throws for any input;
+// every mistake gives Action::UsageError with a text that says what was wrong,
+// the usage line of the subcommand and where to find help, each line ending in
+// "\n". Options may stand before, between or after the operands; "--" ends
+// the options, "-" alone is an operand (standard input), and an argument that
+// begins with "-" and a digit is an operand (so that a negative number is
+// refused as a number, not as an unknown option).
+ParsedCommandLine parseCommandLine(std::span<const std::string_view> args);
+
+// The help of the whole tool, for --help.
+std::string toolHelp();
+
+// The help of one subcommand, for SUBCOMMAND --help.
+std::string subcommandHelp(Subcommand command);
+
+// "helixbench-batch VERSION", for --version.
+std::string versionText();
+
+} // namespace batch

@@ -1,0 +1,294 @@
+#include "batch/BatchRunner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "analysis/FlatFileSearch.h"
+#include "analysis/GeneticCodes.h"
+#include "analysis/RestrictionMap.h"
+#include "analysis/RichScan.h"
+#include "analysis/SequenceSearch.h"
+#include "analysis/Translation.h"
+#include "genefiles/AtomicFile.h"
+#include "genefiles/FileResult.h"
+#include "genefiles/GeneFileFormat.h"
+#include "genefiles/SequenceImport.h"
+#include "genefiles/TextLineReader.h"
+#include "workspace/GeneWorkspace.h"
+
+namespace batch {
+
+namespace {
+
+using genefiles::FileResult;
+using workspace::GeneKind;
+
+constexpr std::string_view messagePrefix = "helixbench-batch: ";
+constexpr std::string_view standardInputName = "standard input";
+constexpr std::string_view standardOutputName = "standard output";
+
+// An output buffer over a descriptor that keeps the errno of the first failed write.
+class DescriptorOutput final : public std::streambuf {
+public:
+    explicit DescriptorOutput(int fd) : fd_(fd) { setp(block_.data(), block_.data() + block_.size()); }
+
+    // Writes out what is buffered; false once any write has failed.
+    bool flushAll()
+    {
+        const char* data = pbase();
+        auto size = static_cast<std::size_t>(pptr() - pbase());
+        setp(block_.data(), block_.data() + block_.size());
+        while (size > 0 && errorNumber_ == 0) {
+            const ssize_t n = ::write(fd_, data, size);
+            if (n < 0) {
+                if (errno != EINTR) {
+                    errorNumber_ = errno;
+                }
+                continue;
+            }
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return errorNumber_ == 0;
+    }
+
+    int errorNumber() const { return errorNumber_; }
+
+protected:
+    int_type overflow(int_type ch) override
+    {
+        if (!flushAll()) {
+            return traits_type::eof();
+        }
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(ch);
+            pbump(1);
+        }
+        return traits_type::not_eof(ch);
+    }
+
+    int sync() override { return flushAll() ? 0 : -1; }
+
+private:
+    int fd_;
+    int errorNumber_ = 0;
+    std::array<char, 64 * 1024> block_{};
+};
+
+// GENE or FLATFILE, open for reading: standard input for "-", else the named
+// file. Pipes and devices are read too (a script may pass `<(zcat x.gz)`);
+// only a directory is refused.
+class InputFile {
+public:
+    InputFile(int fd, bool owned, std::string name) : fd_(fd), owned_(owned), name_(std::move(name)) {}
+    InputFile(InputFile&& other) noexcept : fd_(other.fd_), owned_(other.owned_), name_(std::move(other.name_))
+    {
+        other.owned_ = false;
+    }
+    InputFile& operator=(InputFile&&) = delete;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile()
+    {
+        if (owned_) {
+            ::close(fd_);
+        }
+    }
+
+    int fd() const { return fd_; }
+    const std::string& name() const { return name_; }
+
+private:
+    int fd_;
+    bool owned_;
+    std::string name_;
+};
+
+FileResult<InputFile> openInput(const std::string& operand, int standardInput)
+{
+    if (operand == "-") {
+        return InputFile(standardInput, false, std::string(standardInputName));
+    }
+    int fd = -1;
+    do {
+        fd = ::open(operand.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return FileResult<InputFile>::failure(genefiles::cannotReadMessage(operand, errno));
+    }
+    InputFile file(fd, true, operand); // closes fd on every way out
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return FileResult<InputFile>::failure(genefiles::cannotReadMessage(operand, errno));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return FileResult<InputFile>::failure(genefiles::cannotReadMessage(operand, EISDIR));
+    }
+    return FileResult<InputFile>(std::move(file));
+}
+
+GeneKind slotOf(GeneReading reading)
+{
+    switch (reading) {
+    case GeneReading::Fasta: return GeneKind::Fasta;
+    case GeneReading::GenBank: return GeneKind::GenBank;
+    case GeneReading::RawData:
+    case GeneReading::Text: break;
+    }
+    return GeneKind::RawData;
+}
+
+// Reads the gene into `genes` (a cleared workspace) and returns the slot that
+// holds it: as Add a Gene for plain text (into the slot that convert writes,
+// so its fields stay blank), as Load a Gene for a layout.
+FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& input, workspace::GeneWorkspace& genes,
+                              std::ostream& errors)
+{
+    genefiles::TextLineReader lines(input.fd());
+    GeneKind slot = slotOf(request.reading);
+    genefiles::SequenceImport imported;
+    if (request.reading == GeneReading::Text) {
+        if (request.command == Subcommand::Convert) {
+            slot = request.layout;
+        }
+        imported = genefiles::keepSequenceLetters(lines, genes.sequence(slot));
+    } else {
+        imported = genefiles::readGeneFile(slot, lines, genes);
+    }
+    if (lines.failed()) {
+        return FileResult<GeneKind>::failure(genefiles::cannotReadMessage(input.name(), lines.errorNumber()));
+    }
+    if (imported.truncated) {
+        errors << messagePrefix << "note: " << input.name() << " holds more than "
+               << workspace::SequenceBuffer::capacity << " bases; the first "
+               << workspace::SequenceBuffer::capacity << " are used\n";
+    }
+    return slot;
+}
+
+using ResultProducer = std::function<bool(std::ostream&)>;
+
+// Writes what `produce` gives to the output descriptor or the -o file. A
+// producer that returns false has already reported why.
+int deliver(const BatchRequest& request, const BatchStreams& streams, const ResultProducer& produce)
+{
+    if (request.outputPath) {
+        const genefiles::WriteResult written = genefiles::writeFileAtomically(*request.outputPath, produce);
+        if (written.failed()) {
+            streams.errors << messagePrefix << written.error << '\n';
+        }
+        return written.written() ? exitSuccess : exitFileError;
+    }
+    DescriptorOutput buffer(streams.output);
+    std::ostream out(&buffer);
+    const bool produced = produce(out);
+    if (!buffer.flushAll()) {
+        streams.errors << messagePrefix << genefiles::cannotWriteMessage(standardOutputName, buffer.errorNumber())
+                       << '\n';
+        return exitFileError;
+    }
+    return produced ? exitSuccess : exitFileError;
+}
+
+int runFlatFileSearch(const BatchRequest& request, const BatchStreams& streams)
+{
+    auto input = openInput(request.input, streams.input);
+    if (!input) {
+        streams.errors << messagePrefix << input.error() << '\n';
+        return exitFileError;
+    }
+    const InputFile& file = input.value();
+    return deliver(request, streams, [&](std::ostream& out) {
+        const analysis::FlatFileSearchReport report = analysis::writeFlatFileSearch(file.fd(), request.pattern, out);
+        if (report.end == analysis::FlatFileSearchEnd::readFailed) {
+            streams.errors << messagePrefix << genefiles::cannotReadMessage(file.name(), report.errorNumber) << '\n';
+            return false;
+        }
+        return true; // an output failure is in the stream's state, reported by deliver
+    });
+}
+
+void writeResult(const BatchRequest& request, workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out)
+{
+    const workspace::SequenceBuffer& gene = genes.sequence(slot);
+    switch (request.command) {
+    case Subcommand::Search:
+        analysis::writeSequenceSearchResult(out, analysis::listMatches(gene, request.pattern));
+        return;
+    case Subcommand::Rich:
+        analysis::writeRichRegions(request.richKind, gene, request.minLength, request.minPercentage, out);
+        return;
+    case Subcommand::Sites:
+        analysis::writeRestrictionMap(gene, out);
+        return;
+    case Subcommand::Translate:
+        analysis::writeTranslation(gene, analysis::geneticCodes()[request.geneticCode],
+                                   analysis::startCodons()[request.startCodon].codon, out);
+        return;
+    case Subcommand::Convert:
+        if (slot != request.layout) {
+            genes.sequence(request.layout) = gene;
+        }
+        genefiles::writeGeneFile(request.layout, genes, out);
+        return;
+    case Subcommand::FlatFile:
+        return;
+    }
+}
+
+} // namespace
+
+int runRequest(const BatchRequest& request, const BatchStreams& streams)
+{
+    if (request.command == Subcommand::FlatFile) {
+        return runFlatFileSearch(request, streams);
+    }
+    auto input = openInput(request.input, streams.input);
+    if (!input) {
+        streams.errors << messagePrefix << input.error() << '\n';
+        return exitFileError;
+    }
+    // Three slots of 14000 bases: too large for a comfortable stack frame.
+    const auto genes = std::make_unique<workspace::GeneWorkspace>();
+    const auto slot = readGene(request, input.value(), *genes, streams.errors);
+    if (!slot) {
+        streams.errors << messagePrefix << slot.error() << '\n';
+        return exitFileError;
+    }
+    return deliver(request, streams, [&](std::ostream& out) {
+        writeResult(request, *genes, slot.value(), out);
+        return true;
+    });
+}
+
+int runBatch(std::span<const std::string_view> args, const BatchStreams& streams)
+{
+    const ParsedCommandLine parsed = parseCommandLine(args);
+    switch (parsed.action) {
+    case ParsedCommandLine::Action::UsageError:
+        streams.errors << parsed.text;
+        return exitUsageError;
+    case ParsedCommandLine::Action::ShowHelp:
+    case ParsedCommandLine::Action::ShowVersion: {
+        BatchRequest toStandardOutput;
+        return deliver(toStandardOutput, streams, [&](std::ostream& out) {
+            out << parsed.text;
+            return true;
+        });
+    }
+    case ParsedCommandLine::Action::Run:
+        break;
+    }
+    return runRequest(parsed.request, streams);
+}
+
+} // namespace batch
