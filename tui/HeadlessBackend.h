@@ -24,7 +24,7 @@ public:
     // Script steps, taken in the order queued.
     void pushKey(KeyCode code);
     void pushKeys(std::initializer_list<KeyCode> codes);
-    void typeText(std::string_view text);     // one charKey() step per character
+    void typeText(std::string_view text);     // one charKey() step per printable character; others are skipped
     void click(int x, int y);                 // screen cells, 0-based
     void doubleClick(int x, int y);
     void capture();                           // records the screen as it stands at this step
