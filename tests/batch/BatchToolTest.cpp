@@ -1,0 +1,482 @@
+// Runs the built helixbench-batch and compares its bytes with what the core
+// writes for the same gene: the menu commands run the same core functions.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analysis/FlatFileSearch.h"
+#include "analysis/GeneticCodes.h"
+#include "analysis/RestrictionMap.h"
+#include "analysis/RichScan.h"
+#include "analysis/SequenceSearch.h"
+#include "analysis/Translation.h"
+#include "genefiles/GeneFileFormat.h"
+#include "genefiles/SequenceImport.h"
+#include "workspace/GeneWorkspace.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using workspace::GeneKind;
+using workspace::GeneWorkspace;
+using workspace::SequenceBuffer;
+
+const std::string toolPath = std::string(HELIX_BINARY_DIR) + "/batch/helixbench-batch";
+const std::string dataDir = std::string(HELIX_TEST_DATA_DIR) + "/batch/";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Where the child's standard input comes from.
+struct Input {
+    std::string text;        // written through a pipe by a thread of the test
+    bool pipe = false;       // false: /dev/null
+};
+
+// A scratch directory of the test's own, removed at the end.
+class BatchTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "helix-batch-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        ::signal(SIGPIPE, SIG_IGN);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // Runs the tool with `args`; stdout and stderr go to files, stdout to
+    // `stdoutPath` when given (e.g. /dev/full).
+    ToolRun run(const std::vector<std::string>& args, const Input& input = {}, const std::string& stdoutPath = "")
+    {
+        const std::string outPath = stdoutPath.empty() ? path("stdout") : stdoutPath;
+        const std::string errPath = path("stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        int pipeFds[2] = {-1, -1};
+        if (input.pipe) {
+            EXPECT_EQ(::pipe(pipeFds), 0);
+            posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+            posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+            posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        }
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(toolPath.c_str()));
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, toolPath.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << toolPath;
+
+        std::thread writer;
+        if (input.pipe) {
+            ::close(pipeFds[0]);
+            writer = std::thread([fd = pipeFds[1], text = input.text] {
+                std::size_t done = 0;
+                while (done < text.size()) {
+                    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+                    if (n <= 0) {
+                        break; // the tool stopped reading
+                    }
+                    done += static_cast<std::size_t>(n);
+                }
+                ::close(fd);
+            });
+        }
+        ToolRun result;
+        int status = 0;
+        if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+            result.exitCode = WEXITSTATUS(status);
+        }
+        if (writer.joinable()) {
+            writer.join();
+        }
+        result.out = stdoutPath.empty() ? readFile(outPath) : "";
+        result.err = readFile(errPath);
+        return result;
+    }
+
+    fs::path dir_;
+};
+
+// The gene as the menu commands would hold it: Add a Gene's import for plain
+// text, Load a Gene's reader for a layout.
+GeneWorkspace loadGene(const std::string& file, std::optional<GeneKind> layout)
+{
+    GeneWorkspace genes;
+    if (layout) {
+        EXPECT_TRUE(genefiles::loadGeneFile(*layout, file, genes));
+    } else {
+        EXPECT_TRUE(genefiles::importSequenceText(file, genes.rawDataSequence));
+    }
+    return genes;
+}
+
+const SequenceBuffer& geneOf(const GeneWorkspace& genes, std::optional<GeneKind> layout)
+{
+    return genes.sequence(layout.value_or(GeneKind::RawData));
+}
+
+std::string written(const std::function<void(std::ostream&)>& write)
+{
+    std::ostringstream out;
+    write(out);
+    return out.str();
+}
+
+std::string siteMapOf(const SequenceBuffer& gene)
+{
+    return written([&](std::ostream& out) { analysis::writeRestrictionMap(gene, out); });
+}
+
+TEST_F(BatchTool, EachSubcommandWritesWhatTheCoreWrites)
+{
+    const std::string text = dataDir + "gene.txt";
+    const std::string fasta = dataDir + "gene.fa";
+    const std::string genBank = dataDir + "gene.gb";
+    using Layout = std::optional<GeneKind>;
+    const auto& codes = analysis::geneticCodes();
+
+    struct Row {
+        std::string name;
+        std::vector<std::string> args;
+        std::string file;
+        Layout layout;
+        std::function<std::string(GeneWorkspace&)> expected;
+    };
+    const std::vector<Row> rows = {
+        {"search text", {"search", "gaattc", text}, text, {},
+         [](GeneWorkspace& g) { return std::string(written([&](std::ostream& o) {
+             analysis::writeSequenceSearchResult(o, analysis::listMatches(g.rawDataSequence, "gaattc")); })); }},
+        {"search cuts the pattern at its first blank", {"search", "gcg ttt", "--raw", text}, text, GeneKind::RawData,
+         [](GeneWorkspace& g) { return written([&](std::ostream& o) {
+             analysis::writeSequenceSearchResult(o, analysis::listMatches(g.rawDataSequence, "gcg")); }); }},
+        {"search with capitals finds nothing", {"search", "GAATTC", text}, text, {},
+         [](GeneWorkspace&) { return std::string(); }},
+        {"rich gc", {"rich", "gc", "4", "75", text}, text, {},
+         [](GeneWorkspace& g) { return written([&](std::ostream& o) {
+             analysis::writeRichRegions(analysis::gcRichKind, g.rawDataSequence, 4, 75, o); }); }},
+        {"rich pyrimidine, options after operands", {"rich", "pyrimidine", "3", "60", fasta, "--fasta"}, fasta,
+         GeneKind::Fasta, [](GeneWorkspace& g) { return written([&](std::ostream& o) {
+             analysis::writeRichRegions(analysis::pyrimidineRichKind, g.fastaSequence, 3, 60, o); }); }},
+        {"sites text", {"sites", text}, text, {}, [](GeneWorkspace& g) { return siteMapOf(g.rawDataSequence); }},
+        {"sites genbank", {"sites", "--genbank", genBank}, genBank, GeneKind::GenBank,
+         [](GeneWorkspace& g) { return siteMapOf(g.genBankSequence); }},
+        {"translate defaults", {"translate", text}, text, {},
+         [&](GeneWorkspace& g) { return written([&](std::ostream& o) {
+             analysis::writeTranslation(g.rawDataSequence, codes[0], "aug", o); }); }},
+        {"translate SGC5 from gug", {"translate", "--code", "SGC5", "--start=gtg", text}, text, {},
+         [&](GeneWorkspace& g) { return written([&](std::ostream& o) {
+             analysis::writeTranslation(g.rawDataSequence, codes[5], "gug", o); }); }},
+        {"translate bare 9 from AUA", {"translate", "--code=9", "--start", "AUA", "--fasta", fasta}, fasta,
+         GeneKind::Fasta, [&](GeneWorkspace& g) { return written([&](std::ostream& o) {
+             analysis::writeTranslation(g.fastaSequence, codes[8], "aua", o); }); }},
+        {"convert fasta keeps the name", {"convert", "--to", "fasta", "--fasta", fasta}, fasta, GeneKind::Fasta,
+         [](GeneWorkspace& g) { return written([&](std::ostream& o) {
+             genefiles::writeGeneFile(GeneKind::Fasta, g, o); }); }},
+        {"convert genbank keeps the header", {"convert", "--to=genbank", "--genbank", genBank}, genBank,
+         GeneKind::GenBank, [](GeneWorkspace& g) { return written([&](std::ostream& o) {
+             genefiles::writeGeneFile(GeneKind::GenBank, g, o); }); }},
+        {"convert genbank to raw", {"convert", "--to", "raw", "--genbank", genBank}, genBank, GeneKind::GenBank,
+         [](GeneWorkspace& g) {
+             g.rawDataSequence = g.genBankSequence;
+             return written([&](std::ostream& o) { genefiles::writeGeneFile(GeneKind::RawData, g, o); }); }},
+        {"convert text to genbank has a blank header", {"convert", "--to", "genbank", text}, text, {},
+         [](GeneWorkspace& g) {
+             GeneWorkspace fresh;
+             fresh.genBankSequence = g.rawDataSequence;
+             return written([&](std::ostream& o) { genefiles::writeGeneFile(GeneKind::GenBank, fresh, o); }); }},
+        {"convert fasta to genbank has a blank header", {"convert", "--to", "genbank", "--fasta", fasta}, fasta,
+         GeneKind::Fasta, [](GeneWorkspace& g) {
+             GeneWorkspace fresh;
+             fresh.genBankSequence = g.fastaSequence;
+             return written([&](std::ostream& o) { genefiles::writeGeneFile(GeneKind::GenBank, fresh, o); }); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GeneWorkspace genes = loadGene(row.file, row.layout);
+        ASSERT_GT(geneOf(genes, row.layout).length(), 40);
+        const std::string expected = row.expected(genes);
+        const ToolRun r = run(row.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, expected);
+    }
+}
+
+TEST_F(BatchTool, ResultsCheckableByEye)
+{
+    struct Row {
+        std::string name;
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"search positions", {"search", "gaattc", dataDir + "gene.txt"}, "15\r\n47\r\n"},
+        {"flat-file hits", {"flatfile", "gaattc", dataDir + "flat.gb"},
+         "LOCUS       FIRST        30 bp    DNA     linear   SYN 01-JAN-2000\r\n5\r\n \r\n"
+         "LOCUS       THIRD        36 bp    DNA     linear   SYN 01-JAN-2000\r\n1\r\n \r\n"
+         "LOCUS       THIRD        36 bp    DNA     linear   SYN 01-JAN-2000\r\n7\r\n \r\n"},
+        {"fasta name as Save a Gene writes it", {"convert", "--to", "fasta", "--fasta", dataDir + "gene.fa"},
+         "<sample1>\r\n"
+         "atggaattcgcgcgcatgcatgaaataggcctgatcttaaggatccacgtgaattcaaag\r\n"
+         "ctttga                                                      \r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ToolRun r = run(row.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, row.expected);
+    }
+}
+
+TEST_F(BatchTool, StandardInputAndPipesStream)
+{
+    const std::string flat = readFile(dataDir + "flat.gb");
+    std::istringstream in(flat, std::ios::binary);
+    std::ostringstream expectedOut;
+    analysis::writeFlatFileSearch(in, "gaattc", expectedOut);
+    const std::string expected = expectedOut.str();
+    ASSERT_FALSE(expected.empty());
+
+    // A flat file from standard input, and many copies of it through a named pipe.
+    ToolRun r = run({"flatfile", "gaattc", "-"}, Input{flat, true});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, expected);
+
+    const std::string fifo = path("flat.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    constexpr int copies = 3000; // far more than one read block
+    std::thread feeder([&] {
+        std::ofstream pipeOut(fifo, std::ios::binary);
+        for (int i = 0; i < copies; ++i) {
+            pipeOut << flat;
+        }
+    });
+    r = run({"flatfile", "gaattc", fifo});
+    feeder.join();
+    EXPECT_EQ(r.exitCode, 0);
+    std::string many;
+    for (int i = 0; i < copies; ++i) {
+        many += expected;
+    }
+    EXPECT_EQ(r.out, many);
+
+    // A gene from standard input, read as a layout.
+    r = run({"sites", "--genbank", "-"}, Input{readFile(dataDir + "gene.gb"), true});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, siteMapOf(loadGene(dataDir + "gene.gb", GeneKind::GenBank).genBankSequence));
+}
+
+TEST_F(BatchTool, LongGeneIsCutWithANote)
+{
+    std::string bases;
+    std::string text; // lines of 60, as only the first 80 characters of a line count
+    for (int i = 0; i < 14100; ++i) {
+        bases += "acgt"[i % 4];
+        text += "ACGT"[i % 4];
+        if (i % 60 == 59) {
+            text += "\n";
+        }
+    }
+    SequenceBuffer first;
+    first.assign(bases);
+    const std::string expected =
+        written([&](std::ostream& o) { analysis::writeSequenceSearchResult(o, analysis::listMatches(first, "gta")); });
+
+    const ToolRun r = run({"search", "gta", "-"}, Input{text, true});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_TRUE(r.out.ends_with("\r\n13995\r\n")) << "the last whole gta of the first 14000 bases";
+    EXPECT_EQ(r.err, "helixbench-batch: note: standard input holds more than 14000 bases; the first 14000 are used\n");
+}
+
+TEST_F(BatchTool, UsageErrorsExitTwoWithTheUsageLine)
+{
+    const std::string gene = dataDir + "gene.txt";
+    struct Row {
+        std::vector<std::string> args;
+        std::string message;
+        std::string usage; // the subcommand named in the usage line, or "COMMAND"
+    };
+    const std::vector<Row> rows = {
+        {{}, "no command given", "COMMAND"},
+        {{"serch", "a", gene}, "unknown command 'serch'", "COMMAND"},
+        {{"--frobnicate"}, "unknown option '--frobnicate'", "COMMAND"},
+        {{"search", "gaattc"}, "missing GENE", "search"},
+        {{"search", "a", gene, "extra"}, "unexpected argument 'extra'", "search"},
+        {{"search", "--fasta", "--raw", "a", gene}, "choose only one of --fasta, --raw and --genbank", "search"},
+        {{"search", "-x", "a", gene}, "unknown option '-x'", "search"},
+        {{"search", "a", gene, "-o"}, "option '-o' needs a value", "search"},
+        {{"search", "a", gene, "-o", "x", "-o", "y"}, "option '-o' given twice", "search"},
+        {{"search", std::string(129, 'a'), gene}, "PATTERN is longer than 128 characters", "search"},
+        {{"search", "--code", "SGC1", "a", gene}, "unknown option '--code'", "search"},
+        {{"flatfile", "--fasta", "a", gene}, "unknown option '--fasta'", "flatfile"},
+        {{"rich", "gcc", "4", "75", gene}, "unknown KIND 'gcc'", "rich"},
+        {{"rich", "gc", "0", "75", gene},
+         "MINLENGTH '0': The minimum length must be a whole number of at least 1.", "rich"},
+        {{"rich", "gc", "-5", "75", gene}, "MINLENGTH '-5' is not a whole decimal number", "rich"},
+        {{"rich", "gc", "4.5", "75", gene}, "MINLENGTH '4.5' is not a whole decimal number", "rich"},
+        {{"rich", "gc", "$1F", "75", gene}, "MINLENGTH '$1F' is not a whole decimal number", "rich"},
+        {{"rich", "gc", "32768", "75", gene},
+         "MINLENGTH '32768': The minimum length must lie between 1 and 32767.", "rich"},
+        {{"rich", "at", "4", "99999999999999999999", gene},
+         "MINPERCENT '99999999999999999999': The minimum percentage must lie between 1 and 32767.", "rich"},
+        {{"rich", "at", "4", "", gene}, "MINPERCENT '' is not a whole decimal number", "rich"},
+        {{"translate", "--code", "SGC7", gene}, "unknown genetic code 'SGC7'", "translate"},
+        {{"translate", "--start", "aug1", gene}, "unknown start codon 'aug1'", "translate"},
+        {{"convert", gene}, "missing --to fasta|raw|genbank", "convert"},
+        {{"convert", "--to", "embl", gene}, "unknown layout 'embl'", "convert"},
+        {{"sites", ""}, "GENE is an empty name", "sites"},
+    };
+    for (const Row& row : rows) {
+        std::string trace = "args:";
+        for (const std::string& a : row.args) {
+            trace += " [" + a + "]";
+        }
+        SCOPED_TRACE(trace);
+        const ToolRun r = run(row.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("helixbench-batch: " + row.message)) << r.err;
+        const std::string usage = row.usage == "COMMAND" ? "Usage: helixbench-batch COMMAND"
+                                                         : "Usage: helixbench-batch " + row.usage + " ";
+        EXPECT_NE(r.err.find("\n" + usage), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(BatchTool, FileErrorsExitOneNamingTheFile)
+{
+    const std::string missing = path("no-such-gene.txt");
+    const std::string gene = dataDir + "gene.txt";
+    struct Row {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {{"search", "a", missing}, "Cannot read " + missing + ": No such file or directory"},
+        {{"flatfile", "a", missing}, "Cannot read " + missing + ": No such file or directory"},
+        {{"sites", "--genbank", dir_.string()}, "Cannot read " + dir_.string() + ": Is a directory"},
+        {{"sites", gene, "-o", path("no-dir/map.txt")},
+         "Cannot write " + path("no-dir/map.txt") + ": No such file or directory"},
+        {{"convert", "--to", "raw", gene, "-o", dir_.string()}, "Cannot write " + dir_.string() + ": Is a directory"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        const ToolRun r = run(row.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "helixbench-batch: " + row.message + "\n");
+    }
+
+    const ToolRun full = run({"sites", gene}, {}, "/dev/full");
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(full.err, "helixbench-batch: Cannot write standard output: No space left on device\n");
+}
+
+TEST_F(BatchTool, OutputOptionReplacesTheFileOnlyOnSuccess)
+{
+    const std::string gene = dataDir + "gene.txt";
+    const std::string target = path("map.txt");
+    writeFile(target, "old result\r\n");
+
+    // A failed read leaves the old file as it was.
+    ToolRun r = run({"sites", path("missing.txt"), "-o", target});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(readFile(target), "old result\r\n");
+
+    r = run({"sites", "-o", target, gene});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFile(target), siteMapOf(loadGene(gene, {}).rawDataSequence));
+
+    r = run({"flatfile", "--output=" + path("hits.txt"), "gaattc", dataDir + "flat.gb"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(readFile(path("hits.txt")), run({"flatfile", "gaattc", dataDir + "flat.gb"}).out);
+
+    // Exactly the directory's old entries and the two results: no temporary left behind.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"hits.txt", "map.txt", "stderr", "stdout"}));
+}
+
+TEST_F(BatchTool, HelpAndVersion)
+{
+    struct Row {
+        std::vector<std::string> args;
+        std::string begins;
+    };
+    const std::vector<Row> rows = {
+        {{"--help"}, "Usage: helixbench-batch COMMAND [OPTIONS] ARGUMENTS\n"},
+        {{"help"}, "Usage: helixbench-batch COMMAND [OPTIONS] ARGUMENTS\n"},
+        {{"help", "sites"}, "Usage: helixbench-batch sites [OPTIONS] GENE\n"},
+        {{"search", "--help"}, "Usage: helixbench-batch search [OPTIONS] PATTERN GENE\n"},
+        {{"flatfile", "-h"}, "Usage: helixbench-batch flatfile [OPTIONS] PATTERN FLATFILE\n"},
+        {{"rich", "gc", "--help", "0"}, "Usage: helixbench-batch rich [OPTIONS] gc|at|purine|pyrimidine"},
+        {{"translate", "--help"}, "Usage: helixbench-batch translate [OPTIONS] [--code CODE] [--start CODON] GENE\n"},
+        {{"convert", "--help"}, "Usage: helixbench-batch convert --to fasta|raw|genbank [OPTIONS] GENE\n"},
+        {{"--version"}, "helixbench-batch 1."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.front());
+        const ToolRun r = run(row.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(r.out.starts_with(row.begins)) << r.out;
+    }
+    // "--" ends the options: a pattern may begin with "-" after it.
+    const ToolRun r = run({"search", "--", "-acg", dataDir + "gene.txt"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+} // namespace
