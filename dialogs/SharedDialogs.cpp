@@ -1,13 +1,124 @@
 #include "dialogs/SharedDialogs.h"
 
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tui/Controls.h"
+#include "tui/Dialog.h"
+#include "tui/MessageBox.h"
+#include "tui/Program.h"
+#include "tui/files/FilePicker.h"
+#include "tui/files/PathNames.h"
+#include "workspace/GeneWorkspace.h"
+
 namespace dialogs {
 
-bool chooseGeneKind(std::string_view, std::string_view) { return false; }
-bool promptText(std::string_view, std::string_view, workspace::PromptText&) { return false; }
-void promptOpenFile() {}
-void promptSaveFile() {}
-bool fileExists(std::string_view) { return false; }
-bool chooseResultFile(FileUse) { return false; }
-void showError(std::string_view) {}
+namespace {
+
+constexpr int fileHistoryList = 2;
+constexpr std::size_t promptBlanks = 80;
+
+void runFilePrompt(const char* title, const char* button, tui::files::FilePickerUse use)
+{
+    tui::Program* program = tui::Program::instance();
+    if (program == nullptr) {
+        return;
+    }
+    tui::files::FilePicker dialog("*.txt", title, "~N~ame", button, use, fileHistoryList);
+    if (!program->validView(dialog) || program->execView(dialog) == tui::cmCancel) {
+        return;
+    }
+    const std::string& full = dialog.fullName();
+    if (full.empty()) {
+        return;
+    }
+    if (use == tui::files::FilePickerUse::Open && !fileExists(full)) {
+        showError("Cannot find file (" + full + ").");
+        return;
+    }
+    workspace::resultFileName.assign(full);
+}
+
+} // namespace
+
+bool chooseGeneKind(std::string_view title, std::string_view label)
+{
+    workspace::geneKindChoice = 0;
+    tui::Program* program = tui::Program::instance();
+    if (program == nullptr) {
+        return false;
+    }
+    tui::Dialog dialog({18, 3, 55, 14}, std::string(title));
+    auto& kinds = dialog.add<tui::RadioButtons>(tui::Rect{3, 3, 26, 6},
+                                                std::vector<std::string>{"~F~ASTA", "~R~aw Data", "~G~enbank"});
+    dialog.add<tui::Label>(tui::Rect{2, 2, 30, 3}, std::string(label), &kinds);
+    dialog.add<tui::Button>(tui::Rect{12, 8, 22, 10}, "~O~k", tui::cmOK, true);
+    dialog.add<tui::Button>(tui::Rect{25, 8, 35, 10}, "Cancel", tui::cmCancel);
+    kinds.setValue(workspace::geneKindChoice);
+    if (program->execView(dialog) == tui::cmCancel) {
+        return false;
+    }
+    workspace::geneKindChoice = kinds.value();
+    return true;
+}
+
+bool promptText(std::string_view title, std::string_view label, workspace::PromptText& text)
+{
+    text.fillBlanks(promptBlanks);
+    tui::Program* program = tui::Program::instance();
+    if (program == nullptr) {
+        return false;
+    }
+    tui::Dialog dialog({18, 6, 62, 15}, std::string(title));
+    auto& input = dialog.add<tui::InputLine>(tui::Rect{3, 3, 40, 4}, workspace::promptTextCapacity);
+    dialog.add<tui::Label>(tui::Rect{2, 2, 34, 3}, std::string(label), &input);
+    dialog.add<tui::Button>(tui::Rect{15, 6, 25, 8}, "~O~k", tui::cmOK, true);
+    dialog.add<tui::Button>(tui::Rect{28, 6, 38, 8}, "Cancel", tui::cmCancel);
+    input.setText(text.view());
+    if (program->execView(dialog) == tui::cmCancel) {
+        return false;
+    }
+    text.assign(input.text());
+    return true;
+}
+
+void promptOpenFile()
+{
+    runFilePrompt("Open File", "~O~pen", tui::files::FilePickerUse::Open);
+}
+
+void promptSaveFile()
+{
+    runFilePrompt("Save File", "O~K~", tui::files::FilePickerUse::Save);
+}
+
+bool fileExists(std::string_view name)
+{
+    // A name past the path limit is refused rather than cut, so it can never
+    // stand for a different, shorter name.
+    if (name.empty() || name.size() > tui::files::maxFullNameLength || name.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    const std::string path(name);
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool chooseResultFile(FileUse use)
+{
+    workspace::blankResultFileName();
+    if (use == FileUse::Read) {
+        promptOpenFile();
+    } else {
+        promptSaveFile();
+    }
+    return workspace::resultFileChosen();
+}
+
+void showError(std::string_view message)
+{
+    tui::messageBox(message, tui::MessageKind::Error);
+}
 
 } // namespace dialogs

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tui/Dialog.h"
+#include "tui/files/DirectoryListing.h"
+
+namespace tui {
+class StaticText;
+}
+
+namespace tui::files {
+
+class PickList;
+class RecallLine;
+class FileInfoPane;
+
+// What the file dialog is for. Open confirms any valid name (the caller tests
+// that the file exists); Save refuses a name whose directory does not exist and
+// stays open.
+enum class FilePickerUse { Open, Save };
+
+// A modal file dialog, centred on the desktop. It opens on the process's
+// current directory with its name field focused and holding the wildcard, and
+// lists that directory's subdirectories and matching files. A wildcard typed
+// into the field lists that pattern instead, a directory moves into it, and a
+// file name confirms: execView() then returns cmOK and fullName() is the file's
+// absolute name, formed relative to the directory shown, with "." and ".."
+// resolved, and given the wildcard's extension when it has none. Names longer
+// than maxFullNameLength are refused with a message, never cut.
+class FilePicker : public Dialog {
+public:
+    // `button` is the confirm button's title ("~O~pen", "O~K~"); `historyList`
+    // the number of the name field's history list.
+    FilePicker(std::string wildcard, std::string title, std::string nameLabel, std::string button,
+               FilePickerUse use, int historyList);
+    ~FilePicker() override;
+
+    // The absolute name of the confirmed file (empty before one was confirmed).
+    const std::string& fullName() const { return fullName_; }
+    // The directory the dialog shows, and the pattern it lists.
+    const std::string& directory() const { return directory_; }
+    const std::string& wildcard() const { return wildcard_; }
+    const std::vector<ListedEntry>& entries() const { return entries_; }
+
+    RecallLine& nameField() { return *name_; }
+    PickList& fileList() { return *list_; }
+
+    // Shows `dir` (absolute) with the current pattern; the name field gets the pattern.
+    void showDirectory(std::string dir);
+
+    // Acts on a typed name as Enter in the name field does. Returns true when
+    // it confirmed a file (the dialog then ends with cmOK).
+    bool acceptTyped(std::string_view typed);
+
+    bool handleCommand(CommandId command) override;
+
+    static constexpr int dialogWidth = 64;
+    static constexpr int dialogHeight = 20;
+
+private:
+    void cursorMoved(int index);
+    void picked(int index);
+
+    std::string wildcard_;
+    std::string extension_;
+    FilePickerUse use_;
+    int historyList_;
+    std::string directory_;
+    std::string fullName_;
+    std::vector<ListedEntry> entries_;
+    RecallLine* name_ = nullptr;
+    PickList* list_ = nullptr;
+    FileInfoPane* info_ = nullptr;
+};
+
+} // namespace tui::files

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tui::files {
+
+// The longest full path name the file dialogs accept, in bytes (the system's
+// path limit less its terminating zero). Longer names are refused, never cut.
+inline constexpr std::size_t maxFullNameLength = 4095;
+
+// The process's current directory as an absolute path, or "/" when it cannot
+// be read (it was removed, or it is longer than the path limit).
+std::string currentDirectory();
+
+// `typed` taken relative to the absolute directory `base` (unless it starts
+// with '/'), with "." and ".." resolved lexically and repeated or trailing
+// slashes dropped. ".." at the root stays at the root. The result always starts
+// with '/'; it may be longer than maxFullNameLength (the caller checks).
+std::string resolvePath(std::string_view base, std::string_view typed);
+
+// The directory part of an absolute path ("/" for "/a" and for "/").
+std::string parentOf(std::string_view path);
+
+// The last component of a path ("" for "/").
+std::string_view lastComponent(std::string_view path);
+
+// `text` without the blanks (and tabs) at either end.
+std::string_view trimBlanks(std::string_view text);
+
+// Whether a name holds a wildcard character ('*' or '?').
+bool hasWildcard(std::string_view name);
+
+// Whether `name` matches `pattern`, where '*' stands for any run of characters
+// and '?' for one character. Letters match regardless of case, so "*.txt"
+// lists GENE.TXT too.
+bool matchesWildcard(std::string_view pattern, std::string_view name);
+
+// The extension a wildcard such as "*.txt" implies (".txt"), or "" when its
+// extension holds wildcards itself or it has none.
+std::string extensionOf(std::string_view wildcard);
+
+// `path` with `extension` appended when its last component has no extension
+// (no '.' after its first character). Unchanged otherwise, or when
+// `extension` is empty.
+std::string withDefaultExtension(std::string path, std::string_view extension);
+
+// Whether `path` names a directory (following symbolic links); false for a
+// name longer than maxFullNameLength.
+bool isDirectory(const std::string& path);
+
+} // namespace tui::files
