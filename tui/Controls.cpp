@@ -338,6 +338,7 @@ void InputLine::deleteSelection()
     if (hasSelection()) {
         text_.erase(selStart_, selEnd_ - selStart_);
         cursor_ = selStart_;
+        first_ = std::min(first_, cursor_);
     }
     selStart_ = selEnd_ = 0;
 }
