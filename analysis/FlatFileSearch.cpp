@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -23,20 +24,43 @@ namespace {
 
 constexpr std::size_t maxLineLength = 80;
 constexpr char ctrlZ = '\x1A';
-constexpr std::string_view locusPrefix = "LOCUS       ";
-constexpr std::string_view originPrefix = "ORIGIN";
-constexpr std::string_view entryEndPrefix = "//";
+constexpr char locusPrefix[] = "LOCUS       ";
+constexpr char originPrefix[] = "ORIGIN";
+constexpr char entryEndPrefix[] = "//";
 constexpr int basesPerLine = 60;
 constexpr int lineLimitProduct = 13900; // a sequence line is used while its number times 60 is below this
 constexpr std::size_t workCapacity = workspace::SequenceBuffer::capacity;
+// Bytes after the block that 16-byte loads at the end of a line may touch.
+constexpr std::size_t readSlack = 64;
 
-bool startsWith(std::string_view line, std::string_view prefix)
+// The letter mask of "        1 acgtacgtac ... acgtacgtac" (75 characters):
+// letters at 10..19, 21..30, 32..41, 43..52, 54..63 and 65..74.
+constexpr std::uint64_t groupBits(int first, int last)
 {
-    return line.size() >= prefix.size() && std::memcmp(line.data(), prefix.data(), prefix.size()) == 0;
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 6; ++i) {
+        for (int b = 10 + 11 * i; b < 20 + 11 * i; ++b) {
+            if (b >= first && b < last) {
+                bits |= std::uint64_t{1} << (b - first);
+            }
+        }
+    }
+    return bits;
+}
+constexpr std::uint64_t numberedLineLow = groupBits(0, 64);
+constexpr std::uint64_t numberedLineHigh = groupBits(64, 128);
+static_assert(numberedLineHigh == 0x7FE);
+
+// Tested once per line: a fixed-size compare that the compiler unrolls.
+template <std::size_t N>
+bool startsWith(std::string_view line, const char (&prefix)[N])
+{
+    constexpr std::size_t length = N - 1;
+    return line.size() >= length && std::memcmp(line.data(), prefix, length) == 0;
 }
 
 // The first CR or LF in [p, end), or end.
-const char* findLineEnd(const char* p, const char* end)
+inline const char* findLineEnd(const char* p, const char* end)
 {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
@@ -122,7 +146,7 @@ public:
           options_(options),
           report_(report),
           blockSize_(std::max<std::size_t>(options.blockSize, 1)),
-          storage_(new char[maxLineLength + blockSize_]),
+          storage_(new char[maxLineLength + blockSize_ + readSlack]()),
           blockStart_(storage_.get() + maxLineLength),
           pos_(blockStart_),
           end_(blockStart_)
@@ -130,23 +154,58 @@ public:
     }
 
     // True when no line is left. Tested before each line.
-    bool atEnd()
-    {
-        if (pendingLf_) {
-            if (!haveByte()) {
-                return true;
-            }
-            if (*pos_ == '\n') {
-                ++pos_;
-            }
-            pendingLf_ = false;
-        }
-        return !haveByte();
-    }
+    [[gnu::always_inline]] bool atEnd() { return pos_ == end_ && !moreData(); }
 
     // The next line, at most its first 80 characters; empty at the end. Valid
     // until the next call of readLine() or atEnd().
-    std::string_view readLine()
+    [[gnu::always_inline]] std::string_view readLine()
+    {
+        if (pos_ != end_) {
+            const char* lineEnd = findLineEnd(pos_, end_);
+            if (lineEnd != end_) {
+                const std::string_view line{pos_, std::min(static_cast<std::size_t>(lineEnd - pos_), maxLineLength)};
+                passLineEnd(lineEnd);
+                return line;
+            }
+        }
+        return readSplitLine();
+    }
+
+    bool stopped() const { return report_.end != FlatFileSearchEnd::completed; }
+
+private:
+    // Moves past the CR or LF at `lineEnd`, and past an LF right after a CR;
+    // when the CR is the block's last byte, the next block decides.
+    void passLineEnd(const char* lineEnd)
+    {
+        pos_ = lineEnd + 1;
+        if (*lineEnd == '\r') {
+            if (pos_ != end_) {
+                pos_ += *pos_ == '\n';
+            } else {
+                pendingLf_ = true;
+            }
+        }
+    }
+
+    // Refills an used-up block; false when the data has ended.
+    [[gnu::noinline]] bool moreData()
+    {
+        while (pos_ == end_) {
+            if (sourceDone_) {
+                return false;
+            }
+            refill();
+            if (pendingLf_ && pos_ != end_) {
+                pos_ += *pos_ == '\n';
+                pendingLf_ = false;
+            }
+        }
+        return true;
+    }
+
+    // A line that the block's end cuts, or the end of the data.
+    [[gnu::noinline]] std::string_view readSplitLine()
     {
         if (atEnd()) {
             return {};
@@ -156,9 +215,10 @@ public:
         for (;;) {
             const char* lineEnd = findLineEnd(scanFrom, end_);
             if (lineEnd != end_) {
-                pendingLf_ = *lineEnd == '\r';
-                pos_ = lineEnd + 1;
-                return {lineStart, std::min(static_cast<std::size_t>(lineEnd - lineStart), maxLineLength)};
+                const std::string_view line{lineStart,
+                                            std::min(static_cast<std::size_t>(lineEnd - lineStart), maxLineLength)};
+                passLineEnd(lineEnd);
+                return line;
             }
             const std::size_t kept = std::min(static_cast<std::size_t>(end_ - lineStart), maxLineLength);
             if (sourceDone_) {
@@ -173,20 +233,6 @@ public:
             refill();
             scanFrom = blockStart_;
         }
-    }
-
-    bool stopped() const { return report_.end != FlatFileSearchEnd::completed; }
-
-private:
-    bool haveByte()
-    {
-        while (pos_ == end_) {
-            if (sourceDone_) {
-                return false;
-            }
-            refill();
-        }
-        return true;
     }
 
     // Replaces the block with the next bytes of the source.
@@ -234,7 +280,7 @@ private:
     const char* pos_;
     const char* end_;
     bool sourceDone_ = false;
-    bool pendingLf_ = false; // a CR ended the last line: an LF right after it belongs to that end
+    bool pendingLf_ = false; // a CR ended the last block: an LF opening the next belongs to that line end
     std::uint64_t lastProgress_ = 0;
 };
 
@@ -250,6 +296,13 @@ public:
     }
 
     void run()
+    {
+        searchEntries();
+        restoreBlanks();
+    }
+
+private:
+    void searchEntries()
     {
         std::string_view line = reader_.readLine();
         for (;;) {
@@ -274,8 +327,7 @@ public:
                 line = reader_.readLine();
             } while (!startsWith(line, originPrefix));
 
-            std::memset(work_.data(), ' ', filled_);
-            filled_ = 0;
+            filled_ = 0; // the cells behind the new letters are blanked once the entry is read
             bool dataEnded = false;
             for (int number = 1;; ++number) {
                 if (reader_.atEnd()) {
@@ -288,6 +340,7 @@ public:
                 }
                 keepLetters(line);
             }
+            restoreBlanks();
             if (reader_.stopped() || !searchEntry() || dataEnded) {
                 return;
             }
@@ -302,7 +355,6 @@ public:
         }
     }
 
-private:
     bool keepLocusLine(std::string_view line)
     {
         if (!startsWith(line, locusPrefix)) {
@@ -313,33 +365,94 @@ private:
         return true;
     }
 
-    // Stores the sequence letters of a line, lower-cased, from the write position.
+    // Stores the sequence letters of a line, lower-cased, from the write
+    // position; none beyond the buffer's capacity. Cells behind the write
+    // position may be left dirty (up to dirty_) until restoreBlanks().
     void keepLetters(std::string_view line)
     {
-        const auto& table = genefiles::sequenceLetterTable;
         char* cells = work_.data();
-        if (filled_ + line.size() <= workCapacity) {
-            // Every byte's image is stored and the position moves on only for a
-            // letter; no write lands beyond the last letter's cell + 1, which
-            // is inside the buffer since the whole line fits.
+#if defined(__SSE2__)
+        if (filled_ + line.size() + 16 <= workCapacity) {
+            // Runs of letters are found from a bit mask of the line and copied
+            // 16 bytes at a time; a copy may write up to 16 cells past the run,
+            // which the next run or restoreBlanks() overwrites.
+            const char* text = line.data();
             char* out = cells + filled_;
-            for (const char c : line) {
-                const char image = table[static_cast<unsigned char>(c)];
-                *out = image;
-                out += image != 0;
+            const __m128i caseBit = _mm_set1_epi8(0x20);
+            auto copy16 = [&](char* to, const char* from) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(v, caseBit));
+            };
+            const std::uint64_t low = letterMask(text, std::min<std::size_t>(line.size(), 64));
+            const std::uint64_t high = line.size() > 64 ? letterMask(text + 64, line.size() - 64) : 0;
+            if (low == numberedLineLow && high == numberedLineHigh) {
+                // The usual line: a position number and six groups of ten bases.
+                for (std::size_t group = 0; group < 6; ++group) {
+                    copy16(out + 10 * group, text + 10 + 11 * group);
+                }
+                out += 60;
+            } else {
+                for (std::size_t base = 0; base < line.size(); base += 64) {
+                    std::uint64_t mask = base == 0 ? low : high;
+                    while (mask != 0) {
+                        const int start = std::countr_zero(mask);
+                        const int length = std::countr_one(mask >> start);
+                        const char* from = text + base + static_cast<std::size_t>(start);
+                        for (int done = 0; done < length; done += 16) {
+                            copy16(out + done, from + done);
+                        }
+                        out += length;
+                        mask &= mask + (mask & (~mask + 1)); // clears the lowest run of ones
+                    }
+                }
             }
             filled_ = static_cast<std::size_t>(out - cells);
-            if (filled_ < workCapacity) {
-                cells[filled_] = ' ';
-            }
+            dirty_ = std::max(dirty_, filled_ + 16);
             return;
         }
+#endif
+        const auto& table = genefiles::sequenceLetterTable;
         for (const char c : line) {
             const char image = table[static_cast<unsigned char>(c)];
             if (image != 0 && filled_ < workCapacity) {
                 cells[filled_++] = image;
             }
         }
+        dirty_ = std::max(dirty_, filled_);
+    }
+
+#if defined(__SSE2__)
+    // Bit i set when text[i] (i < length <= 64) is a sequence letter in either
+    // case. A byte is one exactly when it OR 0x20 is a, c, g, t or u. Reads
+    // whole 16-byte chunks, which the reader's slack keeps in bounds.
+    static std::uint64_t letterMask(const char* text, std::size_t length)
+    {
+        const __m128i caseBit = _mm_set1_epi8(0x20);
+        const __m128i a = _mm_set1_epi8('a');
+        const __m128i c = _mm_set1_epi8('c');
+        const __m128i g = _mm_set1_epi8('g');
+        const __m128i t = _mm_set1_epi8('t');
+        const __m128i u = _mm_set1_epi8('u');
+        std::uint64_t mask = 0;
+        for (std::size_t at = 0; at < length; at += 16) {
+            const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), caseBit);
+            const __m128i hit = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, c)),
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, g), _mm_cmpeq_epi8(v, t)), _mm_cmpeq_epi8(v, u)));
+            mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << at;
+        }
+        return length == 64 ? mask : mask & ((std::uint64_t{1} << length) - 1);
+    }
+#endif
+
+    // Puts blanks back behind the entry's letters.
+    void restoreBlanks()
+    {
+        const std::size_t end = std::min(dirty_, workCapacity);
+        if (end > filled_) {
+            std::memset(work_.data() + filled_, ' ', end - filled_);
+        }
+        dirty_ = filled_;
     }
 
     bool searchEntry()
@@ -365,6 +478,7 @@ private:
     std::array<char, maxLineLength> locus_{};
     std::size_t locusLength_ = 0;
     std::size_t filled_ = 0;
+    std::size_t dirty_ = 0; // cells from filled_ up to here may hold stale bytes
     std::vector<int> positions_;
 };
 

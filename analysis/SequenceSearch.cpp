@@ -1,8 +1,13 @@
 #include "analysis/SequenceSearch.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace analysis {
 
@@ -12,6 +17,27 @@ std::string_view searchPattern(std::string_view confirmedText)
     std::string_view pattern = confirmedText.substr(0, blank);
     return pattern.substr(0, maxPatternLength);
 }
+
+namespace {
+
+#if defined(__SSE2__)
+// Whether the pattern's characters from index `from` up to the one before the
+// last stand at `at` + from on (the caller knows the last one, or from is 0 and
+// the last is compared too). A plain loop: the tails are short and a library
+// call per candidate costs more.
+bool sameTail(const char* at, std::string_view pattern, std::size_t from)
+{
+    const std::size_t end = from == 0 ? pattern.size() : pattern.size() - 1;
+    for (std::size_t k = from; k < end; ++k) {
+        if (at[k] != pattern[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+#endif
+
+} // namespace
 
 void findMatches(std::string_view bases, std::string_view pattern, std::vector<int>& positions)
 {
@@ -43,8 +69,55 @@ void findMatches(std::string_view bases, std::string_view pattern, std::vector<i
         }
         return;
     }
-    // glibc's memmem is a fast exact matcher for short needles; restarting one
-    // past each hit keeps overlapping occurrences.
+#if defined(__SSE2__)
+    // Sixteen start positions at a time: a start is a candidate when four of
+    // the pattern's characters (the first three and the last) stand there; in
+    // four-letter text that leaves about one start in 256 to compare in full.
+    // No load reaches past the sequence.
+    const std::size_t starts = n - m + 1;
+    const std::size_t third = m >= 3 ? 2 : 1;
+    const __m128i c0 = _mm_set1_epi8(pattern[0]);
+    const __m128i c1 = _mm_set1_epi8(pattern[1]);
+    const __m128i c2 = _mm_set1_epi8(pattern[third]);
+    const __m128i cLast = _mm_set1_epi8(pattern[m - 1]);
+    auto at = [](const char* text, const __m128i c) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), c);
+    };
+    auto candidates = [&](std::size_t window) {
+        const char* s = begin + window;
+        const __m128i hit = _mm_and_si128(_mm_and_si128(at(s, c0), at(s + 1, c1)),
+                                          _mm_and_si128(at(s + third, c2), at(s + m - 1, cLast)));
+        return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
+    auto confirm = [&](std::size_t window, unsigned mask) {
+        while (mask != 0) {
+            const std::size_t j = window + static_cast<std::size_t>(std::countr_zero(mask));
+            if (m <= 4 || sameTail(begin + j, pattern, 3)) {
+                positions.push_back(static_cast<int>(j) + 1);
+            }
+            mask &= mask - 1;
+        }
+    };
+    if (starts < 16) {
+        for (std::size_t j = 0; j < starts; ++j) {
+            if (sameTail(begin + j, pattern, 0)) {
+                positions.push_back(static_cast<int>(j) + 1);
+            }
+        }
+        return;
+    }
+    std::size_t i = 0;
+    for (; i + 16 <= starts; i += 16) {
+        confirm(i, candidates(i));
+    }
+    if (i < starts) {
+        // The last starts: one more window, ending at the last start, without
+        // the starts already tried.
+        const std::size_t window = starts - 16;
+        confirm(window, candidates(window) & ~((1u << (i - window)) - 1));
+    }
+#else
+    // Restarting one past each hit keeps overlapping occurrences.
     const char* const end = begin + n;
     while (p <= last) {
         const void* hit = memmem(p, static_cast<std::size_t>(end - p), pattern.data(), m);
@@ -55,6 +128,7 @@ void findMatches(std::string_view bases, std::string_view pattern, std::vector<i
         positions.push_back(static_cast<int>(p - begin) + 1);
         ++p;
     }
+#endif
 }
 
 std::string_view bufferSequence(const workspace::SequenceBuffer& buffer)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,6 +95,40 @@ TEST(SequenceSearch, ListsEveryOccurrence)
     EXPECT_EQ(listMatches(bufferOf(full), "c").back(), 14000); // the last base
     // Called directly with a blank in the pattern: the blanks after the sequence never match it.
     EXPECT_TRUE(listMatches(bufferOf("ca"), "a ").empty());
+}
+
+// The scan tries sixteen starts at a time and finishes with an overlapping
+// window: every length around those steps, against a plain comparison.
+TEST(SequenceSearch, MatchesPlainComparisonOnRandomGenes)
+{
+    std::mt19937 random(99);
+    std::vector<int> found;
+    for (const std::string_view letters : {"acgt", "ac", "a"}) {
+        for (std::size_t n = 0; n <= 80; ++n) {
+            std::string bases;
+            for (std::size_t i = 0; i < n; ++i) {
+                bases += letters[random() % letters.size()];
+            }
+            for (std::size_t m = 1; m <= 20; ++m) {
+                std::string pattern;
+                if (m <= n && random() % 4 != 0) {
+                    pattern = bases.substr(random() % (n - m + 1), m);
+                } else {
+                    for (std::size_t i = 0; i < m; ++i) {
+                        pattern += letters[random() % letters.size()];
+                    }
+                }
+                std::vector<int> expected;
+                for (std::size_t j = 0; j + m <= n; ++j) {
+                    if (bases.compare(j, m, pattern) == 0) {
+                        expected.push_back(static_cast<int>(j) + 1);
+                    }
+                }
+                analysis::findMatches(bases, pattern, found);
+                ASSERT_EQ(found, expected) << "bases " << bases << " pattern " << pattern;
+            }
+        }
+    }
 }
 
 TEST(SequenceSearch, SequenceEndsAtTheFirstBlank)

@@ -1,0 +1,75 @@
+// Micro benchmarks of the exact-match scan on one gene of 14000 bases, and of
+// the flat-file search over a generated file held in memory.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/FlatFileSearch.h"
+#include "analysis/SequenceSearch.h"
+#include "bench/FlatFileGenerator.h"
+
+namespace {
+
+workspace::SequenceBuffer randomGene(std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::string bases(workspace::SequenceBuffer::capacity, 'a');
+    for (char& c : bases) {
+        c = "acgt"[random() & 3u];
+    }
+    workspace::SequenceBuffer gene;
+    gene.assign(bases);
+    return gene;
+}
+
+void listMatchesOnGene(benchmark::State& state, const std::string& pattern)
+{
+    const workspace::SequenceBuffer gene = randomGene(7);
+    std::vector<int> positions;
+    positions.reserve(workspace::SequenceBuffer::capacity + 1);
+    for (auto _ : state) {
+        analysis::listMatches(gene, pattern, positions);
+        benchmark::DoNotOptimize(positions.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * workspace::SequenceBuffer::capacity);
+    state.counters["matches"] = static_cast<double>(positions.size());
+}
+
+BENCHMARK_CAPTURE(listMatchesOnGene, gaattc, std::string("gaattc"));
+BENCHMARK_CAPTURE(listMatchesOnGene, one_letter, std::string("g"));
+BENCHMARK_CAPTURE(listMatchesOnGene, two_letters, std::string("ga"));
+BENCHMARK_CAPTURE(listMatchesOnGene, twelve_letters, std::string("acgtacgtacgt"));
+BENCHMARK_CAPTURE(listMatchesOnGene, capitals, std::string("GAATTC"));
+BENCHMARK_CAPTURE(listMatchesOnGene, empty, std::string());
+BENCHMARK_CAPTURE(listMatchesOnGene, length_128, std::string(128, 'a'));
+
+void flatFileInMemory(benchmark::State& state)
+{
+    std::ostringstream file;
+    bench::FlatFileShape shape;
+    shape.targetBytes = 32u << 20;
+    bench::writeFlatFile(file, shape);
+    const std::string text = file.str();
+    for (auto _ : state) {
+        std::istringstream in(text);
+        std::uint64_t matches = 0;
+        const auto report = analysis::scanFlatFile(in, "gaattc", [&](std::string_view, std::span<const int> p) {
+            matches += p.size();
+            return true;
+        });
+        benchmark::DoNotOptimize(matches);
+        if (!report.ok()) {
+            state.SkipWithError("search failed");
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+BENCHMARK(flatFileInMemory)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
