@@ -47,17 +47,33 @@ struct DialogsFixture : ::testing::Test {
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    // The text inside the frames of a screen, each row's part trimmed and the
-    // rows joined without separators (so a wrapped name reads as one piece).
-    static std::string boxText(const std::vector<std::string>& rows)
+    // The text inside the frontmost box titled `title` (the error box by
+    // default): each row's part trimmed and the rows joined without separators,
+    // so that a wrapped name reads as one piece. Empty when no such box shows.
+    static std::string boxText(const std::vector<std::string>& rows, const std::string& title = " Error ")
     {
+        std::size_t top = rows.size();
+        for (std::size_t y = rows.size(); y-- > 0;) {
+            if (rows[y].find(title) != std::string::npos) {
+                top = y;
+                break;
+            }
+        }
+        if (top == rows.size()) {
+            return {};
+        }
+        const std::u32string head = tui::decodeUtf8(rows[top]);
+        const auto titleAt = tui::decodeUtf8(rows[top].substr(0, rows[top].find(title))).size();
+        const auto left = head.rfind(tui::glyph::doubleTopLeft, titleAt);
+        const auto right = head.find(tui::glyph::doubleTopRight, titleAt);
+        if (left == std::u32string::npos || right == std::u32string::npos) {
+            return {};
+        }
         std::string all;
-        for (const auto& r : rows) {
-            const std::u32string cells = tui::decodeUtf8(r);
-            const auto left = cells.find(tui::glyph::doubleVertical);
-            const auto right = cells.rfind(tui::glyph::doubleVertical);
-            if (left == std::u32string::npos || right <= left) {
-                continue;
+        for (std::size_t y = top + 1; y < rows.size(); ++y) {
+            const std::u32string cells = tui::decodeUtf8(rows[y]);
+            if (cells.size() <= right || cells[left] == tui::glyph::doubleBottomLeft) {
+                break;
             }
             std::string inner;
             for (auto i = left + 1; i < right; ++i) {

@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "dialogs/SharedDialogs.h"
 #include "tests/dialogs/DialogsFixture.h"
 #include "tui/Keys.h"
+#include "tui/files/FilePicker.h"
+#include "tui/files/NameHistory.h"
+#include "tui/files/PathNames.h"
 
 using namespace tui;
 using workspace::resultFileName;
@@ -104,6 +114,234 @@ TEST_F(FilePromptTest, CancelLeavesTheNameBlankAfterAnEarlierChoice)
         EXPECT_EQ(resultFileName.str(), std::string(128, ' '));
     }
     EXPECT_FALSE(screen.ranDry());
+}
+
+// Screen cells of the centred 64 by 20 file dialog on the 80 by 25 screen.
+constexpr int dialogLeft = 8;
+constexpr int dialogTop = 2;
+constexpr int listRow0 = dialogTop + 6;  // the list's first row on the screen
+constexpr int listColumn = dialogLeft + 5;
+
+TEST_F(FilePromptTest, ListsDirectoriesAndMatchingFilesSorted)
+{
+    writeFile(root / "b.txt");
+    writeFile(root / "A.TXT", "12345");
+    writeFile(root / "c.dat");
+    writeFile(root / ".hidden.txt");
+    std::filesystem::create_directories(root / "zdir");
+    std::filesystem::create_directories(root / "adir");
+    ASSERT_EQ(::mkfifo((root / "pipe.txt").c_str(), 0600), 0);
+    std::filesystem::create_symlink(root / "b.txt", root / "link.txt");
+
+    files::FilePicker picker("*.txt", "Open File", "~N~ame", "~O~pen", files::FilePickerUse::Open, 2);
+    EXPECT_EQ(picker.directory(), root.string());
+    std::vector<std::string> labels;
+    for (const auto& e : picker.entries()) {
+        labels.push_back(files::entryLabel(e));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"../", "adir/", "zdir/", "A.TXT", "b.txt", "link.txt"}));
+    EXPECT_EQ(picker.nameField().text(), "*.txt");
+
+    // On screen: the name field focused with the wildcard, the directory shown,
+    // and the size of the file under the cursor once the cursor is on it.
+    screen.capture();
+    screen.pushKeys({kbTab, kbDown, kbDown, kbDown});
+    screen.capture();
+    screen.pushKey(kbEsc);
+    EXPECT_EQ(program.execView(picker), cmCancel);
+    const auto& before = screen.captures().at(0);
+    EXPECT_TRUE(shows(before, " Open File "));
+    EXPECT_TRUE(shows(before, (root / "*.txt").string()));
+    EXPECT_NE(before[dialogTop + 3].find("*.txt"), std::string::npos);
+    EXPECT_NE(before[listRow0].find("../"), std::string::npos);
+    EXPECT_NE(before[listRow0 + 3].find("A.TXT"), std::string::npos);
+    const auto& after = screen.captures().at(1);
+    EXPECT_TRUE(shows(after, "A.TXT  5 bytes  "));
+    EXPECT_NE(after[dialogTop + 3].find("A.TXT"), std::string::npos);
+}
+
+TEST_F(FilePromptTest, OpenAfterMovingIntoAnotherDirectoryNamesTheFileThere)
+{
+    writeFile(root / "gene.txt", "cwd");
+    writeFile(root / "sub" / "gene.txt", "sub");
+    writeFile(root / "sub" / "deeper" / "gene.txt", "deeper");
+    struct Row {
+        const char* name;
+        std::function<void()> script;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"list: Enter on a directory, then on the file",
+         [&] { screen.pushKeys({kbTab, kbDown, kbEnter, kbDown, kbDown, kbEnter}); },  // ../ sub/ -> ../ deeper/ gene.txt
+         "sub/gene.txt"},
+        {"typed directory, then a typed name",
+         [&] {
+             screen.typeText("sub/deeper");
+             screen.pushKey(kbEnter);
+             screen.typeText("gene");
+             screen.pushKey(kbEnter);
+         },
+         "sub/deeper/gene.txt"},
+        {"typed absolute directory, then a double click on the file",
+         [&] {
+             screen.typeText((root / "sub").string() + "  ");
+             screen.pushKey(kbEnter);
+             screen.doubleClick(listColumn, listRow0 + 2);  // ../ deeper/ gene.txt
+         },
+         "sub/gene.txt"},
+        {"typed pattern dir/*.txt moves and keeps listing",
+         [&] {
+             screen.typeText("sub/*.txt");
+             screen.pushKey(kbEnter);
+             screen.typeText("../sub/deeper/gene");
+             screen.pushKey(kbEnter);
+         },
+         "sub/deeper/gene.txt"},
+        {"cursor onto a file fills the name field, Open button confirms",
+         [&] {
+             screen.pushKeys({kbTab, kbDown, kbEnter, kbDown, kbDown, altKey('o')});
+         },
+         "sub/gene.txt"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.script();
+        EXPECT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Read));
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        EXPECT_EQ(resultFileName.str(), (root / row.expected).string());
+        // The process's current directory is left alone.
+        EXPECT_EQ(std::filesystem::current_path(), root);
+    }
+    EXPECT_FALSE(screen.ranDry());
+}
+
+TEST_F(FilePromptTest, HistoryListsConfirmedNamesNewestFirstSharedByBothPrompts)
+{
+    writeFile(root / "one.txt");
+    writeFile(root / "two.txt");
+    screen.typeText("one");
+    screen.pushKey(kbEnter);
+    ASSERT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Read));
+    screen.typeText("two");
+    screen.pushKey(kbEnter);
+    ASSERT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Write));
+    EXPECT_EQ(files::recalledNames(2),
+              (std::vector<std::string>{(root / "two.txt").string(), (root / "one.txt").string()}));
+
+    // Down opens the list (newest first); picking the second puts it in the field.
+    screen.pushKey(kbDown);
+    screen.capture();
+    screen.pushKeys({kbDown, kbEnter});
+    screen.capture();
+    screen.pushKey(kbEnter);
+    ASSERT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Read));
+    EXPECT_EQ(resultFileName.str(), (root / "one.txt").string());
+    const auto& open = screen.captures().at(0);
+    const auto newest = std::find_if(open.begin(), open.end(), [&](auto& r) { return r.find("two.txt") != r.npos; });
+    const auto older = std::find_if(open.begin(), open.end(), [&](auto& r) { return r.find("one.txt") != r.npos; });
+    ASSERT_NE(newest, open.end());
+    ASSERT_NE(older, open.end());
+    EXPECT_LT(newest - open.begin(), older - open.begin());
+    EXPECT_NE(screen.captures().at(1)[dialogTop + 3].find((root / "one.txt").string()), std::string::npos);
+
+    // A click on the mark at the field's right end; Esc leaves the field as it was.
+    screen.click(dialogLeft + 59, dialogTop + 3);
+    screen.pushKey(kbEnter);  // picks the newest
+    screen.pushKey(kbEnter);
+    ASSERT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Write));
+    EXPECT_EQ(resultFileName.str(), (root / "one.txt").string());  // now the newest entry
+    EXPECT_FALSE(screen.ranDry());
+}
+
+TEST_F(FilePromptTest, FullNamesLongerThan79CharactersWorkAndPastThePathLimitAreRefused)
+{
+    // A directory chain that makes the full name about 200 characters long.
+    std::filesystem::path deep = root;
+    for (int i = 0; i < 8; ++i) {
+        deep /= "a-rather-long-directory-name-" + std::to_string(i);
+    }
+    writeFile(deep / "gene.txt", "deep");
+    writeFile(root / "gene.txt", "short");
+    const std::string full = (deep / "gene.txt").string();
+    ASSERT_GT(full.size(), 200u);
+    screen.typeText(full);
+    screen.pushKey(kbEnter);
+    EXPECT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Read));
+    EXPECT_EQ(resultFileName.str(), full);
+    EXPECT_EQ(workspace::resultFilePath(), full);
+
+    // A name of 4096 characters: a message, the dialog stays open, Esc cancels.
+    const std::string tooLong = "/" + std::string(4095, 'x');
+    screen.typeText(tooLong.substr(0, 4095));
+    screen.typeText("y");  // the field itself takes no more than 4095
+    screen.pushKey(kbEnter);
+    screen.capture();
+    screen.pushKey(kbEnter);
+    screen.typeText("relative-name-that-makes-it-longer/" + std::string(4060, 'z'));
+    screen.pushKey(kbEnter);
+    screen.capture();
+    screen.pushKeys({kbEnter, kbEsc});
+    EXPECT_FALSE(dialogs::chooseResultFile(dialogs::FileUse::Write));
+    EXPECT_FALSE(screen.ranDry());
+    EXPECT_NE(boxText(screen.captures().at(1)).find("longer than 4095"), std::string::npos);
+    EXPECT_EQ(resultFileName.str(), std::string(128, ' '));
+}
+
+TEST_F(FilePromptTest, FileExistsOnlyForRegularFiles)
+{
+    writeFile(root / "plain.txt");
+    std::filesystem::create_symlink(root / "plain.txt", root / "link.txt");
+    std::filesystem::create_symlink(root / "missing.txt", root / "dangling.txt");
+    std::filesystem::create_directories(root / "dir.txt");
+    ASSERT_EQ(::mkfifo((root / "fifo.txt").c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string sockPath = (root / "sock.txt").string();
+    ASSERT_LT(sockPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, sockPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::filesystem::path deep = root;
+    for (int i = 0; i < 4; ++i) {
+        deep /= "another-long-directory-name-" + std::to_string(i);
+    }
+    writeFile(deep / "gene.txt");
+
+    struct Row {
+        const char* name;
+        std::string path;
+        bool exists;
+    };
+    const Row rows[] = {
+        {"regular file", (root / "plain.txt").string(), true},
+        {"symlink to a regular file", (root / "link.txt").string(), true},
+        {"dangling symlink", (root / "dangling.txt").string(), false},
+        {"directory", (root / "dir.txt").string(), false},
+        {"fifo", (root / "fifo.txt").string(), false},
+        {"socket", sockPath, false},
+        {"device", "/dev/null", false},
+        {"missing", (root / "missing.txt").string(), false},
+        {"empty", "", false},
+        {"over 79 characters", (deep / "gene.txt").string(), true},
+        {"over 4095 characters", "/" + std::string(4095, 'a'), false},
+        {"embedded zero", std::string("/etc/passwd\0x", 14), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(dialogs::fileExists(row.path), row.exists);
+    }
+    ::close(sock);
+}
+
+TEST_F(FilePromptTest, ShowErrorUsesTheErrorBox)
+{
+    screen.capture();
+    screen.pushKey(kbEnter);
+    dialogs::showError("Cannot write /x/out.txt: No space left on device");
+    EXPECT_FALSE(screen.ranDry());
+    EXPECT_TRUE(shows(screen.captures().at(0), " Error "));
+    EXPECT_NE(boxText(screen.captures().at(0)).find("Cannot write /x/out.txt:"), std::string::npos);
 }
 
 } // namespace

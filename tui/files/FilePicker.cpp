@@ -84,7 +84,8 @@ void FilePicker::showDirectory(std::string dir)
     list_->setItems(std::move(labels));
     name_->setText(wildcard_);
     info_->where = joinPath(directory_, wildcard_);
-    info_->details = entries_.empty() ? std::string("No matching files") : entryDetails(entries_.front());
+    info_->details = entries_.empty() ? std::string("No matching files")
+                                      : entries_.front().name + "  " + entryDetails(entries_.front());
 }
 
 void FilePicker::cursorMoved(int index)
@@ -94,7 +95,7 @@ void FilePicker::cursorMoved(int index)
     }
     const ListedEntry& e = entries_[static_cast<std::size_t>(index)];
     name_->setText(e.directory ? e.name + "/" + wildcard_ : e.name);
-    info_->details = entryDetails(e);
+    info_->details = e.name + "  " + entryDetails(e);
 }
 
 void FilePicker::picked(int index)

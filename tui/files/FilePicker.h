@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "tui/Dialog.h"
+#include "tui/files/NameHistory.h"
+#include "tui/files/PickList.h"
 #include "tui/files/DirectoryListing.h"
 
 namespace tui {
@@ -12,8 +14,6 @@ class StaticText;
 
 namespace tui::files {
 
-class PickList;
-class RecallLine;
 class FileInfoPane;
 
 // What the file dialog is for. Open confirms any valid name (the caller tests

@@ -11,6 +11,17 @@ char upper(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The first letter or digit of an item (past any tree-drawing prefix), upper case.
+char leadingLetter(const std::string& item)
+{
+    for (const char c : item) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            return upper(c);
+        }
+    }
+    return '\0';
+}
+
 } // namespace
 
 PickList::PickList(Rect bounds) : View(bounds) {}
@@ -68,9 +79,12 @@ void PickList::draw(DrawContext& context)
             style = isFocused() ? Style::ListFocused : Style::ListSelected;
             context.fill({0, row, textWidth, row + 1}, U' ', style);
         }
-        const std::string& item = items_[static_cast<std::size_t>(index)];
-        const auto room = static_cast<std::size_t>(textWidth > 1 ? textWidth - 1 : 0);
-        context.text(1, row, item.size() > room ? item.substr(0, room) : item, style);
+        // Cut by characters, not bytes, so a line-drawing prefix is never split.
+        std::u32string cells = decodeUtf8(items_[static_cast<std::size_t>(index)]);
+        cells.resize(std::min(cells.size(), static_cast<std::size_t>(textWidth > 1 ? textWidth - 1 : 0)));
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            context.put(1 + static_cast<int>(i), row, cells[i], style);
+        }
     }
     if (hasScrollBar()) {
         const int x = width() - 1;
@@ -116,8 +130,7 @@ bool PickList::handleKey(const Event& key)
     }
     for (int step = 1; step <= count; ++step) {
         const int index = (cursor_ + step) % count;
-        const std::string& item = items_[static_cast<std::size_t>(index)];
-        if (!item.empty() && upper(item.front()) == upper(c)) {
+        if (leadingLetter(items_[static_cast<std::size_t>(index)]) == upper(c)) {
             moveTo(index);
             break;
         }

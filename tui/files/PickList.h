@@ -9,8 +9,8 @@
 namespace tui::files {
 
 // A scrolling list of one-line items with a cursor. Up, Down, PgUp, PgDn,
-// Home and End move the cursor; a letter moves it to the next item that starts
-// with that letter; Enter or a double click picks the item under it. The
+// Home and End move the cursor; a letter moves it to the next item whose first
+// letter or digit it is; Enter or a double click picks the item under it. The
 // rightmost column is a scroll bar when the items do not fit.
 class PickList : public View {
 public:

@@ -1,0 +1,142 @@
+#include "tui/files/DirectoryPicker.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "tui/Controls.h"
+#include "tui/MessageBox.h"
+#include "tui/Program.h"
+#include "tui/files/DirectoryListing.h"
+#include "tui/files/NameHistory.h"
+#include "tui/files/PathNames.h"
+#include "tui/files/PickList.h"
+
+namespace tui::files {
+
+namespace {
+
+// Two cells per level, but no deeper than this, so that names stay readable.
+constexpr std::size_t maxIndentLevels = 8;
+
+std::string treeLine(std::size_t depth, bool last, const std::string& name)
+{
+    if (depth == 0) {
+        return name;
+    }
+    std::string line(2 * (std::min(depth, maxIndentLevels) - 1), ' ');
+    line += last ? "\u2514\u2500" : "\u251C\u2500";
+    return line + name;
+}
+
+} // namespace
+
+DirectoryPicker::DirectoryPicker(int historyList)
+    : Dialog({0, 0, dialogWidth, dialogHeight}, "Change Directory"),
+      historyList_(historyList),
+      start_(currentDirectory())
+{
+    name_ = &add<RecallLine>(Rect{3, 3, 54, 4}, maxFullNameLength, historyList_);
+    add<RecallMark>(Rect{54, 3, 57, 4}, *name_);
+    add<Label>(Rect{2, 2, 30, 3}, "Directory ~n~ame", name_);
+    tree_ = &add<PickList>(Rect{3, 6, 42, 16});
+    add<Label>(Rect{2, 5, 30, 6}, "Directory ~t~ree", tree_);
+    add<Button>(Rect{44, 6, 57, 8}, "O~K~", cmOK, true);
+    add<Button>(Rect{44, 9, 57, 11}, "~C~hdir", cmChdir);
+    add<Button>(Rect{44, 12, 57, 14}, "~R~evert", cmRevert);
+    tree_->onCursorMoved = [this](int index) {
+        if (index >= 0 && static_cast<std::size_t>(index) < paths_.size()) {
+            name_->setText(paths_[static_cast<std::size_t>(index)]);
+        }
+    };
+    tree_->onPicked = [this](int index) {
+        if (index >= 0 && static_cast<std::size_t>(index) < paths_.size()) {
+            showTree(paths_[static_cast<std::size_t>(index)]);
+        }
+    };
+    if (Program* program = Program::instance()) {
+        centreWithin(program->desktopSize());
+    }
+    showTree(start_);
+}
+
+DirectoryPicker::~DirectoryPicker() = default;
+
+void DirectoryPicker::showTree(std::string dir)
+{
+    shown_ = std::move(dir);
+    paths_.clear();
+    std::vector<std::string> lines;
+    // The chain of parents from the root down to the shown directory.
+    std::vector<std::string> chain;
+    for (std::string p = shown_; ; p = parentOf(p)) {
+        chain.push_back(p);
+        if (p == "/") {
+            break;
+        }
+    }
+    std::reverse(chain.begin(), chain.end());
+    for (std::size_t depth = 0; depth < chain.size(); ++depth) {
+        paths_.push_back(chain[depth]);
+        lines.push_back(treeLine(depth, true, depth == 0 ? "/" : std::string(lastComponent(chain[depth]))));
+    }
+    const int shownIndex = static_cast<int>(chain.size()) - 1;
+    const auto subdirs = listSubdirectories(shown_);
+    for (std::size_t i = 0; i < subdirs.size(); ++i) {
+        paths_.push_back(shown_ == "/" ? "/" + subdirs[i] : shown_ + "/" + subdirs[i]);
+        lines.push_back(treeLine(chain.size(), i + 1 == subdirs.size(), subdirs[i]));
+    }
+    tree_->setItems(std::move(lines));
+    tree_->setCursor(shownIndex);
+    name_->setText(shown_);
+}
+
+bool DirectoryPicker::changeTo(std::string_view typed)
+{
+    const std::string_view text = trimBlanks(typed);
+    const std::string full = resolvePath(shown_, text.empty() ? std::string_view(".") : text);
+    if (full.size() > maxFullNameLength) {
+        messageBox("The name is longer than " + std::to_string(maxFullNameLength) + " characters.");
+        return false;
+    }
+    if (!isDirectory(full)) {
+        messageBox("Cannot find directory (" + full + ").");
+        return false;
+    }
+    if (::chdir(full.c_str()) != 0) {
+        messageBox("Cannot change to " + full + ": " + std::strerror(errno));
+        return false;
+    }
+    rememberName(historyList_, full);
+    showTree(full);
+    return true;
+}
+
+bool DirectoryPicker::handleCommand(CommandId command)
+{
+    switch (command) {
+    case cmOK:
+        if (changeTo(name_->text())) {
+            endModal(cmOK);
+        } else {
+            name_->focus();
+            name_->selectAll();
+        }
+        return true;
+    case cmChdir:
+        changeTo(name_->text());
+        name_->focus();
+        name_->selectAll();
+        return true;
+    case cmRevert:
+        changeTo(start_);
+        name_->focus();
+        name_->selectAll();
+        return true;
+    default: return Dialog::handleCommand(command);
+    }
+}
+
+} // namespace tui::files
