@@ -16,17 +16,22 @@ bool chooseGeneKind(std::string_view title, std::string_view label);
 // `text` and returns true. Returns false on Cancel and leaves `text` as 80 blanks.
 bool promptText(std::string_view title, std::string_view label, workspace::PromptText& text);
 
-// The Open dialog. On success resultFileName holds the full name of an existing
-// regular file; otherwise it is left as it was (a missing file is reported with
-// "Cannot find file (%s).").
+// The Open dialog ("Open File", wildcard "*.txt", history list 2). On success
+// resultFileName holds the absolute name of an existing regular file (up to
+// 4095 bytes, never cut); otherwise it is left as it was (a name that is no
+// existing regular file is reported with "Cannot find file (%s).").
 void promptOpenFile();
 
-// The Save dialog. On success resultFileName holds the full name of the chosen
-// file, which need not exist; otherwise it is left as it was.
+// The Save dialog ("Save File", same wildcard and history list). On success
+// resultFileName holds the absolute name of the chosen file, which need not
+// exist but whose directory does (the dialog refuses others and stays open);
+// otherwise it is left as it was.
 void promptSaveFile();
 
 // True exactly for an existing regular file (a symbolic link to one counts).
-// Never opens the file, so a FIFO or a device cannot make it wait.
+// Never opens the file, so a FIFO or a device cannot make it wait. The name is
+// used as it stands (no blanks trimmed); an empty one, or one longer than 4095
+// bytes, is false.
 bool fileExists(std::string_view name);
 
 enum class FileUse { Read, Write };

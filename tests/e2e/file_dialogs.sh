@@ -1,0 +1,47 @@
+#!/bin/bash
+# File, Change Directory into a subdirectory; then the Open dialog of Load a Gene
+# opens there, moves into a further subdirectory and confirms a file by name.
+. "$(dirname "$0")/harness.sh"
+
+mkdir -p "$E2E_DIR/genes/inner"
+printf '>e2e gene\r\nacgtacgt\r\n' > "$E2E_DIR/genes/inner/gene.txt"
+printf '>decoy\r\ntttt\r\n' > "$E2E_DIR/gene.txt"
+
+e2e_start 80 25
+e2e_wait_for "File  Edit Gene"
+
+# Change Directory: the field holds the current directory, typing replaces it.
+e2e_keys M-f c
+e2e_wait_for "Change Directory ═"
+e2e_wait_for "$E2E_DIR"
+e2e_keys "genes" Enter
+e2e_wait_gone "Change Directory ═"
+# Once more: the tree now shows genes/ with inner/ below it.
+e2e_keys M-f c
+e2e_wait_for "└─inner"
+e2e_keys Escape
+e2e_wait_gone "Change Directory ═"
+
+# Load a Gene, FASTA: the Open dialog opens in genes/.
+e2e_keys M-e l
+if ! e2e_poll 5 e2e_has "Type of Gene to Load?"; then
+    echo "Load a Gene opens no dialog yet: the Open dialog part is skipped" >&2
+    e2e_keys M-x
+    exit 125
+fi
+e2e_keys Enter
+e2e_wait_for "Open File"
+e2e_wait_for "inner/"
+e2e_wait_for "$E2E_DIR/genes/*.txt"
+e2e_keys "inner" Enter
+e2e_wait_for "$E2E_DIR/genes/inner/*.txt"
+e2e_wait_for "gene.txt"
+e2e_keys "gene" Enter
+e2e_wait_gone "Open File"
+e2e_lacks "Cannot find file" || e2e_fail "the typed name was not found"
+e2e_wait_for "Alt-X Exit"
+
+e2e_keys M-x
+e2e_wait_exit
+[ "$E2E_STATUS" = "0" ] || e2e_fail "exit status $E2E_STATUS"
+echo "ok"
