@@ -1,8 +1,61 @@
 #include "genefiles/GeneFileCommands.h"
 
+#include <string>
+
+#include "dialogs/SharedDialogs.h"
+#include "genefiles/GeneFileFormat.h"
+#include "tui/MessageBox.h"
+#include "workspace/GeneWorkspace.h"
+
 namespace genefiles {
 
-void saveGene() {}
-void loadGene() {}
+using workspace::GeneKind;
+using workspace::geneWorkspace;
+
+void saveGene()
+{
+    if (!dialogs::chooseGeneKind("Save a Gene", "Gene Type to Save")) {
+        return;
+    }
+    if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
+        return;
+    }
+    // The writer replaces the file only once every byte is on disk, so a
+    // failure leaves the old file as it was; the workspace is only read.
+    const WriteResult result = saveGeneFile(workspace::chosenGeneKind(), geneWorkspace, workspace::resultFilePath());
+    if (result.failed()) {
+        dialogs::showError(result.error);
+    }
+}
+
+void loadGene()
+{
+    if (!dialogs::chooseGeneKind("Load a Gene", "Type of Gene to Load?")) {
+        return;
+    }
+    const GeneKind kind = workspace::chosenGeneKind();
+    const bool chosen = dialogs::chooseResultFile(dialogs::FileUse::Read);
+    // The slot is emptied whether or not a file was chosen. The GenBank bases
+    // stay until the reader reaches them.
+    if (kind == GeneKind::GenBank) {
+        geneWorkspace.genBankHeader.clear();
+    } else {
+        geneWorkspace.clearSlot(kind);
+    }
+    if (!chosen) {
+        return;
+    }
+    const std::string path = workspace::resultFilePath();
+    const auto loaded = loadGeneFile(kind, path, geneWorkspace);
+    if (!loaded) {
+        dialogs::showError(loaded.error());
+        return;
+    }
+    if (loaded.value().truncated) {
+        const std::string limit = std::to_string(workspace::SequenceBuffer::capacity);
+        tui::messageBox("The file holds more than " + limit + " bases; the first " + limit + " were kept.",
+                        tui::MessageKind::Warning);
+    }
+}
 
 } // namespace genefiles

@@ -1,7 +1,119 @@
 #include "workspace/WorkspaceCommands.h"
 
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "dialogs/SharedDialogs.h"
+#include "genefiles/SequenceImport.h"
+#include "tui/Controls.h"
+#include "tui/Dialog.h"
+#include "tui/MessageBox.h"
+#include "tui/Program.h"
+#include "workspace/GeneWorkspace.h"
+
 namespace workspace {
 
-void addGene() {}
+namespace {
+
+constexpr int pageFieldCount = 6;
+constexpr std::size_t pageInputLength = 128;
+
+// The labels of the three GenBank pages; page p, line i fills header field 6p + i + 1.
+constexpr std::array<std::array<std::string_view, pageFieldCount>, 3> pageLabels{{
+    {"LOCUS", "DEFINITION", "ACCESSION", "KEYWORDS", "SOURCE", "ORGANISM (line 1 of 3 )"},
+    {"ORGANISM (line 2 of 3)", "ORGANISM (line 3 of 3)", "REFERENCE", "AUTHORS", "TITLE (line 1 of 3)",
+     "TITLE (line 2 of 3 )"},
+    {"TITLE (line 3 of 3)", "JOURNAL", "STANDARD", "COMMENT (line 1 of 2)", "COMMENT (line 2 of 2)", "BASECOUNT"},
+}};
+
+// Runs one GenBank page; on OK its six header fields become the typed texts,
+// each cut or padded to exactly 80 characters. Returns false on Cancel, with
+// the header untouched.
+bool askGenBankPage(std::size_t page)
+{
+    tui::Dialog dialog({18, 0, 62, 23}, "Add a GenBank Gene");
+    std::array<tui::InputLine*, pageFieldCount> inputs{};
+    for (int i = 0; i < pageFieldCount; ++i) {
+        auto& input = dialog.add<tui::InputLine>(tui::Rect{3, 3 + 3 * i, 41, 4 + 3 * i}, pageInputLength);
+        dialog.add<tui::Label>(tui::Rect{2, 2 + 3 * i, 37, 3 + 3 * i},
+                               std::string(pageLabels[page][static_cast<std::size_t>(i)]), &input);
+        inputs[static_cast<std::size_t>(i)] = &input;
+    }
+    dialog.add<tui::Button>(tui::Rect{15, 20, 25, 22}, "~O~k", tui::cmOK, true);
+    dialog.add<tui::Button>(tui::Rect{28, 20, 38, 22}, "Cancel", tui::cmCancel);
+
+    const std::string blanks(textFieldCapacity, ' ');
+    for (tui::InputLine* input : inputs) {
+        input->setText(blanks);
+    }
+    if (tui::Program::current().execView(dialog) == tui::cmCancel) {
+        return false;
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        std::string text = inputs[i]->text().substr(0, textFieldCapacity);
+        text.resize(textFieldCapacity, ' ');
+        geneWorkspace.genBankHeader.field(static_cast<int>(page * pageFieldCount + i + 1)).assign(text);
+    }
+    return true;
+}
+
+// The Open dialog and the import into `slot`, whose bases are already blank.
+// A file that cannot be read leaves them blank and is reported; a file with
+// more letters than a slot holds keeps the first 14000 and says so.
+void importBasesInto(SequenceBuffer& slot)
+{
+    if (!dialogs::chooseResultFile(dialogs::FileUse::Read)) {
+        return;
+    }
+    SequenceBuffer work;
+    const auto imported = genefiles::importSequenceText(resultFilePath(), work);
+    slot = work;
+    if (!imported) {
+        dialogs::showError(imported.error());
+        return;
+    }
+    if (imported.value().truncated) {
+        const std::string limit = std::to_string(SequenceBuffer::capacity);
+        tui::messageBox("The file holds more than " + limit + " bases; the first " + limit + " were kept.",
+                        tui::MessageKind::Warning);
+    }
+}
+
+} // namespace
+
+void addGene()
+{
+    if (!dialogs::chooseGeneKind("Add a Gene", "Format for the New Gene")) {
+        return;
+    }
+    switch (chosenGeneKind()) {
+    case GeneKind::Fasta: {
+        // The slot is emptied before the name is asked, so Cancel leaves it empty.
+        geneWorkspace.clearSlot(GeneKind::Fasta);
+        PromptText name;
+        if (!dialogs::promptText("Create a FASTA Gene", "Name of the Gene", name)) {
+            return;
+        }
+        geneWorkspace.fastaName.assign(name.view());
+        importBasesInto(geneWorkspace.fastaSequence);
+        break;
+    }
+    case GeneKind::RawData:
+        geneWorkspace.clearSlot(GeneKind::RawData);
+        importBasesInto(geneWorkspace.rawDataSequence);
+        break;
+    case GeneKind::GenBank:
+        // Each confirmed page stays in effect; the old bases go only once all three are confirmed.
+        for (std::size_t page = 0; page < pageLabels.size(); ++page) {
+            if (!askGenBankPage(page)) {
+                return;
+            }
+        }
+        geneWorkspace.genBankSequence.clear();
+        importBasesInto(geneWorkspace.genBankSequence);
+        break;
+    }
+}
 
 } // namespace workspace
