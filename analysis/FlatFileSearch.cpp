@@ -59,26 +59,42 @@ bool startsWith(std::string_view line, const char (&prefix)[N])
     return line.size() >= length && std::memcmp(line.data(), prefix, length) == 0;
 }
 
-// The first CR or LF in [p, end), or end.
+// The first CR, LF or Ctrl-Z in [p, end), or end. Ctrl-Z is looked for here,
+// once per line, rather than in a pass of its own over each block.
 inline const char* findLineEnd(const char* p, const char* end)
 {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i z = _mm_set1_epi8(ctrlZ);
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                          _mm_cmpeq_epi8(v, z));
+        const int mask = _mm_movemask_epi8(stop);
         if (mask != 0) {
             return p + __builtin_ctz(static_cast<unsigned>(mask));
         }
         p += 16;
     }
 #endif
-    while (p < end && *p != '\r' && *p != '\n') {
+    while (p < end && *p != '\r' && *p != '\n' && *p != ctrlZ) {
         ++p;
     }
     return p;
 }
+
+#if defined(__SSE2__)
+// Bit i set when p[i] (i < 16) is a CR, an LF or a Ctrl-Z.
+inline std::uint64_t stopMask(const char* p)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8(ctrlZ)));
+    return static_cast<unsigned>(_mm_movemask_epi8(stop));
+}
+#endif
 
 // Where the bytes come from: a descriptor or a stream.
 class ByteSource {
@@ -154,15 +170,34 @@ public:
     }
 
     // True when no line is left. Tested before each line.
-    [[gnu::always_inline]] bool atEnd() { return pos_ == end_ && !moreData(); }
+    [[gnu::always_inline]] bool atEnd() { return (pos_ == end_ || *pos_ == ctrlZ) && !moreData(); }
 
     // The next line, at most its first 80 characters; empty at the end. Valid
     // until the next call of readLine() or atEnd().
     [[gnu::always_inline]] std::string_view readLine()
     {
+#if defined(__SSE2__)
+        // With 81 bytes at hand, the line end is found from masks of five
+        // chunks without a branch per chunk (most lines have 60 to 80 bytes).
+        if (end_ - pos_ > static_cast<std::ptrdiff_t>(maxLineLength)) {
+            const std::uint64_t low = stopMask(pos_) | stopMask(pos_ + 16) << 16 | stopMask(pos_ + 32) << 32 |
+                                      stopMask(pos_ + 48) << 48;
+            const std::uint64_t high = stopMask(pos_ + 64) | std::uint64_t{1} << 16;
+            const std::size_t length = low != 0 ? static_cast<std::size_t>(std::countr_zero(low))
+                                                : 64 + static_cast<std::size_t>(std::countr_zero(high));
+            const char* lineEnd = pos_ + length;
+            if (length < maxLineLength || *lineEnd == '\r' || *lineEnd == '\n') {
+                if (*lineEnd != ctrlZ) {
+                    const std::string_view line{pos_, length};
+                    passLineEnd(lineEnd);
+                    return line;
+                }
+            }
+        }
+#endif
         if (pos_ != end_) {
             const char* lineEnd = findLineEnd(pos_, end_);
-            if (lineEnd != end_) {
+            if (lineEnd != end_ && *lineEnd != ctrlZ) {
                 const std::string_view line{pos_, std::min(static_cast<std::size_t>(lineEnd - pos_), maxLineLength)};
                 passLineEnd(lineEnd);
                 return line;
@@ -188,10 +223,17 @@ private:
         }
     }
 
-    // Refills an used-up block; false when the data has ended.
+    // Refills a used-up block; false when the data has ended (at its end or
+    // at a Ctrl-Z).
     [[gnu::noinline]] bool moreData()
     {
-        while (pos_ == end_) {
+        for (;;) {
+            if (pos_ != end_ && *pos_ == ctrlZ) {
+                endData(pos_);
+            }
+            if (pos_ != end_) {
+                return true;
+            }
             if (sourceDone_) {
                 return false;
             }
@@ -201,10 +243,16 @@ private:
                 pendingLf_ = false;
             }
         }
-        return true;
     }
 
-    // A line that the block's end cuts, or the end of the data.
+    // The text ends at `at` (a Ctrl-Z): nothing from there on is read.
+    void endData(const char* at)
+    {
+        end_ = at;
+        sourceDone_ = true;
+    }
+
+    // A line that the block's end or a Ctrl-Z cuts, or the end of the data.
     [[gnu::noinline]] std::string_view readSplitLine()
     {
         if (atEnd()) {
@@ -214,6 +262,9 @@ private:
         const char* scanFrom = pos_;
         for (;;) {
             const char* lineEnd = findLineEnd(scanFrom, end_);
+            if (lineEnd != end_ && *lineEnd == ctrlZ) {
+                endData(lineEnd);
+            }
             if (lineEnd != end_) {
                 const std::string_view line{lineStart,
                                             std::min(static_cast<std::size_t>(lineEnd - lineStart), maxLineLength)};
@@ -256,10 +307,6 @@ private:
         }
         report_.bytesRead += static_cast<std::uint64_t>(got);
         end_ = blockStart_ + got;
-        if (const void* z = std::memchr(blockStart_, ctrlZ, static_cast<std::size_t>(got))) {
-            end_ = static_cast<const char*>(z);
-            sourceDone_ = true;
-        }
         if (options_.progress && report_.bytesRead - lastProgress_ >= options_.progressInterval) {
             lastProgress_ = report_.bytesRead;
             if (!options_.progress(report_.bytesRead, total_)) {
@@ -423,22 +470,19 @@ private:
 
 #if defined(__SSE2__)
     // Bit i set when text[i] (i < length <= 64) is a sequence letter in either
-    // case. A byte is one exactly when it OR 0x20 is a, c, g, t or u. Reads
-    // whole 16-byte chunks, which the reader's slack keeps in bounds.
+    // case. Three tests cover the ten letters, each exactly: OR 0x22 gives
+    // 0x63 only for a c A C, OR 0x20 gives g only for g G, OR 0x21 gives u
+    // only for t u T U. Reads whole 16-byte chunks, which the reader's slack
+    // keeps in bounds.
     static std::uint64_t letterMask(const char* text, std::size_t length)
     {
-        const __m128i caseBit = _mm_set1_epi8(0x20);
-        const __m128i a = _mm_set1_epi8('a');
-        const __m128i c = _mm_set1_epi8('c');
-        const __m128i g = _mm_set1_epi8('g');
-        const __m128i t = _mm_set1_epi8('t');
-        const __m128i u = _mm_set1_epi8('u');
         std::uint64_t mask = 0;
         for (std::size_t at = 0; at < length; at += 16) {
-            const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), caseBit);
-            const __m128i hit = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, c)),
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, g), _mm_cmpeq_epi8(v, t)), _mm_cmpeq_epi8(v, u)));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+            const __m128i ac = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x22)), _mm_set1_epi8('c'));
+            const __m128i g = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('g'));
+            const __m128i tu = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x21)), _mm_set1_epi8('u'));
+            const __m128i hit = _mm_or_si128(_mm_or_si128(ac, g), tu);
             mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << at;
         }
         return length == 64 ? mask : mask & ((std::uint64_t{1} << length) - 1);

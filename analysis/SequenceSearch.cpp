@@ -4,9 +4,10 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <numeric>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace analysis {
@@ -25,7 +26,7 @@ namespace {
 // last stand at `at` + from on (the caller knows the last one, or from is 0 and
 // the last is compared too). A plain loop: the tails are short and a library
 // call per candidate costs more.
-bool sameTail(const char* at, std::string_view pattern, std::size_t from)
+inline bool sameTail(const char* at, std::string_view pattern, std::size_t from)
 {
     const std::size_t end = from == 0 ? pattern.size() : pattern.size() - 1;
     for (std::size_t k = from; k < end; ++k) {
@@ -35,6 +36,87 @@ bool sameTail(const char* at, std::string_view pattern, std::size_t from)
     }
     return true;
 }
+
+// The pattern is sought a window of starts at a
+// time: a start is a candidate when four of its characters (the first three
+// and the last) stand there, which in four-letter text leaves about one start
+// in 256 to compare in full. No load reaches past the last start's pattern.
+// A pattern of one character compares it four times over.
+inline std::size_t secondIndex(std::string_view pattern) { return pattern.size() >= 2 ? 1 : 0; }
+inline std::size_t thirdIndex(std::string_view pattern) { return pattern.size() >= 3 ? 2 : secondIndex(pattern); }
+
+// Appends the candidates of `mask` (bit k: start window + k) that match.
+inline void confirmCandidates(const char* begin, std::size_t window, std::uint64_t mask, std::string_view pattern,
+                              std::vector<int>& positions)
+{
+    while (mask != 0) {
+        const std::size_t j = window + static_cast<std::size_t>(std::countr_zero(mask));
+        if (pattern.size() <= 4 || sameTail(begin + j, pattern, 3)) {
+            positions.push_back(static_cast<int>(j) + 1);
+        }
+        mask &= mask - 1;
+    }
+}
+
+inline __m128i sse2Equal(const char* at, char c)
+{
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), _mm_set1_epi8(c));
+}
+
+// Candidate starts at..at+15 as bits.
+inline unsigned sse2Candidates(const char* at, std::string_view pattern)
+{
+    const std::size_t m = pattern.size();
+    const std::size_t second = secondIndex(pattern);
+    const std::size_t third = thirdIndex(pattern);
+    const __m128i hit = _mm_and_si128(_mm_and_si128(sse2Equal(at, pattern[0]), sse2Equal(at + second, pattern[second])),
+                                      _mm_and_si128(sse2Equal(at + third, pattern[third]),
+                                                    sse2Equal(at + m - 1, pattern[m - 1])));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+
+// Tries the starts from `i` in whole windows of 16; returns the first start not tried.
+std::size_t scanWindowsSse2(const char* begin, std::size_t starts, std::size_t i, std::string_view pattern,
+                            std::vector<int>& positions)
+{
+    for (; i + 16 <= starts; i += 16) {
+        const unsigned mask = sse2Candidates(begin + i, pattern);
+        if (mask != 0) {
+            confirmCandidates(begin, i, mask, pattern, positions);
+        }
+    }
+    return i;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define HELIX_AVX2_DISPATCH 1
+// The same in windows of 32, for processors that have AVX2.
+__attribute__((target("avx2"))) std::size_t scanWindowsAvx2(const char* begin, std::size_t starts,
+                                                            std::string_view pattern, std::vector<int>& positions)
+{
+    const std::size_t m = pattern.size();
+    const std::size_t second = secondIndex(pattern);
+    const std::size_t third = thirdIndex(pattern);
+    const __m256i c0 = _mm256_set1_epi8(pattern[0]);
+    const __m256i c1 = _mm256_set1_epi8(pattern[second]);
+    const __m256i c2 = _mm256_set1_epi8(pattern[third]);
+    const __m256i cLast = _mm256_set1_epi8(pattern[m - 1]);
+    std::size_t i = 0;
+    for (; i + 32 <= starts; i += 32) {
+        const char* at = begin + i;
+        const __m256i a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), c0);
+        const __m256i b = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + second)), c1);
+        const __m256i c = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + third)), c2);
+        const __m256i d = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + m - 1)), cLast);
+        const unsigned mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(a, b), _mm256_and_si256(c, d))));
+        if (mask != 0) {
+            confirmCandidates(begin, i, mask, pattern, positions);
+        }
+    }
+    return i;
+}
+#endif
 #endif
 
 } // namespace
@@ -45,59 +127,16 @@ void findMatches(std::string_view bases, std::string_view pattern, std::vector<i
     const std::size_t n = bases.size();
     const std::size_t m = pattern.size();
     if (m == 0) {
-        for (std::size_t j = 1; j <= n; ++j) {
-            positions.push_back(static_cast<int>(j));
-        }
+        positions.resize(n);
+        std::iota(positions.begin(), positions.end(), 1);
         return;
     }
     if (m > n) {
         return;
     }
     const char* const begin = bases.data();
-    const char* const last = begin + (n - m); // the last start at which the pattern fits
-    const char* p = begin;
-    if (m == 1) {
-        const char c = pattern[0];
-        while (p <= last) {
-            const void* hit = std::memchr(p, c, static_cast<std::size_t>(last - p) + 1);
-            if (hit == nullptr) {
-                break;
-            }
-            p = static_cast<const char*>(hit);
-            positions.push_back(static_cast<int>(p - begin) + 1);
-            ++p;
-        }
-        return;
-    }
 #if defined(__SSE2__)
-    // Sixteen start positions at a time: a start is a candidate when four of
-    // the pattern's characters (the first three and the last) stand there; in
-    // four-letter text that leaves about one start in 256 to compare in full.
-    // No load reaches past the sequence.
     const std::size_t starts = n - m + 1;
-    const std::size_t third = m >= 3 ? 2 : 1;
-    const __m128i c0 = _mm_set1_epi8(pattern[0]);
-    const __m128i c1 = _mm_set1_epi8(pattern[1]);
-    const __m128i c2 = _mm_set1_epi8(pattern[third]);
-    const __m128i cLast = _mm_set1_epi8(pattern[m - 1]);
-    auto at = [](const char* text, const __m128i c) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), c);
-    };
-    auto candidates = [&](std::size_t window) {
-        const char* s = begin + window;
-        const __m128i hit = _mm_and_si128(_mm_and_si128(at(s, c0), at(s + 1, c1)),
-                                          _mm_and_si128(at(s + third, c2), at(s + m - 1, cLast)));
-        return static_cast<unsigned>(_mm_movemask_epi8(hit));
-    };
-    auto confirm = [&](std::size_t window, unsigned mask) {
-        while (mask != 0) {
-            const std::size_t j = window + static_cast<std::size_t>(std::countr_zero(mask));
-            if (m <= 4 || sameTail(begin + j, pattern, 3)) {
-                positions.push_back(static_cast<int>(j) + 1);
-            }
-            mask &= mask - 1;
-        }
-    };
     if (starts < 16) {
         for (std::size_t j = 0; j < starts; ++j) {
             if (sameTail(begin + j, pattern, 0)) {
@@ -107,26 +146,31 @@ void findMatches(std::string_view bases, std::string_view pattern, std::vector<i
         return;
     }
     std::size_t i = 0;
-    for (; i + 16 <= starts; i += 16) {
-        confirm(i, candidates(i));
+#if defined(HELIX_AVX2_DISPATCH)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        i = scanWindowsAvx2(begin, starts, pattern, positions);
     }
+#endif
+    i = scanWindowsSse2(begin, starts, i, pattern, positions);
     if (i < starts) {
         // The last starts: one more window, ending at the last start, without
         // the starts already tried.
         const std::size_t window = starts - 16;
-        confirm(window, candidates(window) & ~((1u << (i - window)) - 1));
+        confirmCandidates(begin, window, sse2Candidates(begin + window, pattern) & ~((1u << (i - window)) - 1),
+                          pattern, positions);
     }
 #else
-    // Restarting one past each hit keeps overlapping occurrences.
-    const char* const end = begin + n;
-    while (p <= last) {
-        const void* hit = memmem(p, static_cast<std::size_t>(end - p), pattern.data(), m);
+    // memchr and memmem, restarted one past each hit to keep overlapping occurrences.
+    const char* const last = begin + (n - m); // the last start at which the pattern fits
+    for (const char* p = begin; p <= last; ++p) {
+        const void* hit = m == 1 ? std::memchr(p, pattern[0], static_cast<std::size_t>(last - p) + 1)
+                                 : memmem(p, static_cast<std::size_t>(last - p) + m, pattern.data(), m);
         if (hit == nullptr) {
             break;
         }
         p = static_cast<const char*>(hit);
         positions.push_back(static_cast<int>(p - begin) + 1);
-        ++p;
     }
 #endif
 }

@@ -46,6 +46,16 @@ BENCHMARK_CAPTURE(listMatchesOnGene, capitals, std::string("GAATTC"));
 BENCHMARK_CAPTURE(listMatchesOnGene, empty, std::string());
 BENCHMARK_CAPTURE(listMatchesOnGene, length_128, std::string(128, 'a'));
 
+// Reads a string in place, as a file in the page cache would be read.
+class StringReadBuffer : public std::streambuf {
+public:
+    explicit StringReadBuffer(const std::string& text)
+    {
+        char* begin = const_cast<char*>(text.data());
+        setg(begin, begin, begin + text.size());
+    }
+};
+
 void flatFileInMemory(benchmark::State& state)
 {
     std::ostringstream file;
@@ -54,7 +64,8 @@ void flatFileInMemory(benchmark::State& state)
     bench::writeFlatFile(file, shape);
     const std::string text = file.str();
     for (auto _ : state) {
-        std::istringstream in(text);
+        StringReadBuffer buffer(text);
+        std::istream in(&buffer);
         std::uint64_t matches = 0;
         const auto report = analysis::scanFlatFile(in, "gaattc", [&](std::string_view, std::span<const int> p) {
             matches += p.size();

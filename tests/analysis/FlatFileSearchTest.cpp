@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/FlatFileSearch.h"
+#include "genefiles/SequenceLetters.h"
 
 namespace {
 
@@ -306,6 +307,40 @@ TEST(FlatFileSearch, WorkBufferHoldsTheLastEntryBlankFilled)
     EXPECT_EQ(work, expected);
 }
 
+// Every byte value but the line ends and Ctrl-Z, on sequence lines of 80 and
+// shorter: exactly the letters a c g t u in either case are kept, lower-cased.
+TEST(FlatFileSearch, KeepsExactlyTheSequenceLetters)
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\r' && b != '\n' && b != 0x1A) {
+            bytes += static_cast<char>(b);
+        }
+    }
+    std::vector<std::string> lines = {locusA, "ORIGIN"};
+    std::string expected;
+    for (const std::size_t width : {80u, 75u, 17u, 64u, 1u}) {
+        for (std::size_t at = 0; at < bytes.size(); at += width) {
+            lines.push_back(bytes.substr(at, width));
+        }
+    }
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        for (const char c : lines[i]) {
+            if (const char image = genefiles::sequenceLetterTable[static_cast<unsigned char>(c)]) {
+                expected += image;
+            }
+        }
+    }
+    lines.push_back("//");
+    ASSERT_EQ(expected.size(), 10u * 5u);
+    std::istringstream in(joined(lines));
+    workspace::SequenceBuffer work;
+    FlatFileSearchOptions options;
+    options.work = &work;
+    analysis::scanFlatFile(in, "x", [](std::string_view, std::span<const int>) { return true; }, options);
+    EXPECT_EQ(work.sequence(), expected);
+}
+
 // Random files of valid and broken entries, odd line ends, long lines and
 // over-long entries, read through block sizes that cut lines everywhere.
 std::string randomFlatFile(std::mt19937& random)
@@ -351,7 +386,7 @@ std::string randomFlatFile(std::mt19937& random)
     if (pick(3) == 0) {
         file += randomLetters(pick(20));
     }
-    if (pick(10) == 0) {
+    if (pick(4) == 0) {
         file.insert(static_cast<std::size_t>(pick(static_cast<int>(file.size()))), "\x1A");
     }
     return file;
