@@ -1,6 +1,7 @@
 #!/bin/bash
 # File, Change Directory into a subdirectory; then the Open dialog of Load a Gene
-# opens there, moves into a further subdirectory and confirms a file by name.
+# opens there, moves into a further subdirectory and confirms a file by name;
+# Save a Gene then writes what was read, which shows that the right file was.
 . "$(dirname "$0")/harness.sh"
 
 mkdir -p "$E2E_DIR/genes/inner"
@@ -39,7 +40,20 @@ e2e_wait_for "gene.txt"
 e2e_keys "gene" Enter
 e2e_wait_gone "Open File"
 e2e_lacks "Cannot find file" || e2e_fail "the typed name was not found"
+e2e_lacks " Error " || e2e_fail "the load reported an error"
 e2e_wait_for "Alt-X Exit"
+
+# Save a Gene, FASTA: the Save dialog opens in genes/ (the current directory).
+e2e_keys M-e s
+e2e_wait_for "Gene Type to Save"
+e2e_keys Enter
+e2e_wait_for "Save File"
+e2e_wait_for "$E2E_DIR/genes/*.txt"
+e2e_keys "saved" Enter
+e2e_wait_gone "Save File"
+e2e_poll 10 test -s "$E2E_DIR/genes/saved.txt" || e2e_fail "saved.txt was not written"
+grep -q "acgtacgt" "$E2E_DIR/genes/saved.txt" || e2e_fail "saved.txt lacks the bases of inner/gene.txt"
+! grep -q "tttt" "$E2E_DIR/genes/saved.txt" || e2e_fail "the decoy gene.txt was read"
 
 e2e_keys M-x
 e2e_wait_exit
