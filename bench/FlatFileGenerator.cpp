@@ -128,7 +128,7 @@ std::uint64_t writeFlatFile(std::ostream& out, const FlatFileShape& shape)
     w.line("");
     w.line("                 Helixbench Synthetic Flat File Release 1.0");
     w.line("");
-    w.line("                     Bacterial Sequences (Part 1)");
+    w.line("                     Bacterial Sequences, file 1");
     w.line("");
     w.line(format("   %llu bytes requested, seed %u.", static_cast<unsigned long long>(shape.targetBytes), shape.seed));
     w.line("");
