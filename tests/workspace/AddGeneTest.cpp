@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/genefiles/TestFiles.h"
+#include "tui/Canvas.h"
+#include "tui/HeadlessBackend.h"
+#include "tui/Keys.h"
+#include "tui/Program.h"
+#include "tui/files/NameHistory.h"
+#include "workspace/GeneWorkspace.h"
+#include "workspace/WorkspaceCommands.h"
+
+using namespace tui;
+using workspace::GeneKind;
+using workspace::GeneWorkspace;
+using workspace::geneWorkspace;
+
+namespace {
+
+GeneWorkspace filledWorkspace()
+{
+    GeneWorkspace w;
+    w.fastaName.assign("old fasta");
+    w.fastaSequence.assign("gggggg");
+    w.rawDataSequence.assign("cccccc");
+    for (int f = 1; f <= workspace::genBankFieldCount; ++f) {
+        w.genBankHeader.field(f).assign("old field " + std::to_string(f));
+    }
+    w.genBankSequence.assign("tttttt");
+    return w;
+}
+
+std::string padded(const std::string& text)
+{
+    std::string s = text.substr(0, 80);
+    s.resize(80, ' ');
+    return s;
+}
+
+// The message of the frontmost message box titled `title` (the rows above its
+// button), with every blank removed, so that it reads the same however the box
+// wrapped it. Empty when no such box shows.
+std::string boxText(const std::vector<std::string>& rows, const std::string& title)
+{
+    for (std::size_t top = rows.size(); top-- > 0;) {
+        const auto at = rows[top].find(title);
+        if (at == std::string::npos) {
+            continue;
+        }
+        const std::u32string head = decodeUtf8(rows[top]);
+        const std::size_t titleAt = decodeUtf8(rows[top].substr(0, at)).size();
+        const auto left = head.rfind(glyph::doubleTopLeft, titleAt);
+        const auto right = head.find(glyph::doubleTopRight, titleAt);
+        std::string text;
+        for (std::size_t y = top + 1; y < top + 6 && y < rows.size() && left != std::u32string::npos; ++y) {
+            const std::u32string cells = decodeUtf8(rows[y]);
+            if (right == std::u32string::npos || cells.size() <= right || cells[left] == glyph::doubleBottomLeft) {
+                break;
+            }
+            for (auto x = left + 1; x < right; ++x) {
+                if (cells[x] != U' ') {
+                    text += encodeUtf8(cells[x]);
+                }
+            }
+        }
+        return text;
+    }
+    return {};
+}
+
+std::string withoutBlanks(std::string s)
+{
+    std::erase(s, ' ');
+    return s;
+}
+
+struct AddGeneTest : ::testing::Test {
+    Program program{std::make_unique<HeadlessBackend>(80, 25)};
+    HeadlessBackend& screen = static_cast<HeadlessBackend&>(program.backend());
+    TemporaryDirectory dir;
+
+    AddGeneTest()
+    {
+        workspace::resetProgramState();
+        files::forgetAllNames();
+        geneWorkspace = filledWorkspace();
+    }
+
+    // The chooser: the kind's radio button (by arrow from FASTA) and Ok.
+    void chooseKind(GeneKind kind)
+    {
+        for (int i = 0; i < static_cast<int>(kind); ++i) {
+            screen.pushKey(kbDown);
+        }
+        screen.pushKey(kbEnter);
+    }
+
+    // A full path typed over the Open dialog's name field, and Enter.
+    void openFile(const std::string& path)
+    {
+        screen.typeText(path);
+        screen.pushKey(kbEnter);
+    }
+
+    // One GenBank page: `typed[i]` into line i (Tab between), then Enter.
+    void fillPage(const std::vector<std::string>& typed = {})
+    {
+        for (std::size_t i = 0; i < typed.size(); ++i) {
+            if (i > 0) {
+                screen.pushKey(kbTab);
+            }
+            screen.typeText(typed[i]);
+        }
+        screen.pushKey(kbEnter);
+    }
+};
+
+TEST_F(AddGeneTest, FastaTakesTheNameAsTypedAndTheFileLetters)
+{
+    const std::string file = dir.file("gene.txt");
+    writeBytes(file, "ACGU\r\n");
+    struct Row {
+        const char* name;
+        std::string typed;
+        std::string expectedName;
+    };
+    const Row rows[] = {
+        {"a short name", "abc", "abc"},
+        {"blanks kept", " my gene ", " my gene "},
+        {"100 characters keep 80", std::string(60, 'x') + std::string(40, 'y'),
+         std::string(60, 'x') + std::string(20, 'y')},
+        {"confirmed untouched", "", std::string(80, ' ')},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        geneWorkspace = filledWorkspace();
+        chooseKind(GeneKind::Fasta);
+        screen.typeText(row.typed);
+        screen.pushKey(kbEnter);
+        openFile(file);
+        workspace::addGene();
+        EXPECT_FALSE(screen.ranDry());
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        GeneWorkspace expected = filledWorkspace();
+        expected.fastaName.assign(row.expectedName);
+        expected.fastaSequence.assign("acgu");
+        EXPECT_EQ(geneWorkspace, expected);
+        EXPECT_EQ(workspace::geneKindChoice, 0);
+    }
+}
+
+TEST_F(AddGeneTest, RawDataAndGenBankTakeTheWholeFile)
+{
+    const std::string file = dir.file("seq.txt");
+    // A FASTA header line is not skipped: its sequence letters count too.
+    writeBytes(file, ">Locus 12\r\nacgt NNN\r\nTTuu");
+    geneWorkspace = filledWorkspace();
+    chooseKind(GeneKind::RawData);
+    openFile(file);
+    workspace::addGene();
+    EXPECT_EQ(geneWorkspace.rawDataSequence.sequence(), "cuacgtttuu");
+
+    chooseKind(GeneKind::GenBank);
+    fillPage();
+    fillPage();
+    fillPage();
+    openFile(file);
+    workspace::addGene();
+    EXPECT_FALSE(screen.ranDry());
+    EXPECT_EQ(geneWorkspace.genBankSequence.sequence(), "cuacgtttuu");
+    EXPECT_EQ(workspace::geneKindChoice, 2);
+}
+
+// Each way out before the bases are read leaves the slot as far as it was replaced.
+TEST_F(AddGeneTest, CancelStopsTheReplacementWhereItStands)
+{
+    const std::string file = dir.file("gene.txt");
+    writeBytes(file, "acgt\r\n");
+    struct Row {
+        const char* name;
+        std::function<void()> script;
+        std::function<void(GeneWorkspace&)> change;  // applied to the filled workspace
+    };
+    const Row rows[] = {
+        {"Cancel in the chooser", [&] { screen.pushKey(kbEsc); }, [](GeneWorkspace&) {}},
+        {"FASTA, Cancel in the name prompt",
+         [&] {
+             chooseKind(GeneKind::Fasta);
+             screen.typeText("new");
+             screen.pushKey(kbEsc);
+         },
+         [](GeneWorkspace& w) { w.clearSlot(GeneKind::Fasta); }},
+        {"FASTA, Cancel in the Open dialog",
+         [&] {
+             chooseKind(GeneKind::Fasta);
+             screen.typeText("new");
+             screen.pushKeys({kbEnter, kbEsc});
+         },
+         [](GeneWorkspace& w) {
+             w.clearSlot(GeneKind::Fasta);
+             w.fastaName.assign("new");
+         }},
+        {"Raw Data, Cancel in the Open dialog",
+         [&] {
+             chooseKind(GeneKind::RawData);
+             screen.pushKey(kbEsc);
+         },
+         [](GeneWorkspace& w) { w.clearSlot(GeneKind::RawData); }},
+        {"Raw Data, a missing file",
+         [&] {
+             chooseKind(GeneKind::RawData);
+             openFile(dir.file("absent.txt"));
+             screen.pushKey(kbEnter);  // "Cannot find file"
+         },
+         [](GeneWorkspace& w) { w.clearSlot(GeneKind::RawData); }},
+        {"GenBank, Cancel on page 1",
+         [&] {
+             chooseKind(GeneKind::GenBank);
+             screen.typeText("locus");
+             screen.pushKey(kbEsc);
+         },
+         [](GeneWorkspace&) {}},
+        {"GenBank, OK on page 1 and Cancel on page 2",
+         [&] {
+             chooseKind(GeneKind::GenBank);
+             fillPage({"locus"});
+             screen.typeText("organism");
+             screen.pushKey(kbEsc);
+         },
+         [](GeneWorkspace& w) {
+             w.genBankHeader.field(1).assign(padded("locus"));
+             for (int f = 2; f <= 6; ++f) {
+                 w.genBankHeader.field(f).assign(padded(""));
+             }
+         }},
+        {"GenBank, OK on page 2 and Cancel on page 3",
+         [&] {
+             chooseKind(GeneKind::GenBank);
+             fillPage();
+             fillPage({"", "", "ref"});
+             screen.pushKey(kbEsc);
+         },
+         [](GeneWorkspace& w) {
+             for (int f = 1; f <= 12; ++f) {
+                 w.genBankHeader.field(f).assign(padded(f == 9 ? "ref" : ""));
+             }
+         }},
+        {"GenBank, Cancel in the Open dialog",
+         [&] {
+             chooseKind(GeneKind::GenBank);
+             fillPage();
+             fillPage();
+             fillPage();
+             screen.pushKey(kbEsc);
+         },
+         [](GeneWorkspace& w) { w.clearSlot(GeneKind::GenBank); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        geneWorkspace = filledWorkspace();
+        row.script();
+        workspace::addGene();
+        EXPECT_FALSE(screen.ranDry());
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        GeneWorkspace expected = filledWorkspace();
+        row.change(expected);
+        EXPECT_EQ(geneWorkspace, expected);
+    }
+}
+
+TEST_F(AddGeneTest, GenBankPagesShowTheirLabelsAndFillEighteenFieldsOf80)
+{
+    const std::string file = dir.file("gene.txt");
+    writeBytes(file, "acgt\r\n");
+    chooseKind(GeneKind::GenBank);
+    screen.capture();
+    // Page 1: line 1 untouched, six characters, typed and partly deleted,
+    // 100 characters, emptied, the last line typed.
+    screen.pushKey(kbTab);
+    screen.typeText("sixchr");
+    screen.pushKey(kbTab);
+    screen.typeText("abcdefgh");
+    screen.pushKeys({kbBack, kbBack, kbLeft, kbBack});
+    screen.pushKey(kbTab);
+    screen.typeText(std::string(100, 'k'));
+    screen.pushKeys({kbTab, kbDel, kbTab});
+    screen.typeText("Homo sapiens");
+    screen.pushKey(kbEnter);
+    screen.capture();
+    fillPage({"line 7"});
+    screen.capture();
+    fillPage({"", "", "", "", "", "bases"});
+    openFile(file);
+    workspace::addGene();
+    EXPECT_FALSE(screen.ranDry());
+    EXPECT_EQ(screen.pendingSteps(), 0u);
+
+    const std::vector<std::vector<std::string>> labels = {
+        {"LOCUS", "DEFINITION", "ACCESSION", "KEYWORDS", "SOURCE", "ORGANISM (line 1 of 3 )"},
+        {"ORGANISM (line 2 of 3)", "ORGANISM (line 3 of 3)", "REFERENCE", "AUTHORS", "TITLE (line 1 of 3)",
+         "TITLE (line 2 of 3 )"},
+        {"TITLE (line 3 of 3)", "JOURNAL", "STANDARD", "COMMENT (line 1 of 2)", "COMMENT (line 2 of 2)",
+         "BASECOUNT"},
+    };
+    ASSERT_EQ(screen.captures().size(), 3u);
+    for (std::size_t page = 0; page < 3; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        const auto& rows = screen.captures()[page];
+        // The page's top frame row is the desktop's first row, right below the menu bar.
+        ASSERT_NE(rows[1].find(" Add a GenBank Gene "), std::string::npos);
+        for (std::size_t i = 0; i < 6; ++i) {
+            const std::string& row = rows[1 + 2 + 3 * i];
+            EXPECT_NE(row.find(" " + labels[page][i] + " "), std::string::npos) << row;
+        }
+        EXPECT_NE(rows[1 + 20].find("Ok"), std::string::npos);
+        EXPECT_NE(rows[1 + 20].find("Cancel"), std::string::npos);
+    }
+
+    const std::vector<std::string> fields = {
+        "", "sixchr", "abcdf", std::string(80, 'k'), "", "Homo sapiens",
+        "line 7", "", "", "", "", "",
+        "", "", "", "", "", "bases",
+    };
+    for (int f = 1; f <= workspace::genBankFieldCount; ++f) {
+        SCOPED_TRACE("field " + std::to_string(f));
+        EXPECT_EQ(geneWorkspace.genBankHeader.field(f).str(), padded(fields[static_cast<std::size_t>(f - 1)]));
+    }
+    EXPECT_EQ(geneWorkspace.genBankSequence.sequence(), "acgt");
+}
+
+TEST_F(AddGeneTest, MoreThan14000LettersKeepTheFirstAndSaySo)
+{
+    struct Row {
+        int letters;
+        bool told;
+    };
+    for (const Row row : {Row{14000, false}, Row{14001, true}}) {
+        SCOPED_TRACE(row.letters);
+        // Lines of 70, within the 80 characters a line is read to.
+        std::string text;
+        for (int i = 0; i < row.letters; ++i) {
+            text += i == 0 ? 'c' : 'A';
+            if (i % 70 == 69) {
+                text += "\r\n";
+            }
+        }
+        const std::string file = dir.file("long.txt");
+        writeBytes(file, text);
+        const std::size_t before = screen.captures().size();
+        chooseKind(GeneKind::RawData);
+        openFile(file);
+        if (row.told) {
+            screen.capture();
+            screen.pushKey(kbEnter);
+        }
+        workspace::addGene();
+        // Without a message box nothing waits for input, so the script cannot run dry.
+        EXPECT_FALSE(screen.ranDry());
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        EXPECT_EQ(geneWorkspace.rawDataSequence.length(), 14000);
+        EXPECT_EQ(geneWorkspace.rawDataSequence.at(1), 'c');
+        EXPECT_EQ(geneWorkspace.rawDataSequence.at(14000), 'a');
+        if (row.told) {
+            ASSERT_EQ(screen.captures().size(), before + 1);
+            EXPECT_EQ(boxText(screen.captures().back(), " Warning "),
+                      withoutBlanks("The file holds more than 14000 bases; the first 14000 were kept."));
+        }
+    }
+}
+
+TEST_F(AddGeneTest, AnUnreadableFileIsReportedAndLeavesNoBases)
+{
+    struct Row {
+        const char* name;
+        std::string file;
+        std::string reason;
+    };
+    std::vector<Row> rows;
+    // Reading a process's memory from offset 0 fails with an I/O error.
+    const std::string failing = dir.file("memory.txt");
+    std::filesystem::create_symlink("/proc/self/mem", failing);
+    rows.push_back({"a read that fails", failing, "Input/output error"});
+    if (::geteuid() != 0) {
+        const std::string locked = dir.file("locked.txt");
+        writeBytes(locked, "acgt\r\n");
+        ::chmod(locked.c_str(), 0);
+        rows.push_back({"a file without read permission", locked, "Permission denied"});
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        geneWorkspace = filledWorkspace();
+        chooseKind(GeneKind::GenBank);
+        fillPage({"locus"});
+        fillPage();
+        fillPage();
+        openFile(row.file);
+        screen.capture();
+        screen.pushKey(kbEnter);
+        workspace::addGene();
+        EXPECT_FALSE(screen.ranDry());
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        EXPECT_EQ(boxText(screen.captures().back(), " Error "), withoutBlanks("Cannot read " + row.file + ": " + row.reason));
+        EXPECT_EQ(geneWorkspace.genBankHeader.field(1).str(), padded("locus"));
+        EXPECT_EQ(geneWorkspace.genBankSequence.length(), 0);
+        EXPECT_EQ(geneWorkspace.fastaSequence, filledWorkspace().fastaSequence);
+    }
+}
+
+} // namespace
