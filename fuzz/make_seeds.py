@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/.
+
+Every seed is made here: small, real-looking gene files, flat files and prompt
+texts, plus the edge cases the readers must survive. The output is fixed (the
+bases come from a seeded generator), so running this again changes nothing.
+Found crash inputs are added by hand as regression seeds, never by this script.
+"""
+
+import os
+import random
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(HERE, "corpus")
+rng = random.Random(20240611)
+
+
+def bases(n, letters="acgt"):
+    return "".join(rng.choice(letters) for _ in range(n))
+
+
+def lines60(seq):
+    """A sequence in lines of 60, the last padded with blanks (the Raw Data layout)."""
+    if not seq:
+        return [" " * 60]
+    return [seq[i:i + 60].ljust(60) for i in range(0, len(seq), 60)]
+
+
+def numbered(seq):
+    """A sequence in GenBank's numbered lines of six groups of ten."""
+    out = []
+    for start in range(0, max(len(seq), 1), 60):
+        chunk = seq[start:start + 60]
+        groups = " ".join(chunk[i:i + 10] for i in range(0, 60, 10)).rstrip()
+        out.append("%9d %s" % (start + 1, groups))
+    return out
+
+
+def crlf(lines):
+    return "".join(line + "\r\n" for line in lines)
+
+
+def genbank_as_saved(seq):
+    header = [
+        "LOCUS       HBB_DEMO 444 bp mRNA linear PRI",
+        "DEFINITION  Demo beta globin mRNA, partial cds.",
+        "ACCESSION   XD000001",
+        "KEYWORDS    beta globin.",
+        "SOURCE      Homo sapiens (human)",
+        "  ORGANISM  Homo sapiens",
+        "            Eukaryota; Metazoa; Chordata; Vertebrata; Mammalia.",
+        "REFERENCE   1 (bases 1 to 444)",
+        "  AUTHORS   Okafor,N. and Lindqvist,B.",
+        "  TITLE     A worked example of a globin transcript",
+        "            for testing readers",
+        "  JOURNAL   Unpublished",
+        "  STANDARD  full automatic",
+        "COMMENT     Written for the fuzz corpus.",
+        "BASE COUNT     111 a 112 c 110 g 111 t",
+        "ORIGIN",
+    ]
+    return crlf(header + numbered(seq))
+
+
+def genbank_entry(name, seq, definition_lines=1, origin=True, end=True, features=True):
+    lines = ["LOCUS       %-16s %5d bp    DNA     linear   BCT 01-JAN-2001" % (name, len(seq))]
+    lines.append("DEFINITION  Sample sequence %s of a made-up plasmid," % name)
+    for i in range(1, definition_lines):
+        lines.append("            continued definition line %d." % i)
+    lines += [
+        "ACCESSION   %s" % name,
+        "VERSION     %s.1" % name,
+        "KEYWORDS    .",
+        "SOURCE      synthetic construct",
+        "  ORGANISM  synthetic construct",
+        "            other sequences; artificial sequences.",
+        "REFERENCE   1  (bases 1 to %d)" % len(seq),
+        "  AUTHORS   Mbeki,T., Sato,K. and Ferreira,L.",
+        "  TITLE     Direct submission",
+        "  JOURNAL   Submitted (01-JAN-2001) Demo Lab",
+    ]
+    if features:
+        lines += [
+            "FEATURES             Location/Qualifiers",
+            "     source          1..%d" % len(seq),
+            '                     /organism="synthetic construct"',
+        ]
+    lines.append("BASE COUNT   %4d a %4d c %4d g %4d t" % tuple(seq.count(b) for b in "acgt"))
+    if origin:
+        lines.append("ORIGIN      ")
+    lines += numbered(seq)
+    if end:
+        lines.append("//")
+    return lines
+
+
+def write(target, name, text):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    data = text.encode("latin-1") if isinstance(text, str) else text
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def sequence_letters():
+    t = "sequence_letters"
+    write(t, "mixed-line", "ACGT acgu 12 NNN\r\n")
+    write(t, "long-line", "A" * 100 + "\r\n" + "cgt\r\n")
+    write(t, "lf-only", "Locus header words\nacgtnnnRYacgu\n\nggcc\n")
+    write(t, "numbered", crlf(numbered(bases(150))))
+    write(t, "ctrl-z", "acgt\r\nacgt\x1aacgtacgt\r\n")
+    write(t, "cr-only", "ac\rgt\r\r\nuu")
+    write(t, "full-and-more", crlf(lines60(bases(14100, "acgtu"))))
+    write(t, "binary", bytes([0, 0xff, 0x41, 0x0d, 0x0a, 0xc1, 0x67, 0x1b, 0x54, 0x80, 0x75]))
+
+
+def gene_files():
+    t = "gene_files"
+    write(t, "fasta-as-saved", "<abc>\r\n" + "acgu".ljust(60) + "\r\n")
+    write(t, "fasta-standard", ">seq1 demo gene\n" + "\n".join(s.strip() for s in lines60(bases(130).upper())) + "\n")
+    write(t, "raw-as-saved", crlf(lines60(bases(121))))
+    write(t, "genbank-as-saved", genbank_as_saved(bases(444)))
+    write(t, "genbank-two-definition-lines", crlf(genbank_entry("XD000002", bases(200), definition_lines=2)))
+    write(t, "genbank-no-comment", crlf(genbank_entry("XD000003", bases(90))))
+    cut = genbank_as_saved(bases(60)).split("\r\n")
+    write(t, "genbank-cut-before-origin", crlf(cut[:12]))
+    write(t, "genbank-full", genbank_as_saved(bases(14000)))
+    write(t, "empty", "")
+
+
+def flat_file_search():
+    t = "flat_file_search"
+    release = ["GBDEMO.SEQ          Demo Flat File Release", "", "    2 loci,   300 bases"]
+    one = bases(120)
+    one = one[:30] + "gaattc" + one[36:]
+    two = bases(180)
+    two = two[:10] + "gaattc" + two[16:100] + "gaattc" + two[106:]
+    entries = genbank_entry("DEMO0001", one) + genbank_entry("DEMO0002", two)
+    write(t, "two-entries", "gaattc\n" + crlf(release + entries))
+    write(t, "empty-pattern", "\n" + crlf(genbank_entry("DEMO0003", bases(25))))
+    write(t, "capitals", "GAATTC\n" + crlf(entries))
+    write(t, "blank-in-prompt", "gaa ttc\n" + crlf(entries))
+    no_origin = genbank_entry("DEMO0004", bases(70), origin=False) + genbank_entry("DEMO0005", "aa" + bases(60))
+    write(t, "entry-without-origin", "aa\n" + crlf(no_origin))
+    write(t, "line-limit", "acg\n" + crlf(genbank_entry("DEMO0006", bases(240 * 60))))
+    write(t, "last-entry-cut", "ac\n" + crlf(genbank_entry("DEMO0007", bases(130), end=False)))
+    write(t, "lf-lines-and-ctrl-z", "tt\n" + "\n".join(genbank_entry("DEMO0008", bases(100))) + "\n\x1a" + "junk")
+    write(t, "locus-near-misses", "a\n" + crlf(["LOCUS      SHORT", " LOCUS       LEADING", "LOCUS       REAL",
+                                               "ORIGIN", "        1 acgtacgt", "//"]))
+
+
+def prompt_number():
+    t = "prompt_number"
+    cases = {
+        "fifty": "50", "hundred-blanks": "100" + " " * 77, "cut-at-blank": "12 34", "too-long": "1000 ",
+        "minus": "-7", "hex": "$1F", "plus-hex": "+$7fff", "lowest": "-32768", "above": "32768",
+        "leading-blanks": "  5", "five-blank-zero": "5 0", "untouched": " " * 80, "word": "abc",
+        "huge": "9" * 40, "sign-only": "-", "dollar-only": "$", "hex-minus": "-$8000",
+    }
+    for name, text in cases.items():
+        write(t, name, text)
+
+
+def search_pattern():
+    t = "search_pattern"
+    gene = bases(200)
+    gene = gene[:4] + "gaattc" + gene[10:39] + "gaattc" + gene[45:]
+    write(t, "two-hits", "gaattc\n" + gene)
+    write(t, "overlaps", "aa\naaaa")
+    write(t, "capitals", "GAATTC\n" + gene)
+    write(t, "blank-in-prompt", "gaa ttc\n" + gene)
+    write(t, "untouched-prompt", " " * 80 + "\n" + bases(50))
+    write(t, "long-pattern", bases(128) + "\n" + bases(300))
+    write(t, "longer-than-gene", bases(40) + "\nacgt")
+    write(t, "end-of-full-gene", "acgtu\n" + bases(13995) + "acgtu")
+    write(t, "raw-material", b"a\x00c\n\x00a\x00c ga\xffT\r\nAC")
+
+
+if __name__ == "__main__":
+    sequence_letters()
+    gene_files()
+    flat_file_search()
+    prompt_number()
+    search_pattern()
