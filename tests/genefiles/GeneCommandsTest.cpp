@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "genefiles/AtomicFile.h"
+#include "genefiles/GeneFileCommands.h"
+#include "tests/genefiles/TestFiles.h"
+#include "tui/Canvas.h"
+#include "tui/HeadlessBackend.h"
+#include "tui/Keys.h"
+#include "tui/Program.h"
+#include "tui/files/NameHistory.h"
+#include "workspace/GeneWorkspace.h"
+
+using namespace tui;
+using workspace::GeneKind;
+using workspace::GeneWorkspace;
+using workspace::geneWorkspace;
+
+namespace {
+
+GeneWorkspace filledWorkspace()
+{
+    GeneWorkspace w;
+    w.fastaName.assign("abc");
+    w.fastaSequence.assign("acgu");
+    w.rawDataSequence.assign(std::string(61, 'g') + "tu");
+    for (int f = 1; f <= workspace::genBankFieldCount; ++f) {
+        w.genBankHeader.field(f).assign("field " + std::to_string(f));
+    }
+    w.genBankSequence.assign(std::string(125, 'a') + "c");
+    return w;
+}
+
+// The message of the frontmost message box titled `title` (the rows above its
+// button), with every blank removed, so that it reads the same however the box
+// wrapped it. Empty when no such box shows.
+std::string boxText(const std::vector<std::string>& rows, const std::string& title = " Error ")
+{
+    for (std::size_t top = rows.size(); top-- > 0;) {
+        const auto at = rows[top].find(title);
+        if (at == std::string::npos) {
+            continue;
+        }
+        const std::u32string head = decodeUtf8(rows[top]);
+        const std::size_t titleAt = decodeUtf8(rows[top].substr(0, at)).size();
+        const auto left = head.rfind(glyph::doubleTopLeft, titleAt);
+        const auto right = head.find(glyph::doubleTopRight, titleAt);
+        std::string text;
+        for (std::size_t y = top + 1; y < top + 6 && y < rows.size() && left != std::u32string::npos; ++y) {
+            const std::u32string cells = decodeUtf8(rows[y]);
+            if (right == std::u32string::npos || cells.size() <= right || cells[left] == glyph::doubleBottomLeft) {
+                break;
+            }
+            for (auto x = left + 1; x < right; ++x) {
+                if (cells[x] != U' ') {
+                    text += encodeUtf8(cells[x]);
+                }
+            }
+        }
+        return text;
+    }
+    return {};
+}
+
+std::string withoutBlanks(std::string s)
+{
+    std::erase(s, ' ');
+    return s;
+}
+
+struct GeneCommandsTest : ::testing::Test {
+    Program program{std::make_unique<HeadlessBackend>(80, 25)};
+    HeadlessBackend& screen = static_cast<HeadlessBackend&>(program.backend());
+    TemporaryDirectory dir;
+
+    GeneCommandsTest()
+    {
+        workspace::resetProgramState();
+        files::forgetAllNames();
+        geneWorkspace = filledWorkspace();
+    }
+    ~GeneCommandsTest() override { genefiles::setWriteFailureAfterBytes(std::nullopt); }
+
+    // The chooser (the kind by arrow from FASTA, then Ok) and a full path typed
+    // over the file dialog's name field.
+    void chooseKindAndFile(GeneKind kind, const std::string& path)
+    {
+        for (int i = 0; i < static_cast<int>(kind); ++i) {
+            screen.pushKey(kbDown);
+        }
+        screen.pushKey(kbEnter);
+        screen.typeText(path);
+        screen.pushKey(kbEnter);
+    }
+
+    void expectScriptUsedUp()
+    {
+        EXPECT_FALSE(screen.ranDry());
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+    }
+};
+
+constexpr GeneKind allKinds[] = {GeneKind::Fasta, GeneKind::RawData, GeneKind::GenBank};
+
+TEST_F(GeneCommandsTest, EachKindSavedComesBackWhenLoaded)
+{
+    struct Row {
+        GeneKind kind;
+        std::string fileText;  // "" where the layout is checked elsewhere
+    };
+    const Row rows[] = {
+        {GeneKind::Fasta, "<abc>\r\nacgu" + std::string(56, ' ') + "\r\n"},
+        {GeneKind::RawData, std::string(60, 'g') + "\r\ngtu" + std::string(57, ' ') + "\r\n"},
+        {GeneKind::GenBank, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.kind));
+        const std::string file = dir.file("gene.txt");
+        geneWorkspace = filledWorkspace();
+        chooseKindAndFile(row.kind, file);
+        genefiles::saveGene();
+        expectScriptUsedUp();
+        EXPECT_EQ(geneWorkspace, filledWorkspace());
+        if (!row.fileText.empty()) {
+            EXPECT_EQ(readBytes(file), row.fileText);
+        }
+
+        // As after a new start: an empty workspace, then Load.
+        workspace::resetProgramState();
+        chooseKindAndFile(row.kind, file);
+        genefiles::loadGene();
+        expectScriptUsedUp();
+        GeneWorkspace expected;
+        expected.clearSlot(row.kind);
+        switch (row.kind) {
+        case GeneKind::Fasta:
+            expected.fastaName = filledWorkspace().fastaName;
+            break;
+        case GeneKind::RawData:
+            break;
+        case GeneKind::GenBank:
+            expected.genBankHeader = filledWorkspace().genBankHeader;
+            break;
+        }
+        expected.sequence(row.kind) = filledWorkspace().sequence(row.kind);
+        EXPECT_EQ(geneWorkspace, expected);
+        EXPECT_EQ(workspace::geneKindChoice, static_cast<std::uint16_t>(row.kind));
+    }
+}
+
+// The chosen slot is emptied once the Open dialog has closed, whatever it gave;
+// the GenBank bases stay until a reader reaches them.
+TEST_F(GeneCommandsTest, LoadEmptiesTheSlotBeforeLookingAtTheName)
+{
+    for (const bool missing : {false, true}) {
+        for (const GeneKind kind : allKinds) {
+            SCOPED_TRACE(std::string(missing ? "missing file, kind " : "Cancel, kind ") +
+                         std::to_string(static_cast<int>(kind)));
+            geneWorkspace = filledWorkspace();
+            for (int i = 0; i < static_cast<int>(kind); ++i) {
+                screen.pushKey(kbDown);
+            }
+            screen.pushKey(kbEnter);
+            if (missing) {
+                screen.typeText(dir.file("absent.txt"));
+                screen.pushKeys({kbEnter, kbEnter});  // the name, then Ok in "Cannot find file"
+            } else {
+                screen.pushKey(kbEsc);
+            }
+            genefiles::loadGene();
+            expectScriptUsedUp();
+            GeneWorkspace expected = filledWorkspace();
+            if (kind == GeneKind::GenBank) {
+                expected.genBankHeader.clear();
+            } else {
+                expected.clearSlot(kind);
+            }
+            EXPECT_EQ(geneWorkspace, expected);
+        }
+    }
+
+    // Cancel in the chooser changes nothing.
+    geneWorkspace = filledWorkspace();
+    screen.pushKey(kbEsc);
+    genefiles::loadGene();
+    expectScriptUsedUp();
+    EXPECT_EQ(geneWorkspace, filledWorkspace());
+}
+
+TEST_F(GeneCommandsTest, SaveReplacesAnExistingFileAndCancelWritesNothing)
+{
+    const std::string file = dir.file("gene.txt");
+    writeBytes(file, std::string(500, 'x'));
+    chooseKindAndFile(GeneKind::Fasta, file);
+    genefiles::saveGene();
+    expectScriptUsedUp();
+    EXPECT_EQ(readBytes(file), "<abc>\r\nacgu" + std::string(56, ' ') + "\r\n");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"gene.txt"}));
+
+    for (const std::vector<KeyCode>& keys : {std::vector<KeyCode>{kbEsc}, std::vector<KeyCode>{kbEnter, kbEsc}}) {
+        for (const KeyCode k : keys) {
+            screen.pushKey(k);
+        }
+        genefiles::saveGene();
+        expectScriptUsedUp();
+    }
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"gene.txt"}));
+    EXPECT_EQ(geneWorkspace, filledWorkspace());
+}
+
+// Whatever stops a save, the old file stays as it was, no temporary is left,
+// the workspace is unchanged and the user reads which file failed and why.
+TEST_F(GeneCommandsTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
+{
+    const std::string oldText = "<old>\r\nacgt\r\n";
+    struct Row {
+        const char* name;
+        std::function<void()> prepare;
+        std::string typed;
+        std::string target;  // what the message names
+        std::string reason;
+        bool needsNonRoot = false;
+    };
+    const std::string gene = dir.file("gene.txt");
+    const std::string readOnly = dir.file("ro");
+    const Row rows[] = {
+        {"a write failing part-way", [&] { genefiles::setWriteFailureAfterBytes(10); }, gene, gene,
+         "No space left on device"},
+        {"a read-only directory",
+         [&] {
+             std::filesystem::create_directory(readOnly);
+             writeBytes(readOnly + "/gene.txt", oldText);
+             ::chmod(readOnly.c_str(), 0555);
+         },
+         readOnly + "/gene", readOnly + "/gene.txt", "Permission denied", true},
+        {"a link to /dev/full", [&] { std::filesystem::create_symlink("/dev/full", dir.file("full.txt")); },
+         dir.file("full"), dir.file("full.txt"), "Not a regular file"},
+        {"a directory", [&] { std::filesystem::create_directory(dir.file("folder.txt")); }, dir.file("folder"),
+         dir.file("folder.txt"), "Is a directory"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(dir.file("pipe.txt").c_str(), 0600), 0); }, dir.file("pipe"),
+         dir.file("pipe.txt"), "Not a regular file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needsNonRoot && ::geteuid() == 0) {
+            continue;  // root writes into a read-only directory anyway
+        }
+        writeBytes(gene, oldText);
+        row.prepare();
+        const auto entriesBefore = dir.entries();
+        chooseKindAndFile(GeneKind::GenBank, row.typed);
+        screen.capture();
+        screen.pushKey(kbEnter);
+        genefiles::saveGene();
+        genefiles::setWriteFailureAfterBytes(std::nullopt);
+        expectScriptUsedUp();
+        ASSERT_FALSE(screen.captures().empty());
+        EXPECT_EQ(boxText(screen.captures().back()),
+                  withoutBlanks("Cannot write " + row.target + ": " + row.reason));
+        EXPECT_EQ(readBytes(gene), oldText);
+        EXPECT_EQ(dir.entries(), entriesBefore);
+        EXPECT_EQ(geneWorkspace, filledWorkspace());
+    }
+    if (std::filesystem::exists(readOnly)) {
+        EXPECT_EQ(readBytes(readOnly + "/gene.txt"), oldText);
+        ::chmod(readOnly.c_str(), 0755);  // so that the directory can be removed
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.txt")));
+}
+
+TEST_F(GeneCommandsTest, LoadSaysWhyAFileCannotBeRead)
+{
+    struct Row {
+        const char* name;
+        std::string file;
+        std::string reason;
+    };
+    std::vector<Row> rows;
+    // Reading a process's memory from offset 0 fails with an I/O error.
+    const std::string failing = dir.file("memory.txt");
+    std::filesystem::create_symlink("/proc/self/mem", failing);
+    rows.push_back({"a read that fails", failing, "Input/output error"});
+    if (::geteuid() != 0) {
+        const std::string locked = dir.file("locked.txt");
+        writeBytes(locked, "acgt\r\n");
+        ::chmod(locked.c_str(), 0);
+        rows.push_back({"a file without read permission", locked, "Permission denied"});
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        geneWorkspace = filledWorkspace();
+        chooseKindAndFile(GeneKind::RawData, row.file);
+        screen.capture();
+        screen.pushKey(kbEnter);
+        genefiles::loadGene();
+        expectScriptUsedUp();
+        EXPECT_EQ(boxText(screen.captures().back()), withoutBlanks("Cannot read " + row.file + ": " + row.reason));
+        GeneWorkspace expected = filledWorkspace();
+        expected.clearSlot(GeneKind::RawData);
+        EXPECT_EQ(geneWorkspace, expected);
+    }
+}
+
+TEST_F(GeneCommandsTest, LoadOfMoreThan14000BasesKeepsTheFirstAndSaysSo)
+{
+    std::string text;
+    for (int line = 0; line < 201; ++line) {
+        text += std::string(70, line == 200 ? 'c' : 'a') + "\r\n";
+    }
+    const std::string file = dir.file("long.txt");
+    writeBytes(file, text);
+    chooseKindAndFile(GeneKind::RawData, file);
+    screen.capture();
+    screen.pushKey(kbEnter);
+    genefiles::loadGene();
+    expectScriptUsedUp();
+    EXPECT_EQ(geneWorkspace.rawDataSequence.sequence(), std::string(14000, 'a'));
+    EXPECT_EQ(boxText(screen.captures().back(), " Warning "),
+              withoutBlanks("The file holds more than 14000 bases; the first 14000 were kept."));
+}
+
+} // namespace
