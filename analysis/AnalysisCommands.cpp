@@ -1,11 +1,313 @@
 #include "analysis/AnalysisCommands.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "analysis/FlatFileSearch.h"
+#include "analysis/GeneticCodes.h"
+#include "analysis/RestrictionMap.h"
+#include "analysis/SequenceSearch.h"
+#include "analysis/Translation.h"
+#include "dialogs/SharedDialogs.h"
+#include "genefiles/AtomicFile.h"
+#include "genefiles/FileResult.h"
+#include "genefiles/ReadableFile.h"
+#include "tui/Controls.h"
+#include "tui/Dialog.h"
+#include "tui/Program.h"
+#include "workspace/GeneWorkspace.h"
+
 namespace analysis {
 
-void searchSequence() {}
-void searchFlatFile() {}
-void scanRichRegions(const RichScanKind&) {}
-void mapRestrictionSites() {}
-void translateToProtein() {}
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view searchTitle = "Search for a Sequence";
+constexpr std::string_view whichGeneLabel = "Search which gene?";
+constexpr std::string_view sequenceLabel = "What is the sequence?";
+constexpr std::string_view richGeneLabel = "Which Type of Gene?";
+constexpr std::string_view minLengthLabel = "What is the minimum length?";
+constexpr std::string_view minPercentageLabel = "What is the minimum percentage?";
+
+// The progress text is redrawn at most this often, so a fast search does not
+// spend its time painting the screen.
+constexpr auto progressRedrawEvery = std::chrono::milliseconds(100);
+
+FlatFileProgressTiming progressTiming;
+
+const workspace::SequenceBuffer& chosenGene()
+{
+    return workspace::geneWorkspace.sequence(workspace::chosenGeneKind());
+}
+
+// Replaces the file that the file-name rule chose with what `produce` writes.
+// A file that cannot be written is reported by name and reason; it and any
+// older file of that name stay as they were.
+void writeChosenFile(const std::function<bool(std::ostream&)>& produce)
+{
+    const genefiles::WriteResult result = genefiles::writeFileAtomically(workspace::resultFilePath(), produce);
+    if (result.failed()) {
+        dialogs::showError(result.error);
+    }
+}
+
+// Asks for one limit of a rich-region scan. A value the scan cannot use is
+// refused with a message; then, as on Cancel, nothing comes back.
+std::optional<int> askScanLimit(std::string_view title, std::string_view label, ScanLimit limit)
+{
+    const std::optional<PromptNumber> number = promptNumber(title, label);
+    if (!number) {
+        return std::nullopt;
+    }
+    if (const std::string_view problem = scanLimitProblem(limit, *number); !problem.empty()) {
+        dialogs::showError(problem);
+        return std::nullopt;
+    }
+    return number->value;
+}
+
+struct OptionDialogLayout {
+    tui::Rect bounds;
+    std::string_view title;
+    tui::Rect choices;
+    std::string_view label;
+    tui::Rect ok;
+    tui::Rect cancel;
+};
+
+constexpr OptionDialogLayout geneticCodeDialog{
+    {7, 3, 70, 19}, "Translate RNA --> Protein", {3, 3, 60, 12}, "Which Genetic Code", {17, 13, 27, 15},
+    {30, 13, 40, 15}};
+constexpr OptionDialogLayout startCodonDialog{
+    {23, 4, 55, 17}, "RNA --> Protein", {3, 3, 21, 9}, "Which Start Codon to use?", {4, 10, 14, 12},
+    {17, 10, 27, 12}};
+
+// One of the translation's option dialogs, opening with item 0 selected.
+// Returns the chosen index, or nothing on Cancel.
+template <std::size_t N>
+std::optional<std::uint16_t> chooseOption(const OptionDialogLayout& layout,
+                                          const std::array<std::string_view, N>& items)
+{
+    tui::Program* program = tui::Program::instance();
+    if (program == nullptr) {
+        return std::nullopt;
+    }
+    tui::Dialog dialog(layout.bounds, std::string(layout.title));
+    auto& choices =
+        dialog.add<tui::RadioButtons>(layout.choices, std::vector<std::string>(items.begin(), items.end()));
+    dialog.add<tui::Label>(tui::Rect{2, 2, 30, 3}, std::string(layout.label), &choices);
+    dialog.add<tui::Button>(layout.ok, "~O~k", tui::cmOK, true);
+    dialog.add<tui::Button>(layout.cancel, "Cancel", tui::cmCancel);
+    choices.setValue(0);
+    if (program->execView(dialog) == tui::cmCancel) {
+        return std::nullopt;
+    }
+    return choices.value();
+}
+
+std::string amountText(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kib = 1024;
+    if (bytes < 10 * kib) {
+        return std::to_string(bytes) + " bytes";
+    }
+    if (bytes < 10 * kib * kib) {
+        return std::to_string(bytes / kib) + " KiB";
+    }
+    return std::to_string(bytes / (kib * kib)) + " MiB";
+}
+
+// The flat-file search's progress on the screen and its Esc key, driven from
+// the search loop itself: nothing shows for a short search, and the box is
+// gone again when this object is.
+class SearchProgress {
+public:
+    SearchProgress() : started_(Clock::now()) {}
+
+    // Returns false when the user pressed Esc (the search then stops).
+    bool update(std::uint64_t done, std::uint64_t total)
+    {
+        tui::Program* program = tui::Program::instance();
+        if (program == nullptr) {
+            return true;
+        }
+        const Clock::time_point now = Clock::now();
+        if (!box_) {
+            if (now - started_ >= progressTiming.showAfter) {
+                box_.emplace(std::string(searchTitle), text(done, total));
+                shownAt_ = now;
+            }
+        } else if (now - shownAt_ >= progressRedrawEvery) {
+            box_->setText(text(done, total));
+            shownAt_ = now;
+        }
+        return !program->escapePressed();
+    }
+
+private:
+    static std::string text(std::uint64_t done, std::uint64_t total)
+    {
+        std::string line = "Searching the flat file: ";
+        if (total > 0) {
+            const std::uint64_t percent = std::min<std::uint64_t>(done, total) * 100 / total;
+            line += std::to_string(percent) + "% done\n" + amountText(done) + " of " + amountText(total);
+        } else {
+            line += "\n" + amountText(done) + " read";
+        }
+        return line + "\nEsc stops the search.";
+    }
+
+    Clock::time_point started_;
+    Clock::time_point shownAt_;
+    std::optional<tui::ProgressBox> box_;
+};
+
+} // namespace
+
+std::optional<PromptNumber> promptNumber(std::string_view title, std::string_view label)
+{
+    workspace::PromptText text;
+    if (!dialogs::promptText(title, label, text)) {
+        return std::nullopt;
+    }
+    return readPromptNumber(text.view());
+}
+
+void setFlatFileProgressTiming(const FlatFileProgressTiming& timing)
+{
+    progressTiming = timing;
+    progressTiming.intervalBytes = std::max<std::uint64_t>(timing.intervalBytes, 1);
+}
+
+void searchSequence()
+{
+    if (!dialogs::chooseGeneKind(searchTitle, whichGeneLabel)) {
+        return;
+    }
+    const workspace::SequenceBuffer searchCopy = chosenGene();
+    workspace::PromptText text;
+    if (!dialogs::promptText(searchTitle, sequenceLabel, text)) {
+        return;
+    }
+    const std::string_view pattern = searchPattern(text.view());
+    if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
+        return;
+    }
+    writeChosenFile([&](std::ostream& out) {
+        writeSequenceSearchResult(out, listMatches(searchCopy, pattern));
+        return true;
+    });
+}
+
+void searchFlatFile()
+{
+    workspace::PromptText text;
+    if (!dialogs::promptText(searchTitle, sequenceLabel, text)) {
+        return;
+    }
+    const std::string_view pattern = searchPattern(text.view());
+    if (!dialogs::chooseResultFile(dialogs::FileUse::Read)) {
+        return;
+    }
+    const std::string flatName = workspace::resultFilePath();
+    genefiles::FileResult<genefiles::ReadableFile> flatFile = genefiles::openForReading(flatName);
+    if (!flatFile) {
+        dialogs::showError(flatFile.error());
+        return;
+    }
+    // Cancel here closes the flat file with flatFile.
+    if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
+        return;
+    }
+
+    SearchProgress progress;
+    FlatFileSearchOptions options;
+    options.progress = [&progress](std::uint64_t done, std::uint64_t total) { return progress.update(done, total); };
+    options.progressInterval = progressTiming.intervalBytes;
+    options.totalBytes = flatFile.value().size();
+    options.work = &workspace::workSequence;
+    FlatFileSearchReport report;
+    writeChosenFile([&](std::ostream& out) {
+        report = writeFlatFileSearch(flatFile.value().fd(), pattern, out, options);
+        // Stopped by Esc or by a read error: no result file replaces the old one.
+        // An output failure stays in the stream's state and is reported by name.
+        return report.end != FlatFileSearchEnd::cancelled && report.end != FlatFileSearchEnd::readFailed;
+    });
+    if (report.end == FlatFileSearchEnd::readFailed) {
+        dialogs::showError(genefiles::cannotReadMessage(flatName, report.errorNumber));
+    }
+}
+
+void scanRichRegions(const RichScanKind& kind)
+{
+    if (!dialogs::chooseGeneKind(kind.title, richGeneLabel)) {
+        return;
+    }
+    const workspace::SequenceBuffer scanCopy = chosenGene();
+    const std::optional<int> minLength = askScanLimit(kind.title, minLengthLabel, ScanLimit::MinimumLength);
+    if (!minLength) {
+        return;
+    }
+    const std::optional<int> minPercentage =
+        askScanLimit(kind.title, minPercentageLabel, ScanLimit::MinimumPercentage);
+    if (!minPercentage) {
+        return;
+    }
+    if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
+        return;
+    }
+    writeChosenFile([&](std::ostream& out) {
+        writeRichRegions(kind, scanCopy, *minLength, *minPercentage, out);
+        return true;
+    });
+}
+
+void mapRestrictionSites()
+{
+    if (!dialogs::chooseGeneKind("Search for RE Sites", whichGeneLabel)) {
+        return;
+    }
+    workspace::workSequence = chosenGene();
+    if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
+        return;
+    }
+    writeChosenFile([](std::ostream& out) {
+        writeRestrictionMap(workspace::workSequence, out);
+        return true;
+    });
+}
+
+void translateToProtein()
+{
+    const std::optional<std::uint16_t> code = chooseOption(geneticCodeDialog, geneticCodeItems());
+    if (!code) {
+        return;
+    }
+    const std::optional<std::uint16_t> start = chooseOption(startCodonDialog, startCodonItems());
+    if (!start) {
+        return;
+    }
+    if (!dialogs::chooseGeneKind(searchTitle, whichGeneLabel)) {
+        return;
+    }
+    // writeTranslation reads its own RNA copy of this one.
+    const workspace::SequenceBuffer geneCopy = chosenGene();
+    if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
+        return;
+    }
+    const GeneticCode& geneticCode = geneticCodes().at(*code);
+    const std::string_view startCodon = startCodons().at(*start).codon;
+    writeChosenFile([&](std::ostream& out) {
+        writeTranslation(geneCopy, geneticCode, startCodon, out);
+        return true;
+    });
+}
 
 } // namespace analysis

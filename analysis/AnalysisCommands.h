@@ -1,5 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "analysis/RichScan.h"
 #include "analysis/RichScanKind.h"
 
 namespace analysis {
@@ -11,5 +17,19 @@ void searchFlatFile();
 void scanRichRegions(const RichScanKind& kind);
 void mapRestrictionSites();
 void translateToProtein();
+
+// The number prompt: runs the text prompt with `title` and `label` and reads
+// the confirmed text by readPromptNumber. Returns nothing on Cancel; otherwise
+// the 16-bit value, whose inRange is false for a number beyond -32768..32767.
+std::optional<PromptNumber> promptNumber(std::string_view title, std::string_view label);
+
+// How the flat-file search shows its progress: a box appears once the search
+// has run for `showAfter`, and the search reports (and looks for Esc) every
+// `intervalBytes` bytes of the flat file. Tests shorten both.
+struct FlatFileProgressTiming {
+    std::chrono::milliseconds showAfter{500};
+    std::uint64_t intervalBytes = 1u << 20;
+};
+void setFlatFileProgressTiming(const FlatFileProgressTiming& timing);
 
 } // namespace analysis

@@ -1,0 +1,597 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/AnalysisCommands.h"
+#include "analysis/EnzymeTable.h"
+#include "analysis/RichScanKind.h"
+#include "genefiles/AtomicFile.h"
+#include "tui/Canvas.h"
+#include "tui/HeadlessBackend.h"
+#include "tui/Keys.h"
+#include "tui/Program.h"
+#include "tui/files/NameHistory.h"
+#include "workspace/GeneWorkspace.h"
+
+using namespace tui;
+namespace fs = std::filesystem;
+using workspace::geneWorkspace;
+
+namespace {
+
+// A headless screen that also keeps what stood on it each time a long command
+// looked for Esc.
+class PollRecordingScreen : public HeadlessBackend {
+public:
+    using HeadlessBackend::HeadlessBackend;
+
+    bool pollEscape() override
+    {
+        atPolls.push_back(lines());
+        return HeadlessBackend::pollEscape();
+    }
+
+    std::vector<std::vector<std::string>> atPolls;
+};
+
+struct AnalysisCommandsTest : ::testing::Test {
+    Program program{std::make_unique<PollRecordingScreen>(80, 25)};
+    PollRecordingScreen& screen = static_cast<PollRecordingScreen&>(program.backend());
+    fs::path root;
+
+    void SetUp() override
+    {
+        workspace::resetProgramState();
+        files::forgetAllNames();
+        std::string pattern = (fs::temp_directory_path() / "helix-anacmds-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = fs::canonical(pattern);
+    }
+
+    void TearDown() override
+    {
+        genefiles::setWriteFailureAfterBytes(std::nullopt);
+        analysis::setFlatFileProgressTiming({});
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(root, ignored)) {
+            if (entry.is_directory(ignored)) {
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+            }
+        }
+        fs::remove_all(root, ignored);
+    }
+
+    // Types a full name into the file dialog's name field and confirms it.
+    void chooseFile(const fs::path& path)
+    {
+        screen.typeText(path.string());
+        screen.pushKey(kbEnter);
+    }
+
+    void type(const std::string& text)
+    {
+        screen.typeText(text);
+        screen.pushKey(kbEnter);
+    }
+
+    static void writeFile(const fs::path& path, const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    static std::string readFile(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // Every name below `dir`, relative to it (hidden temporaries included).
+    static std::set<std::string> namesIn(const fs::path& dir)
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            names.insert(entry.path().lexically_relative(dir).string());
+        }
+        return names;
+    }
+
+    // The message inside the frontmost error box of a screen, all blanks
+    // dropped (the box wraps long names anywhere); empty when none shows.
+    static std::string errorText(const std::vector<std::string>& rows)
+    {
+        for (std::size_t top = rows.size(); top-- > 0;) {
+            const std::u32string head = decodeUtf8(rows[top]);
+            const auto at = head.find(U" Error ");
+            if (at == std::u32string::npos) {
+                continue;
+            }
+            const auto left = head.rfind(glyph::doubleTopLeft, at);
+            const auto right = head.find(glyph::doubleTopRight, at);
+            std::string text;
+            for (std::size_t y = top + 1; y < rows.size(); ++y) {
+                const std::u32string cells = decodeUtf8(rows[y]);
+                if (cells.size() <= right || cells[left] == glyph::doubleBottomLeft) {
+                    break;
+                }
+                std::string inside;
+                for (auto x = left + 1; x < right; ++x) {
+                    if (cells[x] != U' ') {
+                        inside += encodeUtf8(cells[x]);
+                    }
+                }
+                if (inside.starts_with("OK")) {
+                    break;  // the box's button: the message ends above it
+                }
+                text += inside;
+            }
+            return text;
+        }
+        return {};
+    }
+
+    static std::string withoutBlanks(std::string text)
+    {
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    }
+
+    // The screen column at which `text` starts in a captured row, or -1.
+    static int columnOf(const std::string& row, std::u32string_view text)
+    {
+        const auto at = decodeUtf8(row).find(text);
+        return at == std::u32string::npos ? -1 : static_cast<int>(at);
+    }
+
+    // Expects `text` in a captured row between the screen columns x1 and x2 (exclusive).
+    static void expectWithin(const std::string& row, std::u32string_view text, int x1, int x2)
+    {
+        const int at = columnOf(row, text);
+        EXPECT_GE(at, x1) << row;
+        EXPECT_LE(at + static_cast<int>(text.size()), x2) << row;
+    }
+
+    static char32_t cellOf(const std::vector<std::string>& rows, int x, int y)
+    {
+        return decodeUtf8(rows.at(static_cast<std::size_t>(y))).at(static_cast<std::size_t>(x));
+    }
+};
+
+std::string crlf(std::initializer_list<std::string> lines)
+{
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+// The restriction map of a gene whose only site is EcoRI's, cut before base 3.
+std::string mapWithOnlyEcoRIAt3()
+{
+    std::string text;
+    for (const auto& enzyme : analysis::enzymeTable()) {
+        const bool ecoRI = enzyme.label.starts_with("EcoRI ");
+        text += crlf({std::string(enzyme.label), ecoRI ? "   3" : "  No restriction sites in this gene", " "});
+    }
+    return text;
+}
+
+const std::string twoEntryFlatFile = crlf({
+    "A release header line",
+    "LOCUS       ONE        10 bp    DNA",
+    "DEFINITION  first.",
+    "ORIGIN",
+    "        1 ccgaattcgg",
+    "//",
+    "LOCUS       TWO        16 bp    DNA",
+    "ORIGIN",
+    "        1 gaattcaaaa gaattc",
+    "//",
+});
+
+TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
+{
+    const fs::path flat = root / "flat.txt";
+    writeFile(flat, twoEntryFlatFile);
+    const std::string proteinsHeader = crlf({
+        "This file contains a listing of possible proteins.  Helixbench",
+        "goes through the entire gene and looks for all possible open",
+        "reading frames.",
+        " ",
+        "You have chosen to use SGC1 - The Vertebrate Mitochondrial Code.",
+        " ",
+    });
+    struct Row {
+        const char* name;
+        std::function<void()> fillSlots;
+        std::function<void(const fs::path& out)> script;
+        std::function<void()> command;
+        std::string expected;
+        std::string workSequenceAfter;  // the bases workSequence holds afterwards
+    };
+    const Row rows[] = {
+        {"sequence search in the Raw Data gene",
+         [] {
+             geneWorkspace.fastaSequence.assign("gaattc");
+             geneWorkspace.rawDataSequence.assign("ttgaattcaagaattc");
+         },
+         [&](const fs::path& out) {
+             screen.pushKeys({kbDown, kbEnter});
+             type("gaattc");
+             chooseFile(out);
+         },
+         analysis::searchSequence, "3\r\n11\r\n", ""},
+        {"GC-rich scan",
+         [] { geneWorkspace.fastaSequence.assign("aagcgcgaat"); },
+         [&](const fs::path& out) {
+             screen.pushKey(kbEnter);
+             type("4");
+             type("75");
+             chooseFile(out);
+         },
+         [] { analysis::scanRichRegions(analysis::gcRichKind); },
+         crlf({"G-C Rich region", "start:  2", "finish: 7", " "}), ""},
+        {"restriction map of the GenBank gene",
+         [] {
+             geneWorkspace.fastaSequence.assign("ggatcc");
+             geneWorkspace.genBankSequence.assign("ggaattcc");
+         },
+         [&](const fs::path& out) {
+             screen.pushKeys({kbDown, kbDown, kbEnter});
+             chooseFile(out);
+         },
+         analysis::mapRestrictionSites, mapWithOnlyEcoRIAt3(), "ggaattcc"},
+        {"translation under SGC1 from AUA",
+         [] { geneWorkspace.fastaSequence.assign("ataaaataa"); },
+         [&](const fs::path& out) {
+             screen.pushKeys({kbDown, kbEnter});  // SGC1
+             screen.pushKeys({kbDown, kbEnter});  // AUA
+             screen.pushKey(kbEnter);             // FASTA
+             chooseFile(out);
+         },
+         analysis::translateToProtein,
+         proteinsHeader + crlf({"Translation started at base 1", "MK*" + std::string(57, ' '), " ",
+                                "Translation started at base 6", "M" + std::string(59, ' '), " "}),
+         ""},
+        {"flat-file search",
+         [] { geneWorkspace.fastaSequence.assign("gaattc"); },
+         [&](const fs::path& out) {
+             type("gaattc");
+             chooseFile(flat);
+             chooseFile(out);
+         },
+         analysis::searchFlatFile,
+         crlf({"LOCUS       ONE        10 bp    DNA", "3", " ", "LOCUS       TWO        16 bp    DNA", "1", " ",
+               "LOCUS       TWO        16 bp    DNA", "11", " "}),
+         "gaattcaaaagaattc"},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        workspace::resetProgramState();
+        row.fillSlots();
+        const workspace::GeneWorkspace before = geneWorkspace;
+        const fs::path out = root / ("result" + std::to_string(++number) + ".txt");
+        row.script(out);
+        row.command();
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        EXPECT_EQ(readFile(out), row.expected);
+        EXPECT_TRUE(geneWorkspace == before);
+        EXPECT_EQ(workspace::workSequence.sequence(), row.workSequenceAfter);
+    }
+    EXPECT_FALSE(screen.ranDry());
+}
+
+TEST_F(AnalysisCommandsTest, TranslationDialogsStandAtTheirBoundsWithTheirItems)
+{
+    screen.capture();
+    screen.pushKey(kbEnter);
+    screen.capture();
+    screen.pushKey(kbEsc);
+    analysis::translateToProtein();
+    EXPECT_FALSE(screen.ranDry());
+    ASSERT_EQ(screen.captures().size(), 2u);
+    constexpr int top = 1;  // the desktop's first screen row
+
+    // The genetic-code dialog at (7, 3, 70, 19).
+    const auto& codes = screen.captures()[0];
+    EXPECT_EQ(cellOf(codes, 7, top + 3), glyph::doubleTopLeft);
+    EXPECT_EQ(cellOf(codes, 69, top + 18), glyph::doubleBottomRight);
+    EXPECT_GT(columnOf(codes[top + 3], U" Translate RNA --> Protein "), 7);
+    expectWithin(codes[top + 5], U"Which Genetic Code", 7 + 2, 7 + 30);
+    const char32_t* codeItems[] = {U"SGC0 - The Standard Code",
+                                   U"SGC1 - The Vertebrate Mitochondrial Code",
+                                   U"SGC2 - The Yeast Mitochondrial Code",
+                                   U"SGC3 - Mold Mitochondrial & Mycoplasma Code",
+                                   U"SGC4 - The Invertebrate Mitochondrial Code",
+                                   U"SGC5 - Ciliate Macronuclear & Dasycladacean Code",
+                                   U"SGC6 - Protozoan Mitochondrial Code",
+                                   U"SGC8 - Echinoderm Mitochondrial Code",
+                                   U"SGC9 - Euplotid Macronuclear Code"};
+    const int codeColumn = columnOf(codes[top + 6], codeItems[0]);
+    EXPECT_GT(codeColumn, 7 + 3);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(columnOf(codes[static_cast<std::size_t>(top + 6 + i)], codeItems[i]), codeColumn) << i;
+    }
+    EXPECT_GE(columnOf(codes[top + 16], U"Ok"), 7 + 17);
+    EXPECT_GE(columnOf(codes[top + 16], U"Cancel"), 7 + 30);
+
+    // The start-codon dialog at (23, 4, 55, 17): eleven codons in two columns of six rows.
+    const auto& starts = screen.captures()[1];
+    EXPECT_EQ(cellOf(starts, 23, top + 4), glyph::doubleTopLeft);
+    EXPECT_EQ(cellOf(starts, 54, top + 16), glyph::doubleBottomRight);
+    EXPECT_GT(columnOf(starts[top + 4], U" RNA --> Protein "), 23);
+    expectWithin(starts[top + 6], U"Which Start Codon to use?", 23 + 2, 23 + 30);
+    const char32_t* codons[] = {U"AUG", U"AUA", U"AUU", U"AUC", U"GUG", U"UUA",
+                                U"UUG", U"CUG", U"AAG", U"ACG", U"GUA"};
+    const int first = columnOf(starts[top + 7], U"AUG");
+    const int second = columnOf(starts[top + 7], U"UUG");
+    EXPECT_GT(first, 23 + 3);
+    EXPECT_GT(second, first);
+    EXPECT_LT(second + 3, 23 + 21);
+    for (int i = 0; i < 11; ++i) {
+        const std::string& row = starts[static_cast<std::size_t>(top + 7 + i % 6)];
+        const std::u32string cells = decodeUtf8(row);
+        const int column = i < 6 ? first : second;
+        EXPECT_EQ(cells.substr(static_cast<std::size_t>(column), 3), codons[i]) << i;
+    }
+    EXPECT_GE(columnOf(starts[top + 14], U"Ok"), 23 + 4);
+    EXPECT_GE(columnOf(starts[top + 14], U"Cancel"), 23 + 17);
+}
+
+TEST_F(AnalysisCommandsTest, CancelInAnyTranslationDialogLeavesNoFile)
+{
+    geneWorkspace.fastaSequence.assign("atgaaataa");
+    const workspace::GeneWorkspace before = geneWorkspace;
+    struct Row {
+        const char* dialog;
+        int confirmedBefore;  // dialogs confirmed with Enter before Esc
+    };
+    const Row rows[] = {{"genetic code", 0}, {"start codon", 1}, {"gene chooser", 2}, {"save dialog", 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dialog);
+        for (int i = 0; i < row.confirmedBefore; ++i) {
+            screen.pushKey(kbEnter);
+        }
+        if (row.confirmedBefore == 3) {
+            screen.typeText((root / "out.txt").string());  // typed, never confirmed
+        }
+        screen.pushKey(kbEsc);
+        analysis::translateToProtein();
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        EXPECT_TRUE(namesIn(root).empty());
+        EXPECT_TRUE(geneWorkspace == before);
+    }
+    EXPECT_FALSE(screen.ranDry());
+}
+
+TEST_F(AnalysisCommandsTest, RefusedScanLimitShowsWhyAndCreatesNoFile)
+{
+    geneWorkspace.fastaSequence.assign("aagcgcgaat");
+    const std::string lengthTooSmall = "The minimum length must be a whole number of at least 1.";
+    const std::string percentTooSmall = "The minimum percentage must be a whole number of at least 1.";
+    struct Row {
+        const char* name;
+        std::string length;
+        std::optional<std::string> percentage;  // none: refused at the first prompt
+        std::string message;
+    };
+    const Row rows[] = {
+        {"length 0", "0", std::nullopt, lengthTooSmall},
+        {"length left blank", "", std::nullopt, lengthTooSmall},
+        {"length not a number", "ab", std::nullopt, lengthTooSmall},
+        {"negative length", "-5", std::nullopt, lengthTooSmall},
+        {"length beyond 16 bits", "40000", std::nullopt, "The minimum length must lie between 1 and 32767."},
+        {"percentage 0", "4", "0", percentTooSmall},
+        {"negative percentage", "4", "-1", percentTooSmall},
+        {"percentage beyond 16 bits", "4", "99999", "The minimum percentage must lie between 1 and 32767."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t shot = screen.captures().size();
+        screen.pushKey(kbEnter);
+        type(row.length);
+        if (row.percentage) {
+            type(*row.percentage);
+        }
+        screen.capture();
+        screen.pushKey(kbEnter);  // the message box; a Save dialog would find the script empty
+        analysis::scanRichRegions(analysis::gcRichKind);
+        EXPECT_FALSE(screen.ranDry());
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        ASSERT_GT(screen.captures().size(), shot);
+        EXPECT_EQ(errorText(screen.captures()[shot]), withoutBlanks(row.message));
+        EXPECT_TRUE(namesIn(root).empty());
+    }
+}
+
+// Runs the restriction map of the Raw Data gene into `target`, which cannot be
+// written, and checks the message and that the workspace stayed as it was.
+void expectRefusedMap(AnalysisCommandsTest& test, const fs::path& target, const std::string& reason)
+{
+    geneWorkspace.rawDataSequence.assign("ggaattcc");
+    const workspace::GeneWorkspace before = geneWorkspace;
+    const std::size_t shot = test.screen.captures().size();
+    test.screen.pushKeys({kbDown, kbEnter});
+    test.chooseFile(target);
+    test.screen.capture();
+    test.screen.pushKey(kbEnter);
+    analysis::mapRestrictionSites();
+    EXPECT_FALSE(test.screen.ranDry());
+    EXPECT_EQ(test.screen.pendingSteps(), 0u);
+    ASSERT_GT(test.screen.captures().size(), shot);
+    EXPECT_EQ(AnalysisCommandsTest::errorText(test.screen.captures()[shot]),
+              AnalysisCommandsTest::withoutBlanks("Cannot write " + target.string() + ": " + reason));
+    EXPECT_TRUE(geneWorkspace == before);
+}
+
+TEST_F(AnalysisCommandsTest, UnwritableResultFileIsReportedAndTheOlderFileStays)
+{
+    struct Row {
+        const char* name;
+        std::function<fs::path()> prepare;  // returns the name to type
+        std::string reason;
+        std::set<std::string> namesAfter;
+    };
+    const Row rows[] = {
+        {"a link into a missing directory",
+         [&] {
+             fs::create_symlink(root / "missing" / "out.txt", root / "link.txt");
+             return root / "link.txt";
+         },
+         "No such file or directory", {"link.txt"}},
+        {"a FIFO",
+         [&] {
+             EXPECT_EQ(::mkfifo((root / "pipe.txt").c_str(), 0600), 0);
+             return root / "pipe.txt";
+         },
+         "Not a regular file", {"pipe.txt"}},
+        {"the disk full halfway",
+         [&] {
+             writeFile(root / "old.txt", "older\r\n");
+             genefiles::setWriteFailureAfterBytes(100);
+             return root / "old.txt";
+         },
+         "No space left on device", {"old.txt"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(root);
+        fs::create_directory(root);
+        const fs::path target = row.prepare();
+        expectRefusedMap(*this, target, row.reason);
+        genefiles::setWriteFailureAfterBytes(std::nullopt);
+        EXPECT_EQ(namesIn(root), row.namesAfter);
+    }
+    EXPECT_EQ(readFile(root / "old.txt"), "older\r\n");
+}
+
+TEST_F(AnalysisCommandsTest, ResultFileInAReadOnlyDirectoryIsReportedAndTheOlderFileStays)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write into a read-only directory";
+    }
+    const fs::path dir = root / "locked";
+    fs::create_directory(dir);
+    writeFile(dir / "old.txt", "older\r\n");
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    expectRefusedMap(*this, dir / "old.txt", "Permission denied");
+    EXPECT_EQ(readFile(dir / "old.txt"), "older\r\n");
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"old.txt"});
+}
+
+TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
+{
+    const fs::path flat = root / "flat.txt";
+    const fs::path out = root / "out.txt";
+    std::string entries;
+    constexpr int entryCount = 3000;
+    for (int i = 0; i < entryCount; ++i) {
+        entries += crlf({"LOCUS       E" + std::to_string(i), "ORIGIN", "        1 ccgaattcgg", "//"});
+    }
+    writeFile(flat, entries);
+    writeFile(out, "older\r\n");
+    analysis::setFlatFileProgressTiming({std::chrono::milliseconds(0), 4096});
+    program.redraw();
+    const std::vector<std::string> idle = screen.lines();
+
+    // Esc during the search: the older result stays, nothing else is left.
+    type("gaattc");
+    chooseFile(flat);
+    chooseFile(out);
+    screen.pushKey(kbEsc);
+    analysis::searchFlatFile();
+    EXPECT_EQ(screen.pendingSteps(), 0u);
+    ASSERT_FALSE(screen.atPolls.empty());
+    const auto& during = screen.atPolls[0];
+    EXPECT_TRUE(std::any_of(during.begin(), during.end(), [](const std::string& r) {
+        return columnOf(r, U"Searching the flat file: 100% done") >= 0;
+    }));
+    EXPECT_EQ(readFile(out), "older\r\n");
+    EXPECT_EQ(namesIn(root), (std::set<std::string>{"flat.txt", "out.txt"}));
+    EXPECT_EQ(screen.lines(), idle);
+
+    // Without Esc the same search runs to its end and replaces the file.
+    screen.atPolls.clear();
+    type("gaattc");
+    chooseFile(flat);
+    chooseFile(out);
+    analysis::searchFlatFile();
+    EXPECT_FALSE(screen.ranDry());
+    EXPECT_FALSE(screen.atPolls.empty());
+    const std::string result = readFile(out);
+    EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), 3 * entryCount);
+    EXPECT_TRUE(result.starts_with(crlf({"LOCUS       E0", "3", " ", "LOCUS       E1", "3", " "})));
+    EXPECT_EQ(screen.lines(), idle);
+}
+
+TEST_F(AnalysisCommandsTest, UnreadableFlatFileIsReportedAndNoResultIsWritten)
+{
+    if (!fs::exists("/proc/self/mem")) {
+        GTEST_SKIP() << "no /proc/self/mem to fail a read";
+    }
+    // A regular file whose first read fails with EIO.
+    const fs::path flat = root / "mem.txt";
+    fs::create_symlink("/proc/self/mem", flat);
+    const fs::path out = root / "out.txt";
+    writeFile(out, "older\r\n");
+    type("gaattc");
+    chooseFile(flat);
+    chooseFile(out);
+    screen.capture();
+    screen.pushKey(kbEnter);
+    analysis::searchFlatFile();
+    EXPECT_FALSE(screen.ranDry());
+    EXPECT_EQ(screen.pendingSteps(), 0u);
+    ASSERT_EQ(screen.captures().size(), 1u);
+    EXPECT_EQ(errorText(screen.captures()[0]),
+              withoutBlanks("Cannot read " + flat.string() + ": Input/output error"));
+    EXPECT_EQ(readFile(out), "older\r\n");
+    EXPECT_EQ(namesIn(root), (std::set<std::string>{"mem.txt", "out.txt"}));
+}
+
+TEST(PromptNumber, ReadsTheConfirmedTextAndReportsCancel)
+{
+    Program program{std::make_unique<HeadlessBackend>(80, 25)};
+    auto& screen = static_cast<HeadlessBackend&>(program.backend());
+    struct Row {
+        const char* typed;  // nullptr: Esc
+        std::optional<std::int16_t> value;
+        bool inRange;
+    };
+    const Row rows[] = {
+        {"50", 50, true}, {"12 34", 12, true}, {"5 0", 5, true}, {"-7", -7, true},
+        {"$1F", 31, true}, {"x1", 0, true}, {"70000", 0, false}, {nullptr, std::nullopt, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed ? row.typed : "Esc");
+        if (row.typed != nullptr) {
+            screen.typeText(row.typed);
+            screen.pushKey(kbEnter);
+        } else {
+            screen.pushKey(kbEsc);
+        }
+        const auto number = analysis::promptNumber("Search for a GC Rich Region", "What is the minimum length?");
+        ASSERT_EQ(number.has_value(), row.value.has_value());
+        if (number) {
+            EXPECT_EQ(number->value, *row.value);
+            EXPECT_EQ(number->inRange, row.inRange);
+        }
+    }
+    EXPECT_FALSE(screen.ranDry());
+}
+
+} // namespace
