@@ -154,14 +154,15 @@ public:
 private:
     static std::string text(std::uint64_t done, std::uint64_t total)
     {
-        std::string line = "Searching the flat file: ";
+        std::string text = "Searching the flat file: ";
         if (total > 0) {
             const std::uint64_t percent = std::min<std::uint64_t>(done, total) * 100 / total;
-            line += std::to_string(percent) + "% done\n" + amountText(done) + " of " + amountText(total);
+            text.append(std::to_string(percent)).append("% done\n");
+            text.append(amountText(done)).append(" of ").append(amountText(total));
         } else {
-            line += "\n" + amountText(done) + " read";
+            text.append("\n").append(amountText(done)).append(" read");
         }
-        return line + "\nEsc stops the search.";
+        return text.append("\nEsc stops the search.");
     }
 
     Clock::time_point started_;
