@@ -12,7 +12,7 @@ import random
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "corpus")
-rng = random.Random(20240611)
+rng = random.Random()
 
 
 def bases(n, letters="acgt"):
@@ -104,6 +104,7 @@ def write(target, name, text):
 
 def sequence_letters():
     t = "sequence_letters"
+    rng.seed(t)
     write(t, "mixed-line", "ACGT acgu 12 NNN\r\n")
     write(t, "long-line", "A" * 100 + "\r\n" + "cgt\r\n")
     write(t, "lf-only", "Locus header words\nacgtnnnRYacgu\n\nggcc\n")
@@ -116,6 +117,7 @@ def sequence_letters():
 
 def gene_files():
     t = "gene_files"
+    rng.seed(t)
     write(t, "fasta-as-saved", "<abc>\r\n" + "acgu".ljust(60) + "\r\n")
     write(t, "fasta-standard", ">seq1 demo gene\n" + "\n".join(s.strip() for s in lines60(bases(130).upper())) + "\n")
     write(t, "raw-as-saved", crlf(lines60(bases(121))))
@@ -125,11 +127,13 @@ def gene_files():
     cut = genbank_as_saved(bases(60)).split("\r\n")
     write(t, "genbank-cut-before-origin", crlf(cut[:12]))
     write(t, "genbank-full", genbank_as_saved(bases(14000)))
+    write(t, "genbank-over-full", genbank_as_saved(bases(14000)) + crlf(["//", "LOCUS       NEXT acgu"]))
     write(t, "empty", "")
 
 
 def flat_file_search():
     t = "flat_file_search"
+    rng.seed(t)
     release = ["GBDEMO.SEQ          Demo Flat File Release", "", "    2 loci,   300 bases"]
     one = bases(120)
     one = one[:30] + "gaattc" + one[36:]
@@ -145,12 +149,16 @@ def flat_file_search():
     write(t, "line-limit", "acg\n" + crlf(genbank_entry("DEMO0006", bases(240 * 60))))
     write(t, "last-entry-cut", "ac\n" + crlf(genbank_entry("DEMO0007", bases(130), end=False)))
     write(t, "lf-lines-and-ctrl-z", "tt\n" + "\n".join(genbank_entry("DEMO0008", bases(100))) + "\n\x1a" + "junk")
+    wide = ["%9d %s" % (1 + 80 * i, bases(80)) for i in range(231)]  # cut to 80 characters by the reader
+    write(t, "more-than-14000-letters", "acgt\n" + crlf(["LOCUS       WIDE", "ORIGIN"] + wide + ["//"]))
+    write(t, "long-then-short", "ga\n" + crlf(genbank_entry("DEMO0009", bases(3000)) + genbank_entry("DEMO0010", "ttga")))
     write(t, "locus-near-misses", "a\n" + crlf(["LOCUS      SHORT", " LOCUS       LEADING", "LOCUS       REAL",
                                                "ORIGIN", "        1 acgtacgt", "//"]))
 
 
 def prompt_number():
     t = "prompt_number"
+    rng.seed(t)
     cases = {
         "fifty": "50", "hundred-blanks": "100" + " " * 77, "cut-at-blank": "12 34", "too-long": "1000 ",
         "minus": "-7", "hex": "$1F", "plus-hex": "+$7fff", "lowest": "-32768", "above": "32768",
@@ -163,6 +171,7 @@ def prompt_number():
 
 def search_pattern():
     t = "search_pattern"
+    rng.seed(t)
     gene = bases(200)
     gene = gene[:4] + "gaattc" + gene[10:39] + "gaattc" + gene[45:]
     write(t, "two-hits", "gaattc\n" + gene)
