@@ -110,7 +110,8 @@ TEST_F(InputFaultsTest, EveryFaultOnAFileToReadEndsWithItsMessageAndTheWorkspace
     const fs::path odd = root / "odd" / oddName;
 
     const InputFault faults[] = {
-        {"a missing file", d + "/absent", "Cannot find file (" + d + "/absent.txt).", false, false, false, false},
+        {"a missing file, its name with markup", d + "/100%s%n ~x~", "Cannot find file (" + d + "/100%s%n ~x~.txt).",
+         false, false, false, false},
         {"a directory named as the file", d + "/folder", "Cannot find file (" + d + "/folder.txt).", false, false,
          false, false},
         {"a directory typed whole", d + "/folder.txt", "", false, false, true, false},
