@@ -134,6 +134,12 @@ std::string_view fastaNameOf(std::string_view line)
     if (line.size() >= 2 && line.front() == '<' && line.back() == '>') {
         return line.substr(1, line.size() - 2);
     }
+    // A name of 79 or 80 characters makes a header line longer than the 80 that
+    // are read, so its closing '>' is cut off: take the name without the '<', or
+    // every save and load would add one more '<' and lose a character.
+    if (line.size() == TextLineReader::maxLineLength && line.front() == '<') {
+        return line.substr(1);
+    }
     if (!line.empty() && line.front() == '>') {
         return line.substr(1);
     }

@@ -233,6 +233,7 @@ TEST(GeneFileReader, FastaName)
         {"<<abc>>", "<abc>"},
         {"", ""},
         {std::string(90, 'n'), std::string(80, 'n')},
+        {"<" + std::string(80, 'n') + ">", std::string(79, 'n')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.firstLine);
@@ -335,6 +336,20 @@ TEST(GeneFileRoundTrip, FastaNameComesBackAndIsStable)
     EXPECT_EQ(loaded.fastaName.view(), "abc");
     EXPECT_EQ(loaded.fastaSequence, genes.fastaSequence);
     EXPECT_EQ(written(GeneKind::Fasta, loaded), first);
+}
+
+TEST(GeneFileRoundTrip, LongFastaNameIsCutOnceThenStable)
+{
+    for (const std::size_t length : {78u, 79u, 80u}) {
+        SCOPED_TRACE(length);
+        GeneWorkspace genes;
+        genes.fastaName.assign(std::string(length, 'n'));
+        genes.fastaSequence.assign(bases(3));
+        const GeneWorkspace once = readBack(GeneKind::Fasta, written(GeneKind::Fasta, genes));
+        EXPECT_EQ(once.fastaName.view(), std::string(std::min<std::size_t>(length, 79), 'n'));
+        const GeneWorkspace twice = readBack(GeneKind::Fasta, written(GeneKind::Fasta, once));
+        EXPECT_EQ(twice.fastaName, once.fastaName);
+    }
 }
 
 TEST(GeneFileRoundTrip, GenBankFieldsCutOnceThenStable)
