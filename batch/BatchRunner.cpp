@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <functional>
 #include <memory>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "analysis/SequenceSearch.h"
 #include "analysis/Translation.h"
 #include "genefiles/AtomicFile.h"
+#include "genefiles/DescriptorOutput.h"
 #include "genefiles/FileResult.h"
 #include "genefiles/GeneFileFormat.h"
 #include "genefiles/SequenceImport.h"
@@ -35,54 +34,6 @@ using workspace::GeneKind;
 constexpr std::string_view messagePrefix = "helixbench-batch: ";
 constexpr std::string_view standardInputName = "standard input";
 constexpr std::string_view standardOutputName = "standard output";
-
-// An output buffer over a descriptor that keeps the errno of the first failed write.
-class DescriptorOutput final : public std::streambuf {
-public:
-    explicit DescriptorOutput(int fd) : fd_(fd) { setp(block_.data(), block_.data() + block_.size()); }
-
-    // Writes out what is buffered; false once any write has failed.
-    bool flushAll()
-    {
-        const char* data = pbase();
-        auto size = static_cast<std::size_t>(pptr() - pbase());
-        setp(block_.data(), block_.data() + block_.size());
-        while (size > 0 && errorNumber_ == 0) {
-            const ssize_t n = ::write(fd_, data, size);
-            if (n < 0) {
-                if (errno != EINTR) {
-                    errorNumber_ = errno;
-                }
-                continue;
-            }
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return errorNumber_ == 0;
-    }
-
-    int errorNumber() const { return errorNumber_; }
-
-protected:
-    int_type overflow(int_type ch) override
-    {
-        if (!flushAll()) {
-            return traits_type::eof();
-        }
-        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(ch);
-            pbump(1);
-        }
-        return traits_type::not_eof(ch);
-    }
-
-    int sync() override { return flushAll() ? 0 : -1; }
-
-private:
-    int fd_;
-    int errorNumber_ = 0;
-    std::array<char, 64 * 1024> block_{};
-};
 
 // GENE or FLATFILE, open for reading: standard input for "-", else the named
 // file. Pipes and devices are read too (a script may pass `<(zcat x.gz)`);
@@ -188,7 +139,7 @@ int deliver(const BatchRequest& request, const BatchStreams& streams, const Resu
         }
         return written.written() ? exitSuccess : exitFileError;
     }
-    DescriptorOutput buffer(streams.output);
+    genefiles::DescriptorOutput buffer(streams.output);
     std::ostream out(&buffer);
     const bool produced = produce(out);
     if (!buffer.flushAll()) {

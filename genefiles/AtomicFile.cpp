@@ -1,14 +1,13 @@
 #include "genefiles/AtomicFile.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <fcntl.h>
-#include <streambuf>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "genefiles/DescriptorOutput.h"
 #include "genefiles/FileResult.h"
 
 namespace genefiles {
@@ -20,73 +19,6 @@ std::optional<std::size_t> failureAfterBytes;
 constexpr int maxLinkHops = 40;
 // Keeps the temporary's name within NAME_MAX whatever the target's name.
 constexpr std::size_t maxTempStemLength = 200;
-
-// An output buffer over a descriptor that remembers the first error.
-class DescriptorBuffer : public std::streambuf {
-public:
-    explicit DescriptorBuffer(int fd) : fd_(fd) { setp(block_.data(), block_.data() + block_.size()); }
-
-    // Writes out what is buffered; false once any write has failed.
-    bool flushAll()
-    {
-        if (errorNumber_ != 0) {
-            return false;
-        }
-        const auto pending = static_cast<std::size_t>(pptr() - pbase());
-        const bool ok = writeAll(pbase(), pending);
-        setp(block_.data(), block_.data() + block_.size());
-        return ok;
-    }
-
-    int errorNumber() const { return errorNumber_; }
-
-protected:
-    int_type overflow(int_type ch) override
-    {
-        if (!flushAll()) {
-            return traits_type::eof();
-        }
-        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(ch);
-            pbump(1);
-        }
-        return traits_type::not_eof(ch);
-    }
-
-    int sync() override { return flushAll() ? 0 : -1; }
-
-private:
-    bool writeAll(const char* data, std::size_t size)
-    {
-        while (size > 0) {
-            std::size_t chunk = size;
-            if (failureAfterBytes) {
-                if (written_ >= *failureAfterBytes) {
-                    errorNumber_ = ENOSPC;
-                    return false;
-                }
-                chunk = std::min(chunk, *failureAfterBytes - written_);
-            }
-            const ssize_t n = ::write(fd_, data, chunk);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                errorNumber_ = errno;
-                return false;
-            }
-            written_ += static_cast<std::size_t>(n);
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    int fd_;
-    int errorNumber_ = 0;
-    std::size_t written_ = 0;
-    std::array<char, 64 * 1024> block_{};
-};
 
 // The temporary file beside the target; removed unless it was renamed into place.
 class TemporaryFile {
@@ -243,7 +175,7 @@ WriteResult writeFileAtomically(const std::string& path, const std::function<boo
     }
 
     {
-        DescriptorBuffer buffer(temporary.fd());
+        DescriptorOutput buffer(temporary.fd(), failureAfterBytes);
         std::ostream out(&buffer);
         if (!produce(out)) {
             return {WriteOutcome::Cancelled, {}};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <streambuf>
+
+namespace genefiles {
+
+// An output buffer over an open file descriptor, for a std::ostream. It writes
+// in blocks of 64 KiB, retries interrupted writes and keeps the errno of the
+// first write that failed; after that nothing more is written and the stream
+// goes bad. The descriptor stays open: its owner closes it.
+class DescriptorOutput final : public std::streambuf {
+public:
+    // `failAfterBytes`, when given, makes every write past that many bytes fail
+    // with ENOSPC (the bytes before it are written): how tests get a full disk.
+    explicit DescriptorOutput(int fd, std::optional<std::size_t> failAfterBytes = std::nullopt);
+
+    DescriptorOutput(const DescriptorOutput&) = delete;
+    DescriptorOutput& operator=(const DescriptorOutput&) = delete;
+
+    // Writes out what is buffered. Returns false once any write has failed
+    // (the buffered bytes are then dropped).
+    bool flushAll();
+
+    // The errno of the first failed write, or 0 while every write succeeded.
+    int errorNumber() const { return errorNumber_; }
+
+protected:
+    int_type overflow(int_type ch) override;
+    int sync() override;
+
+private:
+    bool writeAll(const char* data, std::size_t size);
+
+    int fd_;
+    std::optional<std::size_t> failAfterBytes_;
+    int errorNumber_ = 0;
+    std::size_t written_ = 0;
+    std::array<char, 64 * 1024> block_{};
+};
+
+} // namespace genefiles
