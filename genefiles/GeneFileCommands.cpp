@@ -4,6 +4,7 @@
 
 #include "dialogs/SharedDialogs.h"
 #include "genefiles/GeneFileFormat.h"
+#include "genefiles/SequenceImport.h"
 #include "tui/MessageBox.h"
 #include "workspace/GeneWorkspace.h"
 
@@ -52,9 +53,7 @@ void loadGene()
         return;
     }
     if (loaded.value().truncated) {
-        const std::string limit = std::to_string(workspace::SequenceBuffer::capacity);
-        tui::messageBox("The file holds more than " + limit + " bases; the first " + limit + " were kept.",
-                        tui::MessageKind::Warning);
+        tui::messageBox(truncatedSequenceMessage(), tui::MessageKind::Warning);
     }
 }
 

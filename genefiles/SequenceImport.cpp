@@ -67,4 +67,10 @@ FileResult<SequenceImport> importSequenceText(std::string_view fileName, Sequenc
     return result;
 }
 
+std::string truncatedSequenceMessage()
+{
+    const std::string limit = std::to_string(SequenceBuffer::capacity);
+    return "The file holds more than " + limit + " bases; the first " + limit + " were kept.";
+}
+
 } // namespace genefiles

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <istream>
+#include <string>
 #include <string_view>
 
 #include "genefiles/FileResult.h"
@@ -36,5 +37,9 @@ SequenceImport keepSequenceLetters(std::istream& in, workspace::SequenceBuffer& 
 // refused unopened). A file that cannot be opened or read gives
 // "Cannot read <name>: <reason>" and leaves `buffer` all blanks.
 FileResult<SequenceImport> importSequenceText(std::string_view fileName, workspace::SequenceBuffer& buffer);
+
+// The warning shown when a file read into a slot held more bases than the slot
+// takes: "The file holds more than 14000 bases; the first 14000 were kept."
+std::string truncatedSequenceMessage();
 
 } // namespace genefiles

@@ -74,9 +74,7 @@ void importBasesInto(SequenceBuffer& slot)
         return;
     }
     if (imported.value().truncated) {
-        const std::string limit = std::to_string(SequenceBuffer::capacity);
-        tui::messageBox("The file holds more than " + limit + " bases; the first " + limit + " were kept.",
-                        tui::MessageKind::Warning);
+        tui::messageBox(genefiles::truncatedSequenceMessage(), tui::MessageKind::Warning);
     }
 }
 
