@@ -11,18 +11,14 @@
 
 #include "analysis/EnzymeTable.h"
 #include "analysis/RestrictionMap.h"
+#include "tests/support/Sequences.h"
 
 using namespace analysis;
 using workspace::SequenceBuffer;
 
 namespace {
 
-SequenceBuffer gene(const std::string& bases)
-{
-    SequenceBuffer b;
-    b.assign(bases);
-    return b;
-}
+using testsupport::gene;
 
 std::string nameOf(const EnzymeEntry& e)
 {

@@ -6,18 +6,14 @@
 #include <vector>
 
 #include "analysis/RichScan.h"
+#include "tests/support/Sequences.h"
 
 using namespace analysis;
 using workspace::SequenceBuffer;
 
 namespace {
 
-SequenceBuffer gene(const std::string& bases)
-{
-    SequenceBuffer b;
-    b.assign(bases);
-    return b;
-}
+using testsupport::gene;
 
 // The scan exactly as the rule reads: every first window recounted, lastHit set
 // once, growth unbounded until the percentage drops (finite for a minimum of 1 or more).

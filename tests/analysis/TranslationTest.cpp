@@ -6,18 +6,14 @@
 
 #include "analysis/GeneticCodes.h"
 #include "analysis/Translation.h"
+#include "tests/support/Sequences.h"
 
 using namespace analysis;
 using workspace::SequenceBuffer;
 
 namespace {
 
-SequenceBuffer gene(const std::string& bases)
-{
-    SequenceBuffer b;
-    b.assign(bases);
-    return b;
-}
+using testsupport::gene;
 
 std::string repeat(const std::string& unit, int times)
 {
