@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "TestFiles.h"
 #include "genefiles/AtomicFile.h"
+#include "tests/support/TemporaryDirectory.h"
 
 using namespace genefiles;
+using namespace testsupport;
 
 namespace {
 

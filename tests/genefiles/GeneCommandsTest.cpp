@@ -11,14 +11,12 @@
 
 #include "genefiles/AtomicFile.h"
 #include "genefiles/GeneFileCommands.h"
-#include "tests/genefiles/TestFiles.h"
-#include "tui/Canvas.h"
-#include "tui/HeadlessBackend.h"
+#include "tests/support/HeadlessCommands.h"
+#include "tests/support/TemporaryDirectory.h"
 #include "tui/Keys.h"
-#include "tui/Program.h"
-#include "tui/files/NameHistory.h"
 #include "workspace/GeneWorkspace.h"
 
+using namespace testsupport;
 using namespace tui;
 using workspace::GeneKind;
 using workspace::GeneWorkspace;
@@ -28,83 +26,22 @@ namespace {
 
 GeneWorkspace filledWorkspace()
 {
-    GeneWorkspace w;
-    w.fastaName.assign("abc");
-    w.fastaSequence.assign("acgu");
-    w.rawDataSequence.assign(std::string(61, 'g') + "tu");
-    for (int f = 1; f <= workspace::genBankFieldCount; ++f) {
-        w.genBankHeader.field(f).assign("field " + std::to_string(f));
-    }
-    w.genBankSequence.assign(std::string(125, 'a') + "c");
-    return w;
+    return testsupport::filledWorkspace(
+        {"abc", "acgu", std::string(61, 'g') + "tu", "field ", std::string(125, 'a') + "c"});
 }
 
-// The message of the frontmost message box titled `title` (the rows above its
-// button), with every blank removed, so that it reads the same however the box
-// wrapped it. Empty when no such box shows.
-std::string boxText(const std::vector<std::string>& rows, const std::string& title = " Error ")
-{
-    for (std::size_t top = rows.size(); top-- > 0;) {
-        const auto at = rows[top].find(title);
-        if (at == std::string::npos) {
-            continue;
-        }
-        const std::u32string head = decodeUtf8(rows[top]);
-        const std::size_t titleAt = decodeUtf8(rows[top].substr(0, at)).size();
-        const auto left = head.rfind(glyph::doubleTopLeft, titleAt);
-        const auto right = head.find(glyph::doubleTopRight, titleAt);
-        std::string text;
-        for (std::size_t y = top + 1; y < top + 6 && y < rows.size() && left != std::u32string::npos; ++y) {
-            const std::u32string cells = decodeUtf8(rows[y]);
-            if (right == std::u32string::npos || cells.size() <= right || cells[left] == glyph::doubleBottomLeft) {
-                break;
-            }
-            for (auto x = left + 1; x < right; ++x) {
-                if (cells[x] != U' ') {
-                    text += encodeUtf8(cells[x]);
-                }
-            }
-        }
-        return text;
-    }
-    return {};
-}
+struct GeneCommandsTest : HeadlessCommandsTest<> {
+    TemporaryDirectory dir{"helix-genefiles"};
 
-std::string withoutBlanks(std::string s)
-{
-    std::erase(s, ' ');
-    return s;
-}
-
-struct GeneCommandsTest : ::testing::Test {
-    Program program{std::make_unique<HeadlessBackend>(80, 25)};
-    HeadlessBackend& screen = static_cast<HeadlessBackend&>(program.backend());
-    TemporaryDirectory dir;
-
-    GeneCommandsTest()
-    {
-        workspace::resetProgramState();
-        files::forgetAllNames();
-        geneWorkspace = filledWorkspace();
-    }
+    GeneCommandsTest() { geneWorkspace = filledWorkspace(); }
     ~GeneCommandsTest() override { genefiles::setWriteFailureAfterBytes(std::nullopt); }
 
     // The chooser (the kind by arrow from FASTA, then Ok) and a full path typed
     // over the file dialog's name field.
     void chooseKindAndFile(GeneKind kind, const std::string& path)
     {
-        for (int i = 0; i < static_cast<int>(kind); ++i) {
-            screen.pushKey(kbDown);
-        }
-        screen.pushKey(kbEnter);
-        screen.typeText(path);
-        screen.pushKey(kbEnter);
-    }
-
-    void expectScriptUsedUp()
-    {
-        EXPECT_FALSE(screen.ranDry());
-        EXPECT_EQ(screen.pendingSteps(), 0u);
+        chooseKind(kind);
+        type(path);
     }
 };
 
@@ -263,7 +200,7 @@ TEST_F(GeneCommandsTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
         genefiles::setWriteFailureAfterBytes(std::nullopt);
         expectScriptUsedUp();
         ASSERT_FALSE(screen.captures().empty());
-        EXPECT_EQ(boxText(screen.captures().back()),
+        EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back()),
                   withoutBlanks("Cannot write " + row.target + ": " + row.reason));
         EXPECT_EQ(readBytes(gene), oldText);
         EXPECT_EQ(dir.entries(), entriesBefore);
@@ -303,7 +240,7 @@ TEST_F(GeneCommandsTest, LoadSaysWhyAFileCannotBeRead)
         screen.pushKey(kbEnter);
         genefiles::loadGene();
         expectScriptUsedUp();
-        EXPECT_EQ(boxText(screen.captures().back()), withoutBlanks("Cannot read " + row.file + ": " + row.reason));
+        EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back()), withoutBlanks("Cannot read " + row.file + ": " + row.reason));
         GeneWorkspace expected = filledWorkspace();
         expected.clearSlot(GeneKind::RawData);
         EXPECT_EQ(geneWorkspace, expected);
@@ -324,7 +261,7 @@ TEST_F(GeneCommandsTest, LoadOfMoreThan14000BasesKeepsTheFirstAndSaysSo)
     genefiles::loadGene();
     expectScriptUsedUp();
     EXPECT_EQ(geneWorkspace.rawDataSequence.sequence(), std::string(14000, 'a'));
-    EXPECT_EQ(boxText(screen.captures().back(), " Warning "),
+    EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Warning "),
               withoutBlanks("The file holds more than 14000 bases; the first 14000 were kept."));
 }
 

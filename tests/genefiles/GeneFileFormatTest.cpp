@@ -3,10 +3,11 @@
 #include <sstream>
 #include <vector>
 
-#include "TestFiles.h"
 #include "genefiles/GeneFileFormat.h"
+#include "tests/support/TemporaryDirectory.h"
 
 using namespace genefiles;
+using namespace testsupport;
 using workspace::GeneKind;
 using workspace::GeneWorkspace;
 using workspace::SequenceBuffer;

@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "TestFiles.h"
 #include "genefiles/SequenceImport.h"
+#include "tests/support/TemporaryDirectory.h"
 
 using namespace genefiles;
+using namespace testsupport;
 using workspace::SequenceBuffer;
 
 namespace {

@@ -6,11 +6,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "TestFiles.h"
 #include "genefiles/ReadableFile.h"
 #include "genefiles/TextLineReader.h"
+#include "tests/support/TemporaryDirectory.h"
 
 using namespace genefiles;
+using namespace testsupport;
 
 namespace {
 

@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/genefiles/TestFiles.h"
-#include "tui/Canvas.h"
-#include "tui/HeadlessBackend.h"
+#include "tests/support/HeadlessCommands.h"
+#include "tests/support/TemporaryDirectory.h"
 #include "tui/Keys.h"
-#include "tui/Program.h"
-#include "tui/files/NameHistory.h"
 #include "workspace/GeneWorkspace.h"
 #include "workspace/WorkspaceCommands.h"
 
+using namespace testsupport;
 using namespace tui;
 using workspace::GeneKind;
 using workspace::GeneWorkspace;
@@ -27,15 +25,7 @@ namespace {
 
 GeneWorkspace filledWorkspace()
 {
-    GeneWorkspace w;
-    w.fastaName.assign("old fasta");
-    w.fastaSequence.assign("gggggg");
-    w.rawDataSequence.assign("cccccc");
-    for (int f = 1; f <= workspace::genBankFieldCount; ++f) {
-        w.genBankHeader.field(f).assign("old field " + std::to_string(f));
-    }
-    w.genBankSequence.assign("tttttt");
-    return w;
+    return testsupport::filledWorkspace({"old fasta", "gggggg", "cccccc", "old field ", "tttttt"});
 }
 
 std::string padded(const std::string& text)
@@ -45,70 +35,13 @@ std::string padded(const std::string& text)
     return s;
 }
 
-// The message of the frontmost message box titled `title` (the rows above its
-// button), with every blank removed, so that it reads the same however the box
-// wrapped it. Empty when no such box shows.
-std::string boxText(const std::vector<std::string>& rows, const std::string& title)
-{
-    for (std::size_t top = rows.size(); top-- > 0;) {
-        const auto at = rows[top].find(title);
-        if (at == std::string::npos) {
-            continue;
-        }
-        const std::u32string head = decodeUtf8(rows[top]);
-        const std::size_t titleAt = decodeUtf8(rows[top].substr(0, at)).size();
-        const auto left = head.rfind(glyph::doubleTopLeft, titleAt);
-        const auto right = head.find(glyph::doubleTopRight, titleAt);
-        std::string text;
-        for (std::size_t y = top + 1; y < top + 6 && y < rows.size() && left != std::u32string::npos; ++y) {
-            const std::u32string cells = decodeUtf8(rows[y]);
-            if (right == std::u32string::npos || cells.size() <= right || cells[left] == glyph::doubleBottomLeft) {
-                break;
-            }
-            for (auto x = left + 1; x < right; ++x) {
-                if (cells[x] != U' ') {
-                    text += encodeUtf8(cells[x]);
-                }
-            }
-        }
-        return text;
-    }
-    return {};
-}
+struct AddGeneTest : HeadlessCommandsTest<> {
+    TemporaryDirectory dir{"helix-add-gene"};
 
-std::string withoutBlanks(std::string s)
-{
-    std::erase(s, ' ');
-    return s;
-}
-
-struct AddGeneTest : ::testing::Test {
-    Program program{std::make_unique<HeadlessBackend>(80, 25)};
-    HeadlessBackend& screen = static_cast<HeadlessBackend&>(program.backend());
-    TemporaryDirectory dir;
-
-    AddGeneTest()
-    {
-        workspace::resetProgramState();
-        files::forgetAllNames();
-        geneWorkspace = filledWorkspace();
-    }
-
-    // The chooser: the kind's radio button (by arrow from FASTA) and Ok.
-    void chooseKind(GeneKind kind)
-    {
-        for (int i = 0; i < static_cast<int>(kind); ++i) {
-            screen.pushKey(kbDown);
-        }
-        screen.pushKey(kbEnter);
-    }
+    AddGeneTest() { geneWorkspace = filledWorkspace(); }
 
     // A full path typed over the Open dialog's name field, and Enter.
-    void openFile(const std::string& path)
-    {
-        screen.typeText(path);
-        screen.pushKey(kbEnter);
-    }
+    void openFile(const std::string& path) { type(path); }
 
     // One GenBank page: `typed[i]` into line i (Tab between), then Enter.
     void fillPage(const std::vector<std::string>& typed = {})
@@ -370,7 +303,7 @@ TEST_F(AddGeneTest, MoreThan14000LettersKeepTheFirstAndSaySo)
         EXPECT_EQ(geneWorkspace.rawDataSequence.at(14000), 'a');
         if (row.told) {
             ASSERT_EQ(screen.captures().size(), before + 1);
-            EXPECT_EQ(boxText(screen.captures().back(), " Warning "),
+            EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Warning "),
                       withoutBlanks("The file holds more than 14000 bases; the first 14000 were kept."));
         }
     }
@@ -407,7 +340,7 @@ TEST_F(AddGeneTest, AnUnreadableFileIsReportedAndLeavesNoBases)
         workspace::addGene();
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(screen.pendingSteps(), 0u);
-        EXPECT_EQ(boxText(screen.captures().back(), " Error "), withoutBlanks("Cannot read " + row.file + ": " + row.reason));
+        EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Error "), withoutBlanks("Cannot read " + row.file + ": " + row.reason));
         EXPECT_EQ(geneWorkspace.genBankHeader.field(1).str(), padded("locus"));
         EXPECT_EQ(geneWorkspace.genBankSequence.length(), 0);
         EXPECT_EQ(geneWorkspace.fastaSequence, filledWorkspace().fastaSequence);
