@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tui/HeadlessBackend.h"
-#include "tui/Program.h"
+#include "tests/support/HeadlessCommands.h"
 #include "workspace/GeneWorkspace.h"
 #include "workspace/WorkspaceCommands.h"
 
@@ -17,23 +16,12 @@ namespace {
 
 GeneWorkspace filledWorkspace()
 {
-    GeneWorkspace w;
-    w.fastaName.assign("gene one");
-    w.fastaSequence.assign("acgtacgt");
-    w.rawDataSequence.assign(std::string(14000, 'g'));
-    for (int f = 1; f <= workspace::genBankFieldCount; ++f) {
-        w.genBankHeader.field(f).assign("field " + std::to_string(f));
-    }
-    w.genBankSequence.assign("uuaacc");
-    return w;
+    return testsupport::filledWorkspace({"gene one", "acgtacgt", std::string(14000, 'g'), "field ", "uuaacc"});
 }
 
-struct DeleteFixture : ::testing::Test {
-    Program program{std::make_unique<HeadlessBackend>(80, 25)};
-    HeadlessBackend& screen = static_cast<HeadlessBackend&>(program.backend());
+struct DeleteFixture : testsupport::HeadlessCommandsTest<> {
     DeleteFixture()
     {
-        workspace::resetProgramState();
         workspace::geneWorkspace = filledWorkspace();
         workspace::geneKindChoice = 2;
     }

@@ -7,20 +7,17 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "genefiles/AtomicFile.h"
-#include "tui/Canvas.h"
-#include "tui/HeadlessBackend.h"
+#include "tests/support/HeadlessCommands.h"
+#include "tests/support/TemporaryDirectory.h"
 #include "tui/Keys.h"
-#include "tui/Program.h"
-#include "tui/files/NameHistory.h"
 #include "workspace/GeneWorkspace.h"
 
 namespace hardening {
@@ -31,56 +28,9 @@ namespace fs = std::filesystem;
 // byte that is no UTF-8 at all. Only the file list can pick it (keys are ASCII).
 inline const std::string oddName = "my g\xc3\xa8ne 'q' \"d\" \xff.txt";
 
-inline std::string readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-inline std::string withoutBlanks(std::string s)
-{
-    std::erase(s, ' ');
-    return s;
-}
-
-// The message of the frontmost message box titled " Error " on a captured
-// screen (the rows above its button), all blanks dropped (the box wraps long
-// names anywhere); empty when no such box shows.
-inline std::string errorBoxText(const std::vector<std::string>& rows)
-{
-    for (std::size_t top = rows.size(); top-- > 0;) {
-        const std::u32string head = tui::decodeUtf8(rows[top]);
-        const auto at = head.find(U" Error ");
-        if (at == std::u32string::npos) {
-            continue;
-        }
-        const auto left = head.rfind(tui::glyph::doubleTopLeft, at);
-        const auto right = head.find(tui::glyph::doubleTopRight, at);
-        if (left == std::u32string::npos || right == std::u32string::npos) {
-            return {};
-        }
-        std::string text;
-        constexpr std::size_t messageRows = 5;
-        for (std::size_t y = top + 1; y <= top + messageRows && y < rows.size(); ++y) {
-            const std::u32string cells = tui::decodeUtf8(rows[y]);
-            if (cells.size() <= right || cells[left] == tui::glyph::doubleBottomLeft) {
-                break;
-            }
-            for (auto x = left + 1; x < right; ++x) {
-                if (cells[x] != U' ') {
-                    text += tui::encodeUtf8(cells[x]);
-                }
-            }
-        }
-        return text;
-    }
-    return {};
-}
+using testsupport::readBytes;
+using testsupport::withoutBlanks;
+using testsupport::writeBytes;
 
 // Every entry below a directory, by relative name: a regular file's bytes,
 // a link's target, or the kind of anything else. Two equal snapshots mean
@@ -148,60 +98,27 @@ private:
 // A headless program with fresh program-wide values, a filled workspace and a
 // scratch directory (readable by everyone, the current directory during the
 // test, removed afterwards).
-struct FaultFixture : ::testing::Test {
-    tui::Program program{std::make_unique<tui::HeadlessBackend>(80, 25)};
-    tui::HeadlessBackend& screen = static_cast<tui::HeadlessBackend&>(program.backend());
-    fs::path root;
-    fs::path startDir;
+struct FaultFixture : testsupport::HeadlessCommandsTest<> {
+    testsupport::TemporaryDirectory scratch{"helix-faults"};
+    const fs::path root = scratch.path();
+    testsupport::CurrentDirectory inScratch{root};
 
     static workspace::GeneWorkspace filledWorkspace()
     {
-        workspace::GeneWorkspace w;
-        w.fastaName.assign("fasta one");
-        w.fastaSequence.assign("aagcgcgaattcatgaaataaggatccacgt");
-        w.rawDataSequence.assign("ggaattccacgu");
-        for (int f = 1; f <= workspace::genBankFieldCount; ++f) {
-            w.genBankHeader.field(f).assign("field " + std::to_string(f));
-        }
-        w.genBankSequence.assign(std::string(70, 'a') + "cgatc");
-        return w;
+        return testsupport::filledWorkspace({"fasta one", "aagcgcgaattcatgaaataaggatccacgt", "ggaattccacgu",
+                                             "field ", std::string(70, 'a') + "cgatc"});
     }
 
     void SetUp() override
     {
-        workspace::resetProgramState();
-        tui::files::forgetAllNames();
         workspace::geneWorkspace = filledWorkspace();
-        startDir = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "helix-faults-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = fs::canonical(pattern);
         fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-        fs::current_path(root);
     }
 
-    void TearDown() override
-    {
-        genefiles::setWriteFailureAfterBytes(std::nullopt);
-        fs::current_path(startDir);
-        std::error_code ignored;
-        for (const auto& entry : fs::recursive_directory_iterator(root, ignored)) {
-            if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-            }
-        }
-        fs::remove_all(root, ignored);
-    }
+    void TearDown() override { genefiles::setWriteFailureAfterBytes(std::nullopt); }
 
     std::string at(const std::string& name) const { return (root / name).string(); }
-
-    // Types a name into the focused line (over what it holds) and confirms it.
-    void type(const std::string& text)
-    {
-        screen.typeText(text);
-        screen.pushKey(tui::kbEnter);
-    }
 
     // In a file dialog: moves into `dir`, which holds one file and no
     // subdirectory, and picks that file in the list (below "../").
@@ -219,20 +136,21 @@ struct FaultFixture : ::testing::Test {
         screen.pushKey(tui::kbEnter);
     }
 
-    // Runs `command` over the queued script. Returns the error box text (all
-    // blanks dropped) seen at the expectMessageBox() step, or "" without one.
-    std::string runCommand(const std::function<void()>& command)
+    // Runs `command` over the queued script, as the user "nobody" when
+    // `unprivileged`. Returns the error box text (all blanks dropped) seen at
+    // the expectMessageBox() step, or "" without one.
+    std::string runCommand(const std::function<void()>& command, bool unprivileged = false)
     {
         const std::size_t capturesBefore = screen.captures().size();
-        command();
-        return screen.captures().size() > capturesBefore ? errorBoxText(screen.captures().back()) : "";
-    }
-
-    // The script was long enough and every step of it was taken.
-    void expectScriptUsedUp()
-    {
-        EXPECT_FALSE(screen.ranDry());
-        EXPECT_EQ(screen.pendingSteps(), 0u);
+        {
+            std::optional<WithoutRootPowers> withoutRoot;
+            if (unprivileged) {
+                withoutRoot.emplace();
+            }
+            command();
+        }
+        return screen.captures().size() > capturesBefore ? testsupport::boxTextWithoutBlanks(screen.captures().back())
+                                                         : "";
     }
 };
 

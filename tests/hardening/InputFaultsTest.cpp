@@ -176,12 +176,7 @@ TEST_F(InputFaultsTest, EveryFaultOnAFileToReadEndsWithItsMessageAndTheWorkspace
                 expectMessageBox();
             }
             const TreeSnapshot before = snapshotOf(root);
-            std::optional<WithoutRootPowers> unprivileged;
-            if (fault.unprivileged) {
-                unprivileged.emplace();
-            }
-            const std::string shown = runCommand(command.run);
-            unprivileged.reset();
+            const std::string shown = runCommand(command.run, fault.unprivileged);
             expectScriptUsedUp();
             EXPECT_EQ(shown, withoutBlanks(fault.message));
 

@@ -138,12 +138,7 @@ struct OutputFaultsTest : FaultFixture {
                     break;
                 }
                 const TreeSnapshot before = snapshotOf(root);
-                std::optional<WithoutRootPowers> unprivileged;
-                if (fault.unprivileged) {
-                    unprivileged.emplace();
-                }
-                const std::string shown = runCommand(command.run);
-                unprivileged.reset();
+                const std::string shown = runCommand(command.run, fault.unprivileged);
                 genefiles::setWriteFailureAfterBytes(std::nullopt);
 
                 expectScriptUsedUp();
