@@ -19,13 +19,14 @@
 #include "analysis/EnzymeTable.h"
 #include "analysis/RichScanKind.h"
 #include "genefiles/AtomicFile.h"
+#include "tests/support/HeadlessCommands.h"
+#include "tests/support/TemporaryDirectory.h"
 #include "tui/Canvas.h"
 #include "tui/HeadlessBackend.h"
 #include "tui/Keys.h"
-#include "tui/Program.h"
-#include "tui/files/NameHistory.h"
 #include "workspace/GeneWorkspace.h"
 
+using namespace testsupport;
 using namespace tui;
 namespace fs = std::filesystem;
 using workspace::geneWorkspace;
@@ -47,56 +48,18 @@ public:
     std::vector<std::vector<std::string>> atPolls;
 };
 
-struct AnalysisCommandsTest : ::testing::Test {
-    Program program{std::make_unique<PollRecordingScreen>(80, 25)};
-    PollRecordingScreen& screen = static_cast<PollRecordingScreen&>(program.backend());
-    fs::path root;
-
-    void SetUp() override
-    {
-        workspace::resetProgramState();
-        files::forgetAllNames();
-        std::string pattern = (fs::temp_directory_path() / "helix-anacmds-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = fs::canonical(pattern);
-    }
+struct AnalysisCommandsTest : HeadlessCommandsTest<PollRecordingScreen> {
+    TemporaryDirectory scratch{"helix-anacmds"};
+    const fs::path root = scratch.path();
 
     void TearDown() override
     {
         genefiles::setWriteFailureAfterBytes(std::nullopt);
         analysis::setFlatFileProgressTiming({});
-        std::error_code ignored;
-        for (const auto& entry : fs::recursive_directory_iterator(root, ignored)) {
-            if (entry.is_directory(ignored)) {
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-            }
-        }
-        fs::remove_all(root, ignored);
     }
 
     // Types a full name into the file dialog's name field and confirms it.
-    void chooseFile(const fs::path& path)
-    {
-        screen.typeText(path.string());
-        screen.pushKey(kbEnter);
-    }
-
-    void type(const std::string& text)
-    {
-        screen.typeText(text);
-        screen.pushKey(kbEnter);
-    }
-
-    static void writeFile(const fs::path& path, const std::string& text)
-    {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-
-    static std::string readFile(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    void chooseFile(const fs::path& path) { type(path.string()); }
 
     // Every name below `dir`, relative to it (hidden temporaries included).
     static std::set<std::string> namesIn(const fs::path& dir)
@@ -106,46 +69,6 @@ struct AnalysisCommandsTest : ::testing::Test {
             names.insert(entry.path().lexically_relative(dir).string());
         }
         return names;
-    }
-
-    // The message inside the frontmost error box of a screen, all blanks
-    // dropped (the box wraps long names anywhere); empty when none shows.
-    static std::string errorText(const std::vector<std::string>& rows)
-    {
-        for (std::size_t top = rows.size(); top-- > 0;) {
-            const std::u32string head = decodeUtf8(rows[top]);
-            const auto at = head.find(U" Error ");
-            if (at == std::u32string::npos) {
-                continue;
-            }
-            const auto left = head.rfind(glyph::doubleTopLeft, at);
-            const auto right = head.find(glyph::doubleTopRight, at);
-            std::string text;
-            for (std::size_t y = top + 1; y < rows.size(); ++y) {
-                const std::u32string cells = decodeUtf8(rows[y]);
-                if (cells.size() <= right || cells[left] == glyph::doubleBottomLeft) {
-                    break;
-                }
-                std::string inside;
-                for (auto x = left + 1; x < right; ++x) {
-                    if (cells[x] != U' ') {
-                        inside += encodeUtf8(cells[x]);
-                    }
-                }
-                if (inside.starts_with("OK")) {
-                    break;  // the box's button: the message ends above it
-                }
-                text += inside;
-            }
-            return text;
-        }
-        return {};
-    }
-
-    static std::string withoutBlanks(std::string text)
-    {
-        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-        return text;
     }
 
     // The screen column at which `text` starts in a captured row, or -1.
@@ -205,7 +128,7 @@ const std::string twoEntryFlatFile = crlf({
 TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
 {
     const fs::path flat = root / "flat.txt";
-    writeFile(flat, twoEntryFlatFile);
+    writeBytes(flat, twoEntryFlatFile);
     const std::string proteinsHeader = crlf({
         "This file contains a listing of possible proteins.  Helixbench",
         "goes through the entire gene and looks for all possible open",
@@ -288,7 +211,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
         row.script(out);
         row.command();
         EXPECT_EQ(screen.pendingSteps(), 0u);
-        EXPECT_EQ(readFile(out), row.expected);
+        EXPECT_EQ(readBytes(out), row.expected);
         EXPECT_TRUE(geneWorkspace == before);
         EXPECT_EQ(workspace::workSequence.sequence(), row.workSequenceAfter);
     }
@@ -413,7 +336,7 @@ TEST_F(AnalysisCommandsTest, RefusedScanLimitShowsWhyAndCreatesNoFile)
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(screen.pendingSteps(), 0u);
         ASSERT_GT(screen.captures().size(), shot);
-        EXPECT_EQ(errorText(screen.captures()[shot]), withoutBlanks(row.message));
+        EXPECT_EQ(boxTextWithoutBlanks(screen.captures()[shot]), withoutBlanks(row.message));
         EXPECT_TRUE(namesIn(root).empty());
     }
 }
@@ -433,8 +356,8 @@ void expectRefusedMap(AnalysisCommandsTest& test, const fs::path& target, const 
     EXPECT_FALSE(test.screen.ranDry());
     EXPECT_EQ(test.screen.pendingSteps(), 0u);
     ASSERT_GT(test.screen.captures().size(), shot);
-    EXPECT_EQ(AnalysisCommandsTest::errorText(test.screen.captures()[shot]),
-              AnalysisCommandsTest::withoutBlanks("Cannot write " + target.string() + ": " + reason));
+    EXPECT_EQ(boxTextWithoutBlanks(test.screen.captures()[shot]),
+              withoutBlanks("Cannot write " + target.string() + ": " + reason));
     EXPECT_TRUE(geneWorkspace == before);
 }
 
@@ -461,7 +384,7 @@ TEST_F(AnalysisCommandsTest, UnwritableResultFileIsReportedAndTheOlderFileStays)
          "Not a regular file", {"pipe.txt"}},
         {"the disk full halfway",
          [&] {
-             writeFile(root / "old.txt", "older\r\n");
+             writeBytes(root / "old.txt", "older\r\n");
              genefiles::setWriteFailureAfterBytes(100);
              return root / "old.txt";
          },
@@ -476,7 +399,7 @@ TEST_F(AnalysisCommandsTest, UnwritableResultFileIsReportedAndTheOlderFileStays)
         genefiles::setWriteFailureAfterBytes(std::nullopt);
         EXPECT_EQ(namesIn(root), row.namesAfter);
     }
-    EXPECT_EQ(readFile(root / "old.txt"), "older\r\n");
+    EXPECT_EQ(readBytes(root / "old.txt"), "older\r\n");
 }
 
 TEST_F(AnalysisCommandsTest, ResultFileInAReadOnlyDirectoryIsReportedAndTheOlderFileStays)
@@ -486,10 +409,10 @@ TEST_F(AnalysisCommandsTest, ResultFileInAReadOnlyDirectoryIsReportedAndTheOlder
     }
     const fs::path dir = root / "locked";
     fs::create_directory(dir);
-    writeFile(dir / "old.txt", "older\r\n");
+    writeBytes(dir / "old.txt", "older\r\n");
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
     expectRefusedMap(*this, dir / "old.txt", "Permission denied");
-    EXPECT_EQ(readFile(dir / "old.txt"), "older\r\n");
+    EXPECT_EQ(readBytes(dir / "old.txt"), "older\r\n");
     EXPECT_EQ(namesIn(dir), std::set<std::string>{"old.txt"});
 }
 
@@ -502,8 +425,8 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
     for (int i = 0; i < entryCount; ++i) {
         entries += crlf({"LOCUS       E" + std::to_string(i), "ORIGIN", "        1 ccgaattcgg", "//"});
     }
-    writeFile(flat, entries);
-    writeFile(out, "older\r\n");
+    writeBytes(flat, entries);
+    writeBytes(out, "older\r\n");
     analysis::setFlatFileProgressTiming({std::chrono::milliseconds(0), 4096});
     program.redraw();
     const std::vector<std::string> idle = screen.lines();
@@ -520,7 +443,7 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
     EXPECT_TRUE(std::any_of(during.begin(), during.end(), [](const std::string& r) {
         return columnOf(r, U"Searching the flat file: 100% done") >= 0;
     }));
-    EXPECT_EQ(readFile(out), "older\r\n");
+    EXPECT_EQ(readBytes(out), "older\r\n");
     EXPECT_EQ(namesIn(root), (std::set<std::string>{"flat.txt", "out.txt"}));
     EXPECT_EQ(screen.lines(), idle);
 
@@ -532,7 +455,7 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
     analysis::searchFlatFile();
     EXPECT_FALSE(screen.ranDry());
     EXPECT_FALSE(screen.atPolls.empty());
-    const std::string result = readFile(out);
+    const std::string result = readBytes(out);
     EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), 3 * entryCount);
     EXPECT_TRUE(result.starts_with(crlf({"LOCUS       E0", "3", " ", "LOCUS       E1", "3", " "})));
     EXPECT_EQ(screen.lines(), idle);
@@ -547,7 +470,7 @@ TEST_F(AnalysisCommandsTest, UnreadableFlatFileIsReportedAndNoResultIsWritten)
     const fs::path flat = root / "mem.txt";
     fs::create_symlink("/proc/self/mem", flat);
     const fs::path out = root / "out.txt";
-    writeFile(out, "older\r\n");
+    writeBytes(out, "older\r\n");
     type("gaattc");
     chooseFile(flat);
     chooseFile(out);
@@ -557,9 +480,9 @@ TEST_F(AnalysisCommandsTest, UnreadableFlatFileIsReportedAndNoResultIsWritten)
     EXPECT_FALSE(screen.ranDry());
     EXPECT_EQ(screen.pendingSteps(), 0u);
     ASSERT_EQ(screen.captures().size(), 1u);
-    EXPECT_EQ(errorText(screen.captures()[0]),
+    EXPECT_EQ(boxTextWithoutBlanks(screen.captures()[0]),
               withoutBlanks("Cannot read " + flat.string() + ": Input/output error"));
-    EXPECT_EQ(readFile(out), "older\r\n");
+    EXPECT_EQ(readBytes(out), "older\r\n");
     EXPECT_EQ(namesIn(root), (std::set<std::string>{"mem.txt", "out.txt"}));
 }
 
