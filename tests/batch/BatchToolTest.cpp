@@ -28,6 +28,7 @@
 #include "analysis/Translation.h"
 #include "genefiles/GeneFileFormat.h"
 #include "genefiles/SequenceImport.h"
+#include "tests/support/TemporaryDirectory.h"
 #include "workspace/GeneWorkspace.h"
 
 extern char** environ;
@@ -35,23 +36,14 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::readBytes;
+using testsupport::writeBytes;
 using workspace::GeneKind;
 using workspace::GeneWorkspace;
 using workspace::SequenceBuffer;
 
 const std::string toolPath = std::string(HELIX_BINARY_DIR) + "/batch/helixbench-batch";
 const std::string dataDir = std::string(HELIX_TEST_DATA_DIR) + "/batch/";
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 struct ToolRun {
     int exitCode = -1;
@@ -68,14 +60,7 @@ struct Input {
 // A scratch directory of the test's own, removed at the end.
 class BatchTool : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "helix-batch-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        ::signal(SIGPIPE, SIG_IGN);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ::signal(SIGPIPE, SIG_IGN); }
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -133,12 +118,13 @@ protected:
         if (writer.joinable()) {
             writer.join();
         }
-        result.out = stdoutPath.empty() ? readFile(outPath) : "";
-        result.err = readFile(errPath);
+        result.out = stdoutPath.empty() ? readBytes(outPath) : "";
+        result.err = readBytes(errPath);
         return result;
     }
 
-    fs::path dir_;
+    testsupport::TemporaryDirectory scratch_{"helix-batch"};
+    const fs::path dir_ = scratch_.path();
 };
 
 // The gene as the menu commands would hold it: Add a Gene's import for plain
@@ -275,7 +261,7 @@ TEST_F(BatchTool, ResultsCheckableByEye)
 
 TEST_F(BatchTool, StandardInputAndPipesStream)
 {
-    const std::string flat = readFile(dataDir + "flat.gb");
+    const std::string flat = readBytes(dataDir + "flat.gb");
     std::istringstream in(flat, std::ios::binary);
     std::ostringstream expectedOut;
     analysis::writeFlatFileSearch(in, "gaattc", expectedOut);
@@ -307,7 +293,7 @@ TEST_F(BatchTool, StandardInputAndPipesStream)
     EXPECT_EQ(r.out, many);
 
     // A gene from standard input, read as a layout.
-    r = run({"sites", "--genbank", "-"}, Input{readFile(dataDir + "gene.gb"), true});
+    r = run({"sites", "--genbank", "-"}, Input{readBytes(dataDir + "gene.gb"), true});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, siteMapOf(loadGene(dataDir + "gene.gb", GeneKind::GenBank).genBankSequence));
 }
@@ -422,23 +408,23 @@ TEST_F(BatchTool, OutputOptionReplacesTheFileOnlyOnSuccess)
 {
     const std::string gene = dataDir + "gene.txt";
     const std::string target = path("map.txt");
-    writeFile(target, "old result\r\n");
+    writeBytes(target, "old result\r\n");
 
     // A failed read leaves the old file as it was.
     ToolRun r = run({"sites", path("missing.txt"), "-o", target});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(readFile(target), "old result\r\n");
+    EXPECT_EQ(readBytes(target), "old result\r\n");
 
     r = run({"sites", "-o", target, gene});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(readFile(target), siteMapOf(loadGene(gene, {}).rawDataSequence));
+    EXPECT_EQ(readBytes(target), siteMapOf(loadGene(gene, {}).rawDataSequence));
 
     r = run({"flatfile", "--output=" + path("hits.txt"), "gaattc", dataDir + "flat.gb"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(readFile(path("hits.txt")), run({"flatfile", "gaattc", dataDir + "flat.gb"}).out);
+    EXPECT_EQ(readBytes(path("hits.txt")), run({"flatfile", "gaattc", dataDir + "flat.gb"}).out);
 
     // Exactly the directory's old entries and the two results: no temporary left behind.
     std::vector<std::string> names;
