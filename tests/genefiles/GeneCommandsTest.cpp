@@ -216,23 +216,7 @@ TEST_F(GeneCommandsTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
 
 TEST_F(GeneCommandsTest, LoadSaysWhyAFileCannotBeRead)
 {
-    struct Row {
-        const char* name;
-        std::string file;
-        std::string reason;
-    };
-    std::vector<Row> rows;
-    // Reading a process's memory from offset 0 fails with an I/O error.
-    const std::string failing = dir.file("memory.txt");
-    std::filesystem::create_symlink("/proc/self/mem", failing);
-    rows.push_back({"a read that fails", failing, "Input/output error"});
-    if (::geteuid() != 0) {
-        const std::string locked = dir.file("locked.txt");
-        writeBytes(locked, "acgt\r\n");
-        ::chmod(locked.c_str(), 0);
-        rows.push_back({"a file without read permission", locked, "Permission denied"});
-    }
-    for (const Row& row : rows) {
+    for (const UnreadableFile& row : makeUnreadableFiles(dir)) {
         SCOPED_TRACE(row.name);
         geneWorkspace = filledWorkspace();
         chooseKindAndFile(GeneKind::RawData, row.file);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -91,6 +92,31 @@ inline std::string readBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file in a test's directory that cannot be read, and the reason the system gives.
+struct UnreadableFile {
+    const char* name;
+    std::string file;
+    std::string reason;
+};
+
+// Makes, in `dir`, a file whose first read fails (a link to /proc/self/mem,
+// whose offset 0 gives an I/O error) and, unless the test runs as root, one
+// without read permission.
+inline std::vector<UnreadableFile> makeUnreadableFiles(const TemporaryDirectory& dir)
+{
+    std::vector<UnreadableFile> files;
+    const std::string failing = dir.file("memory.txt");
+    std::filesystem::create_symlink("/proc/self/mem", failing);
+    files.push_back({"a read that fails", failing, "Input/output error"});
+    if (::geteuid() != 0) {
+        const std::string locked = dir.file("locked.txt");
+        writeBytes(locked, "acgt\r\n");
+        std::filesystem::permissions(locked, std::filesystem::perms::none);
+        files.push_back({"a file without read permission", locked, "Permission denied"});
+    }
+    return files;
 }
 
 } // namespace testsupport
