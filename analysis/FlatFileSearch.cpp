@@ -15,6 +15,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define HELIX_FLATFILE_AVX2 1
+#endif
 
 #include "analysis/SequenceSearch.h"
 #include "genefiles/SequenceLetters.h"
@@ -93,6 +97,130 @@ inline std::uint64_t stopMask(const char* p)
                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
                                       _mm_cmpeq_epi8(v, _mm_set1_epi8(ctrlZ)));
     return static_cast<unsigned>(_mm_movemask_epi8(stop));
+}
+#endif
+
+#if defined(HELIX_FLATFILE_AVX2)
+// Fast loops over the lines that make up nearly all of a real flat file, for
+// processors with AVX2. Each takes only whole lines that lie in [p, end) with
+// room for 96-byte loads, end at a CR or an LF and start with no Ctrl-Z, so
+// that it does exactly what atEnd() and readLine() would do line by line; any
+// other line is left to readLine(). The loads may read up to 19 bytes past
+// `end`, which the reader's slack keeps in bounds (those bytes decide nothing).
+constexpr std::ptrdiff_t fastLineRoom = 97;
+
+bool cpuHasAvx2() { return __builtin_cpu_supports("avx2") != 0; }
+
+// Bit i set when p[i] (i < 32) is at most 0x1A: every CR, LF and Ctrl-Z, and a
+// few other control bytes, which the callers check.
+__attribute__((target("avx2"))) inline std::uint64_t lowByteMask(const char* p)
+{
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(ctrlZ)), v);
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
+}
+
+// Passes the lines that do not begin with `prefix`; returns the start of the
+// first line that does, or of the first line it leaves to readLine().
+template <std::size_t N>
+__attribute__((target("avx2"))) const char* skipLinesAvx2(const char* p, const char* end, const char (&prefix)[N])
+{
+    while (end - p >= fastLineRoom) {
+        const std::uint64_t low = lowByteMask(p) | lowByteMask(p + 32) << 32;
+        const std::uint64_t high = lowByteMask(p + 64) | std::uint64_t{1} << 31;
+        const std::size_t length = low != 0 ? static_cast<std::size_t>(std::countr_zero(low))
+                                            : 64 + static_cast<std::size_t>(std::countr_zero(high));
+        const char stop = p[length];
+        // A prefix has no line end in it, so a line shorter than the prefix
+        // differs from it at its line end.
+        if ((stop != '\n' && stop != '\r') || std::memcmp(p, prefix, N - 1) == 0) {
+            break;
+        }
+        p += length + 1;
+        if (stop == '\r') {
+            p += *p == '\n';
+        }
+    }
+    return p;
+}
+
+// Each byte's class from its two nibbles: 1 for a sequence letter in either
+// case, 2 for a CR or an LF, 3 for a Ctrl-Z, 0 for any other byte.
+__attribute__((target("avx2"))) inline __m256i byteClasses(__m256i v)
+{
+    // Low nibble: bit 0 for 1 3 7, bit 1 for 4 5, bit 2 for A D, bit 3 for A.
+    const __m256i lowTable = _mm256_setr_epi8(0, 1, 0, 1, 2, 2, 0, 1, 0, 0, 12, 0, 0, 4, 0, 0, //
+                                              0, 1, 0, 1, 2, 2, 0, 1, 0, 0, 12, 0, 0, 4, 0, 0);
+    // High nibble: bit 0 for 4 6, bit 1 for 5 7, bit 2 for 0, bit 3 for 1.
+    const __m256i highTable = _mm256_setr_epi8(4, 8, 0, 0, 1, 2, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, //
+                                               4, 8, 0, 0, 1, 2, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0);
+    // The bits, of which at most one is set (a c g, t u, line end, Ctrl-Z), as the class.
+    const __m256i classTable = _mm256_setr_epi8(0, 1, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, //
+                                                0, 1, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+    // A byte of 0x80 or more has its top bit set and looks up 0 in the low table.
+    const __m256i bits = _mm256_and_si256(_mm256_shuffle_epi8(lowTable, v), _mm256_shuffle_epi8(highTable, highNibbles));
+    return _mm256_shuffle_epi8(classTable, bits);
+}
+
+// Takes up to maxLines consecutive lines of the usual numbered shape, a
+// position number in the first ten characters and six groups of ten letters
+// (75 characters, "        1 acgtacgtac ... acgtacgtac"), and stores their
+// 60 letters each, lower-cased, from `out` on. Each line's stores reach 6
+// bytes past its 60 letters. Returns the number of lines taken and moves `p`
+// past them.
+__attribute__((target("avx2"))) std::size_t takeNumberedLinesAvx2(const char*& p, const char* end, char* out,
+                                                                  std::size_t maxLines)
+{
+    // 1 where a letter belongs, 0 where a letter must not be; the digits and
+    // blanks there may be any byte but a letter, a line end or a Ctrl-Z.
+    alignas(32) static constexpr std::array<std::int8_t, 96> shape = [] {
+        std::array<std::int8_t, 96> s{};
+        for (int i = 0; i < 6; ++i) {
+            for (int b = 10 + 11 * i; b < 20 + 11 * i; ++b) {
+                s[static_cast<std::size_t>(b)] = 1;
+            }
+        }
+        return s;
+    }();
+    alignas(32) static constexpr std::array<std::int8_t, 32> lastCare = [] {
+        std::array<std::int8_t, 32> s{};
+        for (std::size_t b = 0; b < 11; ++b) {
+            s[b] = -1; // characters 64..74
+        }
+        return s;
+    }();
+    const __m256i shape0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(shape.data()));
+    const __m256i shape1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(shape.data() + 32));
+    const __m256i shape2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(shape.data() + 64));
+    const __m256i care2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(lastCare.data()));
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    std::size_t taken = 0;
+    const char* at = p;
+    while (taken < maxLines && end - at >= fastLineRoom) {
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 64));
+        const __m256i off = _mm256_or_si256(
+            _mm256_or_si256(_mm256_xor_si256(byteClasses(v0), shape0), _mm256_xor_si256(byteClasses(v1), shape1)),
+            _mm256_and_si256(_mm256_xor_si256(byteClasses(v2), shape2), care2));
+        const char stop = at[75];
+        if (!_mm256_testz_si256(off, off) || (stop != '\n' && stop != '\r') || (at[0] == '/' && at[1] == '/')) {
+            break;
+        }
+        for (std::size_t group = 0; group < 6; ++group) {
+            const __m128i letters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 10 + 11 * group));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 10 * group), _mm_or_si128(letters, caseBit));
+        }
+        out += basesPerLine;
+        ++taken;
+        at += 76;
+        if (stop == '\r') {
+            at += *at == '\n';
+        }
+    }
+    p = at;
+    return taken;
 }
 #endif
 
@@ -207,6 +335,32 @@ public:
     }
 
     bool stopped() const { return report_.end != FlatFileSearchEnd::completed; }
+
+    // Passes whole lines that do not begin with `prefix`, as atEnd() and
+    // readLine() would one by one; stops before a line that does, or before a
+    // line that readLine() has to read. Passes nothing without AVX2.
+    template <std::size_t N>
+    void skipLinesWithout([[maybe_unused]] const char (&prefix)[N])
+    {
+#if defined(HELIX_FLATFILE_AVX2)
+        if (avx2_) {
+            pos_ = skipLinesAvx2(pos_, end_, prefix);
+        }
+#endif
+    }
+
+    // Reads up to maxLines next lines while they have the usual numbered shape
+    // of 60 letters, storing their letters lower-cased from `out` on (each
+    // line's stores reach 6 bytes past its letters); returns how many it read.
+    std::size_t takeNumberedLines([[maybe_unused]] char* out, [[maybe_unused]] std::size_t maxLines)
+    {
+#if defined(HELIX_FLATFILE_AVX2)
+        if (avx2_) {
+            return takeNumberedLinesAvx2(pos_, end_, out, maxLines);
+        }
+#endif
+        return 0;
+    }
 
 private:
     // Moves past the CR or LF at `lineEnd`, and past an LF right after a CR;
@@ -326,6 +480,9 @@ private:
     char* const blockStart_;
     const char* pos_;
     const char* end_;
+#if defined(HELIX_FLATFILE_AVX2)
+    const bool avx2_ = cpuHasAvx2();
+#endif
     bool sourceDone_ = false;
     bool pendingLf_ = false; // a CR ended the last block: an LF opening the next belongs to that line end
     std::uint64_t lastProgress_ = 0;
@@ -359,6 +516,7 @@ private:
                 return;
             }
             while (!locusFound) {
+                reader_.skipLinesWithout(locusPrefix);
                 if (reader_.atEnd()) {
                     return;
                 }
@@ -368,6 +526,7 @@ private:
 
             // At least one line is read: the one after the LOCUS line.
             do {
+                reader_.skipLinesWithout(originPrefix);
                 if (reader_.atEnd()) {
                     return;
                 }
@@ -377,6 +536,7 @@ private:
             filled_ = 0; // the cells behind the new letters are blanked once the entry is read
             bool dataEnded = false;
             for (int number = 1;; ++number) {
+                number += takeNumberedLines(number);
                 if (reader_.atEnd()) {
                     dataEnded = true;
                     break;
@@ -393,6 +553,7 @@ private:
             }
             // Skips the rest of an entry cut short by the line limit.
             while (!startsWith(line, entryEndPrefix)) {
+                reader_.skipLinesWithout(entryEndPrefix);
                 if (reader_.atEnd()) {
                     return;
                 }
@@ -410,6 +571,26 @@ private:
         locusLength_ = line.size();
         std::memcpy(locus_.data(), line.data(), locusLength_);
         return true;
+    }
+
+    // Takes the lines of the usual numbered shape from sequence line `number`
+    // on, as far as the line limit and the buffer's room allow; returns how
+    // many were taken.
+    int takeNumberedLines(int number)
+    {
+        constexpr int lastLine = (lineLimitProduct - 1) / basesPerLine; // 231
+        constexpr std::size_t storeOverrun = 6;
+        if (number > lastLine || filled_ + basesPerLine + storeOverrun > workCapacity) {
+            return 0;
+        }
+        const std::size_t room = (workCapacity - filled_ - storeOverrun) / basesPerLine;
+        const std::size_t maxLines = std::min(room, static_cast<std::size_t>(lastLine - number + 1));
+        const std::size_t taken = reader_.takeNumberedLines(work_.data() + filled_, maxLines);
+        if (taken != 0) {
+            filled_ += taken * basesPerLine;
+            dirty_ = std::max(dirty_, filled_ + storeOverrun);
+        }
+        return static_cast<int>(taken);
     }
 
     // Stores the sequence letters of a line, lower-cased, from the write

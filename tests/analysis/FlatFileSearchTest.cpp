@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -404,6 +406,139 @@ TEST(FlatFileSearch, MatchesReferenceOnRandomFiles)
         for (const std::size_t block : {1u, 3u, 80u, 81u, 4096u, 1u << 20}) {
             SCOPED_TRACE("block " + std::to_string(block));
             ASSERT_EQ(searchText(file, pattern, block), expected);
+        }
+    }
+}
+
+// Files in the usual GenBank shape (numbered lines of six groups of ten, long
+// headers) with a few lines broken in every way a fast reader of that shape
+// could get wrong: a byte changed anywhere in the line or its line end, a line
+// starting with //, one character more or less, and entries at the line limit
+// or the letter cap.
+std::string randomNumberedFlatFile(std::mt19937& random)
+{
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    const std::string lineEnd = ends[pick(3)];
+    const std::string oddBytes = std::string("nNAGTUc /\t0x\r\n\x1A\x80\xC3", 17);
+    auto bases = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            s += "acgt"[pick(4)];
+        }
+        return s;
+    };
+    // Some files are broken often, some rarely, so that long runs of good lines
+    // meet the line limit and the letter cap.
+    const int breakOneIn = std::array{8, 60, 1000}[static_cast<std::size_t>(pick(3))];
+    std::string file;
+    auto add = [&](std::string line) {
+        if (pick(breakOneIn) == 0) {
+            const int how = pick(4);
+            const auto at = static_cast<std::size_t>(pick(static_cast<int>(line.size()) + 2));
+            if (how == 0) {
+                line.insert(std::min(at, line.size()), 1, oddBytes[static_cast<std::size_t>(pick(17))]);
+            } else if (how == 1 && !line.empty()) {
+                line.erase(std::min(at, line.size() - 1), 1);
+            } else if (how == 2) {
+                line.replace(0, std::min<std::size_t>(2, line.size()), "//");
+            } else if (at < line.size()) {
+                line[at] = oddBytes[static_cast<std::size_t>(pick(17))];
+            } else {
+                file += line + oddBytes[static_cast<std::size_t>(pick(17))];
+                return;
+            }
+        }
+        file += line;
+        file += pick(2 * breakOneIn) == 0 ? std::string(ends[pick(3)]) : lineEnd;
+    };
+    auto numbered = [&](int first, const std::string& letters) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%9d", first);
+        std::string line = number;
+        for (std::size_t group = 0; group < letters.size(); group += 10) {
+            line += ' ';
+            line += letters.substr(group, 10);
+        }
+        return line;
+    };
+    const int entries = 1 + pick(6);
+    for (int e = 0; e < entries; ++e) {
+        add("LOCUS       HX" + std::to_string(e) + "               13509 bp    DNA     linear   BCT 05-MAR-2021");
+        const int headerLines = pick(40);
+        for (int i = 0; i < headerLines; ++i) {
+            // The last three change where the entry's letters begin or end.
+            const char* const headers[] = {"DEFINITION  Synechocystis sp. PCC 6803 strain HX1 genomic region.",
+                                           "                     /translation=\"MCYPKLTEQADCDTMQHFETRPLRWTIEVQEHPMGLGEEGWLCF",
+                                           "", "     gene            169..1232", "\tORIGIN", "LOCUS      HX9",
+                                           "ORIGINAL", "//"};
+            add(pick(8) == 0 ? std::string(static_cast<std::size_t>(80 + pick(40)), 'x')
+                             : headers[pick(pick(100) == 0 ? 8 : 6)]);
+        }
+        add("ORIGIN      ");
+        // Near the line limit (with letters 1 to 6 lines short of the cap
+        // after long lines of 80 letters), or short.
+        const int kind = pick(3);
+        const int lineCount = kind < 2 ? 228 + pick(8) : pick(60);
+        const int longLines = kind == 1 ? 160 + pick(20) : 0;
+        const bool partialLast = pick(2) == 0;
+        for (int i = 0; i < lineCount; ++i) {
+            add(i < longLines ? bases(80)
+                              : numbered(i * 60 + 1, bases(partialLast && i + 1 == lineCount ? 1 + pick(59) : 60)));
+        }
+        if (pick(8) != 0) {
+            add("//");
+        }
+    }
+    return file;
+}
+
+TEST(FlatFileSearch, NumberedLinesMatchReference)
+{
+    std::mt19937 random(20240612);
+    const std::string patterns[] = {"gaattc", "a", "", "cgtacg", "acgtacgtacgtacgtacgtacgtacgtacgtacgtacgtacgt"};
+    for (int round = 0; round < 30; ++round) {
+        const std::string file = randomNumberedFlatFile(random);
+        const std::string& pattern = patterns[static_cast<std::size_t>(round) % std::size(patterns)];
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string expected = referenceSearch(file, pattern);
+        // Over the rounds, block ends fall at every place in a line.
+        const auto step = static_cast<std::size_t>(round);
+        for (const std::size_t block : {std::size_t{1}, 97 + 7 * step % 80, 180 + 13 * step % 80, std::size_t{4093},
+                                        std::size_t{1} << 20}) {
+            SCOPED_TRACE("block " + std::to_string(block));
+            ASSERT_EQ(searchText(file, pattern, block), expected);
+        }
+    }
+}
+
+// Block ends at every place in long header lines and in numbered lines, with
+// each kind of line end: the fast readers must leave a line cut by the block
+// end, or a CR whose LF is in the next block, to the line reader.
+TEST(FlatFileSearch, NumberedLinesCutEverywhere)
+{
+    for (const std::string lineEnd : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(lineEnd == "\n" ? "LF" : lineEnd == "\r" ? "CR" : "CR LF");
+        std::vector<std::string> lines;
+        for (int e = 0; e < 2; ++e) {
+            lines.push_back("LOCUS       HX" + std::to_string(e));
+            for (std::size_t length = 70; length < 100; ++length) {
+                lines.push_back(std::string(length, 'x'));
+            }
+            lines.push_back("ORIGIN");
+            for (int i = 0; i < 235; ++i) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%9d", i * 60 + 1);
+                lines.push_back(number + std::string(" acgtacgtac gaattcgaat tcaaaaaaaa cccccccccc gggggggggg ttttttttga"));
+            }
+            lines.push_back("//");
+        }
+        const std::string file = joined(lines, lineEnd);
+        const std::string expected = referenceSearch(file, "tga");
+        ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 3 * 2 * 231); // one hit a line
+        for (std::size_t block = 90; block < 260; ++block) {
+            SCOPED_TRACE("block " + std::to_string(block));
+            ASSERT_EQ(searchText(file, "tga", block), expected);
         }
     }
 }
