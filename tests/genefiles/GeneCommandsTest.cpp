@@ -102,10 +102,7 @@ TEST_F(GeneCommandsTest, LoadEmptiesTheSlotBeforeLookingAtTheName)
             SCOPED_TRACE(std::string(missing ? "missing file, kind " : "Cancel, kind ") +
                          std::to_string(static_cast<int>(kind)));
             geneWorkspace = filledWorkspace();
-            for (int i = 0; i < static_cast<int>(kind); ++i) {
-                screen.pushKey(kbDown);
-            }
-            screen.pushKey(kbEnter);
+            chooseKind(kind);
             if (missing) {
                 screen.typeText(dir.file("absent.txt"));
                 screen.pushKeys({kbEnter, kbEnter});  // the name, then Ok in "Cannot find file"
