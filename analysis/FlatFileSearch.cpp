@@ -111,37 +111,78 @@ constexpr std::ptrdiff_t fastLineRoom = 97;
 
 bool cpuHasAvx2() { return __builtin_cpu_supports("avx2") != 0; }
 
-// Bit i set when p[i] (i < 32) is at most 0x1A: every CR, LF and Ctrl-Z, and a
-// few other control bytes, which the callers check.
-__attribute__((target("avx2"))) inline std::uint64_t lowByteMask(const char* p)
+__attribute__((target("avx2"))) inline __m256i load32(const char* at)
 {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(ctrlZ)), v);
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-// Passes the lines that do not begin with `prefix`; returns the start of the
-// first line that does, or of the first line it leaves to readLine().
+// The line start that follows the last line end in [from, to), or `from`
+// when there is none; a CR in the last byte does not count, since whether an
+// LF follows it is not known.
+inline const char* lastLineStart(const char* from, const char* to)
+{
+    for (const char* at = to - 2; at >= from; --at) {
+        if (*at == '\n' || *at == '\r') {
+            return at + 1 + (*at == '\r' && at[1] == '\n');
+        }
+    }
+    return from;
+}
+
+// Passes the lines that do not begin with `prefix`: looks, 64 bytes at a time,
+// for the prefix's first two characters right after a CR or an LF (always a
+// line start, as neither is an LF) and compares the rest there. Returns the
+// start of the first line that begins with `prefix`, or the start of a line at
+// or before the first byte not looked at: the end of the block, or a window
+// that holds a Ctrl-Z.
 template <std::size_t N>
 __attribute__((target("avx2"))) const char* skipLinesAvx2(const char* p, const char* end, const char (&prefix)[N])
 {
-    while (end - p >= fastLineRoom) {
-        const std::uint64_t low = lowByteMask(p) | lowByteMask(p + 32) << 32;
-        const std::uint64_t high = lowByteMask(p + 64) | std::uint64_t{1} << 31;
-        const std::size_t length = low != 0 ? static_cast<std::size_t>(std::countr_zero(low))
-                                            : 64 + static_cast<std::size_t>(std::countr_zero(high));
-        const char stop = p[length];
-        // A prefix has no line end in it, so a line shorter than the prefix
-        // differs from it at its line end.
-        if ((stop != '\n' && stop != '\r') || std::memcmp(p, prefix, N - 1) == 0) {
+    static_assert(N >= 3, "two characters at least");
+    constexpr std::ptrdiff_t window = 64;
+    if (end - p < window + static_cast<std::ptrdiff_t>(N) || *p == ctrlZ || std::memcmp(p, prefix, N - 1) == 0) {
+        return p;
+    }
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i z = _mm256_set1_epi8(ctrlZ);
+    const __m256i first = _mm256_set1_epi8(prefix[0]);
+    const __m256i second = _mm256_set1_epi8(prefix[1]);
+    const char* base = p + 1; // p itself is compared above; any other line start has a line end before it
+    // The prefix compared at a candidate lies in real bytes.
+    for (; end - base >= window + static_cast<std::ptrdiff_t>(N); base += window) {
+        const __m256i a0 = load32(base);
+        const __m256i a1 = load32(base + 32);
+        const __m256i b0 = load32(base - 1);
+        const __m256i b1 = load32(base + 31);
+        const __m256i z0 = _mm256_cmpeq_epi8(a0, z);
+        const __m256i z1 = _mm256_cmpeq_epi8(a1, z);
+        const __m256i anyZ = _mm256_or_si256(z0, z1);
+        const __m256i hit0 = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a0, first), _mm256_cmpeq_epi8(load32(base + 1), second)),
+            _mm256_or_si256(_mm256_cmpeq_epi8(b0, cr), _mm256_cmpeq_epi8(b0, lf)));
+        const __m256i hit1 = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a1, first), _mm256_cmpeq_epi8(load32(base + 33), second)),
+            _mm256_or_si256(_mm256_cmpeq_epi8(b1, cr), _mm256_cmpeq_epi8(b1, lf)));
+        const __m256i hits = _mm256_or_si256(hit0, hit1);
+        if (_mm256_testz_si256(_mm256_or_si256(anyZ, hits), _mm256_or_si256(anyZ, hits))) {
+            continue;
+        }
+        if (!_mm256_testz_si256(anyZ, anyZ)) {
             break;
         }
-        p += length + 1;
-        if (stop == '\r') {
-            p += *p == '\n';
+        std::uint64_t candidates = static_cast<std::uint32_t>(_mm256_movemask_epi8(hit0)) |
+                                   static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hit1)))
+                                       << 32;
+        while (candidates != 0) {
+            const char* at = base + std::countr_zero(candidates);
+            if (std::memcmp(at, prefix, N - 1) == 0) {
+                return at;
+            }
+            candidates &= candidates - 1;
         }
     }
-    return p;
+    return lastLineStart(p, base);
 }
 
 // Each byte's class from its two nibbles: 1 for a sequence letter in either
@@ -290,8 +331,8 @@ public:
           options_(options),
           report_(report),
           blockSize_(std::max<std::size_t>(options.blockSize, 1)),
-          storage_(new char[maxLineLength + blockSize_ + readSlack]()),
-          blockStart_(storage_.get() + maxLineLength),
+          storage_(new char[maxLineLength + blockAlignment + blockSize_ + readSlack]()),
+          blockStart_(alignedBlockStart(storage_.get())),
           pos_(blockStart_),
           end_(blockStart_)
     {
@@ -469,6 +510,16 @@ private:
                 end_ = blockStart_;
             }
         }
+    }
+
+    // The kernel's copy into a read buffer slows down several times over for
+    // some alignments of the buffer (8 to 24 bytes past a 64-byte boundary on
+    // some processors), and malloc gives only 16.
+    static constexpr std::size_t blockAlignment = 64;
+    static char* alignedBlockStart(char* storage)
+    {
+        const auto front = reinterpret_cast<std::uintptr_t>(storage) + maxLineLength;
+        return storage + (maxLineLength + (blockAlignment - front % blockAlignment) % blockAlignment);
     }
 
     ByteSource& source_;

@@ -227,6 +227,8 @@ TEST(FlatFileSearch, EntryRules)
          concat({hit(locusA, 13855), hit(locusB, 1)})},
         {"Ctrl-Z ends the file", joined({locusA, "ORIGIN", "gaattc", "//", locusB, "ORIGIN", "gaa\x1Attc", "//"}),
          "gaattc", hit(locusA, 1)},
+        {"Ctrl-Z opening a header line",
+         joined({locusA, "DEFINITION  x", "\x1Ax", "ORIGIN", "gaattc", "//", std::string(100, 'x')}), "gaattc", {}},
         {"Ctrl-Z in the skipped part of a long line",
          joined({locusA, "ORIGIN", "gaattc" + std::string(90, 'x') + "\x1A", "//", locusB, "ORIGIN", "gaattc", "//"}),
          "gaattc", hit(locusA, 1)},
