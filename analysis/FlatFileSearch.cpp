@@ -255,9 +255,12 @@ __attribute__((target("avx2"))) std::size_t takeNumberedLinesAvx2(const char*& p
         }
         out += basesPerLine;
         ++taken;
-        at += 76;
-        if (stop == '\r') {
-            at += *at == '\n';
+        // A branch, not a data dependency: the next line's loads need not
+        // wait for this line's last bytes, as a file keeps one kind of line end.
+        if (stop == '\r' && at[76] == '\n') [[unlikely]] {
+            at += 77;
+        } else {
+            at += 76;
         }
     }
     p = at;
