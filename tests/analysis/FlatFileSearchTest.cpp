@@ -296,6 +296,19 @@ TEST(FlatFileSearch, LetterCapIs14000)
     EXPECT_EQ(found.back(), 13999);
     EXPECT_EQ(work.sequence(), std::string(14000, 'g'));
     EXPECT_EQ(searchText(joined(lines), "c"), "");
+
+    // Numbered lines of 60 that fill the buffer to the last cell and then
+    // find it full.
+    lines.resize(2 + 160);
+    for (int i = 160; i < 200; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%9d", i * 60 + 1);
+        lines.push_back(number + std::string(" cccccccccc cccccccccc cccccccccc cccccccccc cccccccccc cccccccccc"));
+    }
+    lines.push_back("//");
+    std::istringstream numbered(joined(lines, "\n"));
+    analysis::scanFlatFile(numbered, "x", [](std::string_view, std::span<const int>) { return true; }, options);
+    EXPECT_EQ(work.sequence(), std::string(12800, 'g') + std::string(1200, 'c'));
 }
 
 TEST(FlatFileSearch, WorkBufferHoldsTheLastEntryBlankFilled)
