@@ -53,9 +53,15 @@ void Dialog::draw(DrawContext& context)
         if (x < closeMarkX2 + 1) {
             x = closeMarkX2 + 1;
         }
-        context.put(x, 0, U' ', Style::DialogTitle);
-        context.text(x + 1, 0, title_, Style::DialogTitle);
-        context.put(x + w - 1, 0, U' ', Style::DialogTitle);
+        if (x + w < width()) {
+            context.put(x, 0, U' ', Style::DialogTitle);
+            context.text(x + 1, 0, title_, Style::DialogTitle);
+            context.put(x + w - 1, 0, U' ', Style::DialogTitle);
+        } else {
+            // Too long for its blanks: it starts right after the close mark, so that no letter is lost
+            // where it can still fit.
+            context.text(closeMarkX2, 0, title_, Style::DialogTitle);
+        }
         // The title never runs over the right corner.
         context.put(width() - 1, 0, glyph::doubleTopRight, Style::DialogFrame);
     }

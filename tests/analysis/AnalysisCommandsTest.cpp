@@ -275,6 +275,79 @@ TEST_F(AnalysisCommandsTest, TranslationDialogsStandAtTheirBoundsWithTheirItems)
     EXPECT_GE(columnOf(starts[top + 14], U"Cancel"), 23 + 17);
 }
 
+// Each command's dialogs in the order it asks them, each with its whole title
+// on its top frame row and its label two rows below.
+TEST_F(AnalysisCommandsTest, EachCommandAsksItsDialogsInOrderWithTheirTitlesAndLabels)
+{
+    struct Asked {
+        std::string title;
+        std::string label;  // empty for a file dialog, which is centred
+        int y1;             // the dialog's top row on the desktop
+        std::string typed;  // typed before Enter; "esc" ends the command
+    };
+    const Asked save{"Save File", "", 0, "esc"};
+    const auto chooser = [](std::string title, std::string label) { return Asked{title, label, 3, ""}; };
+    const auto prompt = [](std::string title, std::string label, std::string typed) {
+        return Asked{title, label, 6, typed};
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> command;
+        std::vector<Asked> dialogs;
+    };
+    std::vector<Row> rows = {
+        {"sequence search", analysis::searchSequence,
+         {chooser("Search for a Sequence", "Search which gene?"),
+          prompt("Search for a Sequence", "What is the sequence?", "a"), save}},
+        {"flat-file search", analysis::searchFlatFile,
+         {prompt("Search for a Sequence", "What is the sequence?", "a"), {"Open File", "", 0, "esc"}}},
+        {"restriction map", analysis::mapRestrictionSites,
+         {chooser("Search for RE Sites", "Search which gene?"), save}},
+        {"translation", analysis::translateToProtein,
+         {{"Translate RNA --> Protein", "Which Genetic Code", 3, ""},
+          {"RNA --> Protein", "Which Start Codon to use?", 4, ""},
+          chooser("Search for a Sequence", "Search which gene?"), save}},
+    };
+    for (const analysis::RichScanKind* kind :
+         {&analysis::gcRichKind, &analysis::atRichKind, &analysis::purineRichKind, &analysis::pyrimidineRichKind}) {
+        const std::string title(kind->title);
+        rows.push_back({kind->title.data(), [kind] { analysis::scanRichRegions(*kind); },
+                        {chooser(title, "Which Type of Gene?"), prompt(title, "What is the minimum length?", "4"),
+                         prompt(title, "What is the minimum percentage?", "50"), save}});
+    }
+    constexpr std::size_t top = 1;  // the desktop's first screen row
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t shot = screen.captures().size();
+        for (const auto& asked : row.dialogs) {
+            screen.capture();
+            if (asked.typed == "esc") {
+                screen.pushKey(kbEsc);
+            } else {
+                type(asked.typed);
+            }
+        }
+        row.command();
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        ASSERT_EQ(screen.captures().size(), shot + row.dialogs.size());
+        for (std::size_t i = 0; i < row.dialogs.size(); ++i) {
+            const Asked& asked = row.dialogs[i];
+            const auto& shown = screen.captures()[shot + i];
+            if (asked.label.empty()) {
+                EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const std::string& r) {
+                    return r.find(asked.title) != std::string::npos;
+                })) << asked.title;
+                continue;
+            }
+            const std::size_t y = top + static_cast<std::size_t>(asked.y1);
+            EXPECT_NE(shown.at(y).find(asked.title), std::string::npos) << shown.at(y);
+            EXPECT_NE(shown.at(y + 2).find(asked.label), std::string::npos) << shown.at(y + 2);
+        }
+        EXPECT_TRUE(namesIn(root).empty());
+    }
+    EXPECT_FALSE(screen.ranDry());
+}
+
 TEST_F(AnalysisCommandsTest, CancelInAnyTranslationDialogLeavesNoFile)
 {
     geneWorkspace.fastaSequence.assign("atgaaataa");
