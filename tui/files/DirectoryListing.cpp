@@ -24,7 +24,7 @@ void forEachEntry(const std::string& dir, F&& visit)
         if (name.empty() || name.front() == '.') {
             continue;
         }
-        const std::string path = dir == "/" ? "/" + name : dir + "/" + name;
+        const std::string path = joinPath(dir, name);
         struct stat info {};
         if (path.size() > maxFullNameLength || ::stat(path.c_str(), &info) != 0) {
             continue;

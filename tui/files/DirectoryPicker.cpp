@@ -85,7 +85,7 @@ void DirectoryPicker::showTree(std::string dir)
     const int shownIndex = static_cast<int>(chain.size()) - 1;
     const auto subdirs = listSubdirectories(shown_);
     for (std::size_t i = 0; i < subdirs.size(); ++i) {
-        paths_.push_back(shown_ == "/" ? "/" + subdirs[i] : shown_ + "/" + subdirs[i]);
+        paths_.push_back(joinPath(shown_, subdirs[i]));
         lines.push_back(treeLine(chain.size(), i + 1 == subdirs.size(), subdirs[i]));
     }
     tree_->setItems(std::move(lines));

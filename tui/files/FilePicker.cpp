@@ -21,11 +21,6 @@ std::string fitLeft(const std::string& text, int width)
     return "..." + text.substr(text.size() - (w - 3));
 }
 
-std::string joinPath(const std::string& dir, std::string_view name)
-{
-    return dir == "/" ? "/" + std::string(name) : dir + "/" + std::string(name);
-}
-
 } // namespace
 
 // Two lines under the list: the directory and pattern shown, and the size and

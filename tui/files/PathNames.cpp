@@ -59,6 +59,14 @@ std::string resolvePath(std::string_view base, std::string_view typed)
     return result.empty() ? std::string("/") : result;
 }
 
+std::string joinPath(std::string_view dir, std::string_view name)
+{
+    std::string path(dir == "/" ? std::string_view{} : dir);
+    path += '/';
+    path += name;
+    return path;
+}
+
 std::string parentOf(std::string_view path)
 {
     while (path.size() > 1 && path.back() == '/') {

@@ -20,6 +20,10 @@ std::string currentDirectory();
 // with '/'; it may be longer than maxFullNameLength (the caller checks).
 std::string resolvePath(std::string_view base, std::string_view typed);
 
+// `name` inside the absolute directory `dir`: "/name" at the root, "dir/name"
+// elsewhere. Nothing is resolved (see resolvePath for that).
+std::string joinPath(std::string_view dir, std::string_view name);
+
 // The directory part of an absolute path ("/" for "/a" and for "/").
 std::string parentOf(std::string_view path);
 
