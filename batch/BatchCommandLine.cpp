@@ -7,6 +7,7 @@
 #include "analysis/GeneticCodes.h"
 #include "analysis/RichScan.h"
 #include "analysis/SequenceSearch.h"
+#include "genefiles/SequenceLetters.h"
 
 #ifndef HELIX_VERSION
 #define HELIX_VERSION "unknown"
@@ -109,11 +110,7 @@ const SubcommandInfo& infoOf(Subcommand command)
 std::string lowerAscii(std::string_view text)
 {
     std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c + ('a' - 'A'));
-        }
-    }
+    std::for_each(lower.begin(), lower.end(), genefiles::toLowerAscii);
     return lower;
 }
 
