@@ -116,27 +116,18 @@ bool DirectoryPicker::changeTo(std::string_view typed)
 
 bool DirectoryPicker::handleCommand(CommandId command)
 {
-    switch (command) {
-    case cmOK:
-        if (changeTo(name_->text())) {
-            endModal(cmOK);
-        } else {
-            name_->focus();
-            name_->selectAll();
-        }
-        return true;
-    case cmChdir:
-        changeTo(name_->text());
-        name_->focus();
-        name_->selectAll();
-        return true;
-    case cmRevert:
-        changeTo(start_);
-        name_->focus();
-        name_->selectAll();
-        return true;
-    default: return Dialog::handleCommand(command);
+    if (command != cmOK && command != cmChdir && command != cmRevert) {
+        return Dialog::handleCommand(command);
     }
+    const bool changed = changeTo(command == cmRevert ? std::string_view(start_) : std::string_view(name_->text()));
+    if (changed && command == cmOK) {
+        endModal(cmOK);
+    } else {
+        // Back to the field, its text selected, for the next name.
+        name_->focus();
+        name_->selectAll();
+    }
+    return true;
 }
 
 } // namespace tui::files
