@@ -156,20 +156,14 @@ std::optional<int> scanLimit(std::string_view name, std::string_view text, analy
         problem = std::string(name) + " " + quoted(text) + " is not a whole decimal number";
         return std::nullopt;
     }
-    // Saturates just past the 16-bit range, so no length of digits overflows.
-    long value = 0;
-    for (const char c : text) {
-        value = std::min(40000L, value * 10 + (c - '0'));
-    }
-    analysis::PromptNumber number;
-    number.inRange = value <= 32767;
-    number.value = number.inRange ? static_cast<std::int16_t>(value) : std::int16_t{0};
+    // Digits alone read as the number prompt reads them, out-of-range flag included.
+    const analysis::PromptNumber number = analysis::readPromptNumber(text);
     const std::string_view refusal = analysis::scanLimitProblem(limit, number);
     if (!refusal.empty()) {
         problem = std::string(name) + " " + quoted(text) + ": " + std::string(refusal);
         return std::nullopt;
     }
-    return static_cast<int>(value);
+    return number.value;
 }
 
 std::optional<analysis::RichScanKind> richKindOf(std::string_view text)
