@@ -150,14 +150,8 @@ int deliver(const BatchRequest& request, const BatchStreams& streams, const Resu
     return produced ? exitSuccess : exitFileError;
 }
 
-int runFlatFileSearch(const BatchRequest& request, const BatchStreams& streams)
+int runFlatFileSearch(const BatchRequest& request, const InputFile& file, const BatchStreams& streams)
 {
-    auto input = openInput(request.input, streams.input);
-    if (!input) {
-        streams.errors << messagePrefix << input.error() << '\n';
-        return exitFileError;
-    }
-    const InputFile& file = input.value();
     return deliver(request, streams, [&](std::ostream& out) {
         const analysis::FlatFileSearchReport report = analysis::writeFlatFileSearch(file.fd(), request.pattern, out);
         if (report.end == analysis::FlatFileSearchEnd::readFailed) {
@@ -200,13 +194,13 @@ void writeResult(const BatchRequest& request, workspace::GeneWorkspace& genes, G
 
 int runRequest(const BatchRequest& request, const BatchStreams& streams)
 {
-    if (request.command == Subcommand::FlatFile) {
-        return runFlatFileSearch(request, streams);
-    }
     auto input = openInput(request.input, streams.input);
     if (!input) {
         streams.errors << messagePrefix << input.error() << '\n';
         return exitFileError;
+    }
+    if (request.command == Subcommand::FlatFile) {
+        return runFlatFileSearch(request, input.value(), streams);
     }
     // Three slots of 14000 bases: too large for a comfortable stack frame.
     const auto genes = std::make_unique<workspace::GeneWorkspace>();
