@@ -98,7 +98,7 @@ bool DirectoryPicker::changeTo(std::string_view typed)
     const std::string_view text = trimBlanks(typed);
     const std::string full = resolvePath(shown_, text.empty() ? std::string_view(".") : text);
     if (full.size() > maxFullNameLength) {
-        messageBox("The name is longer than " + std::to_string(maxFullNameLength) + " characters.");
+        messageBox(tooLongNameMessage());
         return false;
     }
     if (!isDirectory(full)) {

@@ -116,7 +116,7 @@ bool FilePicker::acceptTyped(std::string_view typed)
     }
     std::string full = resolvePath(directory_, text);
     if (full.size() > maxFullNameLength) {
-        messageBox("The name is longer than " + std::to_string(maxFullNameLength) + " characters.");
+        messageBox(tooLongNameMessage());
         return false;
     }
     if (const std::string_view last = lastComponent(full); hasWildcard(last)) {
@@ -139,7 +139,7 @@ bool FilePicker::acceptTyped(std::string_view typed)
     }
     full = withDefaultExtension(std::move(full), extension_);
     if (full.size() > maxFullNameLength) {
-        messageBox("The name is longer than " + std::to_string(maxFullNameLength) + " characters.");
+        messageBox(tooLongNameMessage());
         return false;
     }
     if (use_ == FilePickerUse::Save && !isDirectory(parentOf(full))) {

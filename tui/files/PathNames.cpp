@@ -16,6 +16,11 @@ char lower(char c)
 
 } // namespace
 
+std::string tooLongNameMessage()
+{
+    return "The name is longer than " + std::to_string(maxFullNameLength) + " characters.";
+}
+
 std::string currentDirectory()
 {
     std::string buffer(maxFullNameLength + 1, '\0');

@@ -10,6 +10,9 @@ namespace tui::files {
 // path limit less its terminating zero). Longer names are refused, never cut.
 inline constexpr std::size_t maxFullNameLength = 4095;
 
+// What the file dialogs say when they refuse a name longer than maxFullNameLength.
+std::string tooLongNameMessage();
+
 // The process's current directory as an absolute path, or "/" when it cannot
 // be read (it was removed, or it is longer than the path limit).
 std::string currentDirectory();
