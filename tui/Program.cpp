@@ -147,7 +147,7 @@ CommandId Program::execView(Dialog& dialog)
         return cmCancel;
     }
     dialog.beginModal();
-    windows_.push_back(&dialog);
+    addWindow(dialog);
     while (!dialog.ended()) {
         redraw();
         const Event ev = nextEvent();
@@ -165,7 +165,7 @@ CommandId Program::execView(Dialog& dialog)
         default: break;
         }
     }
-    windows_.erase(std::remove(windows_.begin(), windows_.end(), &dialog), windows_.end());
+    removeWindow(dialog);
     return dialog.result();
 }
 
