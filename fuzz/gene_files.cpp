@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::size_t maxFieldValue = 67; // columns 13 to 79 of a line
 
-bool sameImport(const SequenceImport& a, const SequenceImport& b)
-{
-    return a.stored == b.stored && a.truncated == b.truncated;
-}
-
 // Bases from position 1 up to the first blank, nothing but blanks after it.
 void requireBases(const SequenceBuffer& buffer, const SequenceImport& result)
 {
@@ -93,13 +88,13 @@ void checkReader(GeneKind kind, std::string_view text, const std::vector<std::st
         auto again = std::make_unique<GeneWorkspace>();
         std::istringstream in2{std::string(text)};
         genefiles::TextLineReader reader(in2, 1 + text.size() % 5);
-        FUZZ_REQUIRE(sameImport(genefiles::readGeneFile(kind, reader, *again), result));
+        FUZZ_REQUIRE(genefiles::readGeneFile(kind, reader, *again) == result);
         FUZZ_REQUIRE(*again == *genes);
     }
     {
         auto again = std::make_unique<GeneWorkspace>();
         const auto loaded = genefiles::loadGeneFile(kind, fuzz::scratchFile().path(), *again);
-        FUZZ_REQUIRE(loaded.ok() && sameImport(loaded.value(), result));
+        FUZZ_REQUIRE(loaded.ok() && loaded.value() == result);
         FUZZ_REQUIRE(*again == *genes);
     }
 
