@@ -6,19 +6,14 @@
 #include <vector>
 
 #include "analysis/SequenceSearch.h"
+#include "tests/support/Sequences.h"
 
 namespace {
 
 using analysis::listMatches;
 using analysis::searchPattern;
+using testsupport::gene;
 using workspace::SequenceBuffer;
-
-SequenceBuffer bufferOf(std::string_view bases)
-{
-    SequenceBuffer buffer;
-    buffer.assign(bases);
-    return buffer;
-}
 
 // A gene holding gaattc at 5 and 40, nothing else like it.
 std::string geneWithTwoSites()
@@ -89,12 +84,12 @@ TEST(SequenceSearch, ListsEveryOccurrence)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(listMatches(bufferOf(row.bases), searchPattern(row.prompt)), row.expected);
+        EXPECT_EQ(listMatches(gene(row.bases), searchPattern(row.prompt)), row.expected);
     }
-    EXPECT_EQ(listMatches(bufferOf(full), ""), allPositions(14000));
-    EXPECT_EQ(listMatches(bufferOf(full), "c").back(), 14000); // the last base
+    EXPECT_EQ(listMatches(gene(full), ""), allPositions(14000));
+    EXPECT_EQ(listMatches(gene(full), "c").back(), 14000); // the last base
     // Called directly with a blank in the pattern: the blanks after the sequence never match it.
-    EXPECT_TRUE(listMatches(bufferOf("ca"), "a ").empty());
+    EXPECT_TRUE(listMatches(gene("ca"), "a ").empty());
 }
 
 // The scan tries sixteen starts at a time and finishes with an overlapping
@@ -133,7 +128,7 @@ TEST(SequenceSearch, MatchesPlainComparisonOnRandomGenes)
 
 TEST(SequenceSearch, SequenceEndsAtTheFirstBlank)
 {
-    SequenceBuffer buffer = bufferOf("acgtacgt");
+    SequenceBuffer buffer = gene("acgtacgt");
     buffer.set(4, ' '); // positions 5.. are no longer part of the sequence
     EXPECT_EQ(analysis::bufferSequence(buffer), "acg");
     EXPECT_EQ(listMatches(buffer, "acg"), (std::vector<int>{1}));
