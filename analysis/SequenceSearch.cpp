@@ -37,11 +37,11 @@ inline bool sameTail(const char* at, std::string_view pattern, std::size_t from)
     return true;
 }
 
-// The pattern is sought a window of starts at a
-// time: a start is a candidate when four of its characters (the first three
-// and the last) stand there, which in four-letter text leaves about one start
-// in 256 to compare in full. No load reaches past the last start's pattern.
-// A pattern of one character compares it four times over.
+// The pattern is sought a window of starts at a time: a start is a candidate
+// when four of its characters (the first three and the last) stand there,
+// which in four-letter text leaves about one start in 256 to compare in full.
+// No load reaches past the last start's pattern. A pattern of one character
+// compares it four times over.
 inline std::size_t secondIndex(std::string_view pattern) { return pattern.size() >= 2 ? 1 : 0; }
 inline std::size_t thirdIndex(std::string_view pattern) { return pattern.size() >= 3 ? 2 : secondIndex(pattern); }
 
