@@ -136,8 +136,6 @@ public:
 
     // A context for a child whose bounds are `local` in this context's coordinates.
     DrawContext child(Rect local) const;
-    Point origin() const { return origin_; }
-    Rect clip() const { return clip_; }
 
 private:
     Canvas& canvas_;

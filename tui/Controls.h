@@ -124,8 +124,6 @@ public:
     std::size_t cursorPosition() const { return cursor_; }
     std::size_t firstVisible() const { return first_; }
     bool hasSelection() const { return selEnd_ > selStart_; }
-    std::size_t selectionStart() const { return selStart_; }
-    std::size_t selectionEnd() const { return selEnd_; }
     void selectAll();
 
     void draw(DrawContext& context) override;

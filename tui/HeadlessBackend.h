@@ -36,7 +36,6 @@ public:
     std::string row(int y) const;
     // The whole screen, rows joined by '\n'.
     std::string text() const;
-    Cell cellAt(int x, int y) const { return screen_.at(x, y); }
     // The visible text cursor of the last frame, if any.
     std::optional<Point> cursor() const { return cursor_; }
 

@@ -25,9 +25,6 @@ public:
     explicit DirectoryPicker(int historyList);
     ~DirectoryPicker() override;
 
-    // The directory whose tree is shown, and the one the dialog started in.
-    const std::string& shownDirectory() const { return shown_; }
-    const std::string& startDirectory() const { return start_; }
     // The absolute directory of each tree line.
     const std::vector<std::string>& treePaths() const { return paths_; }
 

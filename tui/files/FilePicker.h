@@ -45,7 +45,6 @@ public:
     const std::vector<ListedEntry>& entries() const { return entries_; }
 
     RecallLine& nameField() { return *name_; }
-    PickList& fileList() { return *list_; }
 
     // Shows `dir` (absolute) with the current pattern; the name field gets the pattern.
     void showDirectory(std::string dir);
