@@ -1,5 +1,7 @@
 #include "tui/Canvas.h"
 
+#include "tui/Keys.h"
+
 namespace tui {
 
 namespace glyph {
@@ -156,11 +158,7 @@ char markedLetter(std::string_view text)
     if (open == std::string_view::npos || open + 1 >= text.size() || text[open + 1] == '~') {
         return '\0';
     }
-    char c = text[open + 1];
-    if (c >= 'a' && c <= 'z') {
-        c = static_cast<char>(c - 'a' + 'A');
-    }
-    return c;
+    return upperLetter(text[open + 1]);
 }
 
 void DrawContext::put(int x, int y, char32_t ch, Style style)

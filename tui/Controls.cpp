@@ -6,11 +6,6 @@ namespace tui {
 
 namespace {
 
-char upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The letter a key stands for as a shortcut: Alt+letter always, a plain letter
 // only when allowed. 0 when the key is no such letter.
 char shortcutLetter(const Event& key, bool plainAllowed)
@@ -23,7 +18,7 @@ char shortcutLetter(const Event& key, bool plainAllowed)
     }
     const char c = keyChar(key.key);
     if (plainAllowed && c != '\0' && c != ' ') {
-        return upper(c);
+        return upperLetter(c);
     }
     return '\0';
 }

@@ -195,10 +195,7 @@ CommandId MenuBar::execute(Program& program, int index)
                 }
                 char letter = altKeyLetter(ev.key);
                 if (letter == '\0') {
-                    letter = keyChar(ev.key);
-                    if (letter >= 'a' && letter <= 'z') {
-                        letter = static_cast<char>(letter - 'a' + 'A');
-                    }
+                    letter = upperLetter(keyChar(ev.key));
                 }
                 for (const auto& item : items) {
                     if (!item.separator && letter != '\0' && markedLetter(item.label) == letter) {

@@ -6,17 +6,12 @@ namespace tui::files {
 
 namespace {
 
-char upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The first letter or digit of an item (past any tree-drawing prefix), upper case.
 char leadingLetter(const std::string& item)
 {
     for (const char c : item) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-            return upper(c);
+            return upperLetter(c);
         }
     }
     return '\0';
@@ -130,7 +125,7 @@ bool PickList::handleKey(const Event& key)
     }
     for (int step = 1; step <= count; ++step) {
         const int index = (cursor_ + step) % count;
-        if (leadingLetter(items_[static_cast<std::size_t>(index)]) == upper(c)) {
+        if (leadingLetter(items_[static_cast<std::size_t>(index)]) == upperLetter(c)) {
             moveTo(index);
             break;
         }
