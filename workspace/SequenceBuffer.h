@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <string_view>
@@ -33,15 +34,7 @@ public:
     }
 
     // The position of the first blank minus 1, or 14000 when there is none.
-    int length() const
-    {
-        for (int i = 0; i < capacity; ++i) {
-            if (cells_[static_cast<std::size_t>(i)] == ' ') {
-                return i;
-            }
-        }
-        return capacity;
-    }
+    int length() const { return static_cast<int>(std::find(cells_.begin(), cells_.end(), ' ') - cells_.begin()); }
 
     // The bases from position 1 up to the first blank.
     std::string_view sequence() const { return {cells_.data(), static_cast<std::size_t>(length())}; }
