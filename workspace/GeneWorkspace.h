@@ -58,7 +58,7 @@ extern SequenceBuffer workSequence;    // working copy for the flat-file search 
 // The GeneKind that geneKindChoice names (0..2).
 GeneKind chosenGeneKind();
 
-// Step 1 of the file-name rule: 128 blanks, length 128.
+// Blanks resultFileName before a file prompt: 128 blanks, length 128.
 void blankResultFileName();
 
 // True when a file prompt left a name: the first character is not a blank.
