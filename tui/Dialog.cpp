@@ -1,5 +1,7 @@
 #include "tui/Dialog.h"
 
+#include <algorithm>
+
 #include "tui/Controls.h"
 
 namespace tui {
@@ -23,9 +25,9 @@ void Dialog::centreWithin(Point area)
 {
     const int w = width();
     const int h = height();
-    const int x = (area.x - w) / 2;
-    const int y = (area.y - h) / 2;
-    setBounds({x > 0 ? x : 0, y > 0 ? y : 0, (x > 0 ? x : 0) + w, (y > 0 ? y : 0) + h});
+    const int x = std::max(0, (area.x - w) / 2);
+    const int y = std::max(0, (area.y - h) / 2);
+    setBounds({x, y, x + w, y + h});
 }
 
 bool Dialog::pressDefault()
