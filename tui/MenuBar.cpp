@@ -72,7 +72,8 @@ Rect MenuBar::boxBounds(int index) const
         keyWidth = std::max(keyWidth, markedWidth(item.keyText));
     }
     const int inner = 2 + labelWidth + (keyWidth > 0 ? 3 + keyWidth : 0) + 2;
-    const int x = titleX(index) - 1;
+    // Under its title, moved left as far as needed to stay on a narrow screen.
+    const int x = std::max(0, std::min(titleX(index) - 1, bounds().x2 - (inner + 2)));
     return {x, bounds().y2, x + inner + 2, bounds().y2 + static_cast<int>(m.items.size()) + 2};
 }
 

@@ -270,4 +270,20 @@ TEST_F(AppFixture, ResizeRedrawsTheBars)
     EXPECT_NE(rows[29].find("F10 Menu Bar"), std::string::npos);
 }
 
+TEST_F(AppFixture, MenuOnANarrowScreenMovesLeftToStayVisible)
+{
+    // The Translation title starts at column 40: on 40 columns its 20-cell box moves left to 20..39.
+    screen.resize(40, 12);
+    screen.pushKey(kbAltT);
+    screen.capture();
+    screen.pushKey(kbEsc);
+    runToQuit();
+    const auto& rows = screen.captures().at(0);
+    const std::u32string item = cells(rows[2]);
+    EXPECT_NE(item.find(U"RNA to Protein"), std::u32string::npos);
+    ASSERT_EQ(item.size(), 40u);
+    EXPECT_EQ(item[20], glyph::vertical);
+    EXPECT_EQ(item[39], glyph::vertical);
+}
+
 } // namespace
