@@ -192,6 +192,28 @@ KeyCode keyFromChar(unsigned c)
     return c >= 0x20 && c <= 0x7E ? static_cast<KeyCode>(c) : kbNoKey;
 }
 
+// Reads the rest of a control sequence after its Esc [: parameter and
+// intermediate bytes (0x20 to 0x3F), then one final byte. A pause ends it
+// early. Returns whether a resize came in meanwhile.
+bool skipControlSequence()
+{
+    wtimeout(stdscr, 25);
+    bool resized = false;
+    wint_t c = 0;
+    int status;
+    while ((status = wget_wch(stdscr, &c)) != ERR) {
+        if (status == KEY_CODE_YES) {
+            resized = resized || c == static_cast<wint_t>(KEY_RESIZE);
+            continue;
+        }
+        if (c < 0x20 || c > 0x3F) {
+            break;
+        }
+    }
+    wtimeout(stdscr, -1);
+    return resized;
+}
+
 } // namespace
 
 NcursesBackend::NcursesBackend()
@@ -341,6 +363,14 @@ Event NcursesBackend::waitEvent()
             wtimeout(stdscr, -1);
             if (s2 == ERR) {
                 return Event::keyPress(kbEsc);
+            }
+            if (s2 == OK && next == '[') {
+                // A key sequence the terminal description does not know (Shift-Home,
+                // or Home under a wrong TERM): skip it whole instead of typing it.
+                if (skipControlSequence()) {
+                    return Event{EventType::Resize, kbNoKey, {}, false, 0};
+                }
+                continue;
             }
             if (s2 == OK && next < 0x80) {
                 const KeyCode alt = altKey(static_cast<char>(next));

@@ -34,7 +34,10 @@ e2e_keys Enter
 e2e_wait_for "Open File"
 e2e_wait_for "inner/"
 e2e_wait_for "$E2E_DIR/genes/*.txt"
-e2e_keys "inner" Enter
+# A key sequence the terminal description lacks (Shift-F1 of the Linux console) types nothing.
+e2e_keys "inner"
+e2e_keys -l $'\033[25~'
+e2e_keys Enter
 e2e_wait_for "$E2E_DIR/genes/inner/*.txt"
 e2e_wait_for "gene.txt"
 e2e_keys "gene" Enter
