@@ -177,11 +177,7 @@ void findMatches(std::string_view bases, std::string_view pattern, std::vector<i
 
 std::string_view bufferSequence(const workspace::SequenceBuffer& buffer)
 {
-    const char* cells = buffer.data();
-    const void* blank = std::memchr(cells, ' ', workspace::SequenceBuffer::capacity);
-    const std::size_t length = blank == nullptr ? static_cast<std::size_t>(workspace::SequenceBuffer::capacity)
-                                                : static_cast<std::size_t>(static_cast<const char*>(blank) - cells);
-    return {cells, length};
+    return buffer.sequence();
 }
 
 void listMatches(const workspace::SequenceBuffer& buffer, std::string_view pattern, std::vector<int>& positions)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <string_view>
 
 namespace workspace {
@@ -34,7 +35,11 @@ public:
     }
 
     // The position of the first blank minus 1, or 14000 when there is none.
-    int length() const { return static_cast<int>(std::find(cells_.begin(), cells_.end(), ' ') - cells_.begin()); }
+    int length() const
+    {
+        const void* blank = std::memchr(cells_.data(), ' ', cells_.size());
+        return blank == nullptr ? capacity : static_cast<int>(static_cast<const char*>(blank) - cells_.data());
+    }
 
     // The bases from position 1 up to the first blank.
     std::string_view sequence() const { return {cells_.data(), static_cast<std::size_t>(length())}; }
