@@ -1,10 +1,25 @@
+#include <cstdio>
 #include <memory>
+#include <string_view>
+#include <vector>
 
+#include "app/CommandLine.h"
 #include "app/GeneApplication.h"
 #include "tui/NcursesBackend.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const app::StartRequest request = app::parseStartArguments(args);
+    if (request.action != app::StartRequest::Action::RunScreen) {
+        std::FILE* out = request.action == app::StartRequest::Action::Print ? stdout : stderr;
+        std::fputs(request.text.c_str(), out);
+        // A full disk or a closed pipe on --help is a failure, not a success.
+        if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+            return request.exitCode == 0 ? 1 : request.exitCode;
+        }
+        return request.exitCode;
+    }
     {
         app::GeneApplication application(std::make_unique<tui::NcursesBackend>());
         application.run();
