@@ -1,8 +1,6 @@
 #include "app/CommandLine.h"
 
-#ifndef HELIX_VERSION
-#define HELIX_VERSION "unknown"
-#endif
+#include "helix/Version.h"
 
 namespace app {
 
@@ -42,7 +40,7 @@ StartRequest parseStartArguments(std::span<const std::string_view> args)
     }
     if (args.size() == 1 && args[0] == "--version") {
         request.action = StartRequest::Action::Print;
-        request.text = std::string("helixbench ").append(HELIX_VERSION).append("\n");
+        request.text = std::string("helixbench ").append(helix::version).append("\n");
         return request;
     }
     request.action = StartRequest::Action::UsageError;

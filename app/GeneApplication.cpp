@@ -4,13 +4,13 @@
 #include <exception>
 #include <string>
 
-#include "analysis/AnalysisCommands.h"
-#include "app/AppCommands.h"
+#include "commands/AnalysisCommands.h"
+#include "commands/AppCommands.h"
 #include "app/Commands.h"
-#include "genefiles/GeneFileCommands.h"
+#include "commands/GeneFileCommands.h"
 #include "tui/MessageBox.h"
 #include "workspace/GeneWorkspace.h"
-#include "workspace/WorkspaceCommands.h"
+#include "commands/WorkspaceCommands.h"
 
 namespace app {
 

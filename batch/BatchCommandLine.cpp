@@ -8,10 +8,7 @@
 #include "analysis/RichScan.h"
 #include "analysis/SequenceSearch.h"
 #include "genefiles/SequenceLetters.h"
-
-#ifndef HELIX_VERSION
-#define HELIX_VERSION "unknown"
-#endif
+#include "helix/Version.h"
 
 namespace batch {
 
@@ -511,7 +508,7 @@ std::string subcommandHelp(Subcommand command)
 std::string versionText()
 {
     std::string text(programName);
-    text.append(" ").append(HELIX_VERSION).append("\n");
+    text.append(" ").append(helix::version).append("\n");
     return text;
 }
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "genefiles/ReadableFile.h"
+#include "io/ReadableFile.h"
 
 namespace genefiles {
 

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "genefiles/AtomicFile.h"
-#include "genefiles/FileResult.h"
+#include "io/AtomicFile.h"
+#include "io/FileResult.h"
 #include "genefiles/SequenceImport.h"
 #include "genefiles/TextLineReader.h"
 #include "workspace/GeneWorkspace.h"

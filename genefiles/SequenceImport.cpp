@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "genefiles/ReadableFile.h"
+#include "io/ReadableFile.h"
 #include "genefiles/SequenceLetters.h"
 
 namespace genefiles {

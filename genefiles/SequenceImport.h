@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "genefiles/FileResult.h"
+#include "io/FileResult.h"
 #include "genefiles/TextLineReader.h"
 #include "workspace/SequenceBuffer.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/SharedDialogs.h"
-#include "tests/dialogs/DialogsFixture.h"
+#include "tests/support/DialogsFixture.h"
 #include "tui/Keys.h"
 
 using namespace tui;

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "genefiles/ReadableFile.h"
+#include "io/ReadableFile.h"
 #include "genefiles/TextLineReader.h"
 #include "tests/support/TemporaryDirectory.h"
 

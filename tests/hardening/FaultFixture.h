@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "genefiles/AtomicFile.h"
+#include "io/AtomicFile.h"
 #include "tests/support/HeadlessCommands.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/Keys.h"

@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "analysis/AnalysisCommands.h"
-#include "genefiles/GeneFileCommands.h"
+#include "commands/AnalysisCommands.h"
+#include "commands/GeneFileCommands.h"
 #include "genefiles/GeneFileFormat.h"
-#include "genefiles/ReadableFile.h"
+#include "io/ReadableFile.h"
 #include "genefiles/SequenceImport.h"
 #include "tests/hardening/FaultFixture.h"
-#include "workspace/WorkspaceCommands.h"
+#include "commands/WorkspaceCommands.h"
 
 namespace hardening {
 namespace {

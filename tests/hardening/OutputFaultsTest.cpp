@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "analysis/AnalysisCommands.h"
+#include "commands/AnalysisCommands.h"
 #include "analysis/RichScanKind.h"
-#include "genefiles/AtomicFile.h"
-#include "genefiles/GeneFileCommands.h"
+#include "io/AtomicFile.h"
+#include "commands/GeneFileCommands.h"
 #include "tests/hardening/FaultFixture.h"
 
 namespace hardening {

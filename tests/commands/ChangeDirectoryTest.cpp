@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "app/AppCommands.h"
+#include "commands/AppCommands.h"
 #include "dialogs/SharedDialogs.h"
-#include "tests/dialogs/DialogsFixture.h"
+#include "tests/support/DialogsFixture.h"
 #include "tui/Keys.h"
 #include "tui/files/DirectoryPicker.h"
 #include "tui/files/FilePicker.h"

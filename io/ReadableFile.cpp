@@ -1,4 +1,4 @@
-#include "genefiles/ReadableFile.h"
+#include "io/ReadableFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

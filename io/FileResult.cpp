@@ -1,4 +1,4 @@
-#include "genefiles/FileResult.h"
+#include "io/FileResult.h"
 
 #include <cstring>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "genefiles/AtomicFile.h"
-#include "genefiles/GeneFileCommands.h"
+#include "io/AtomicFile.h"
+#include "commands/GeneFileCommands.h"
 #include "tests/support/HeadlessCommands.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/Keys.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/AnalysisCommands.h"
+#include "commands/AnalysisCommands.h"
 #include "analysis/EnzymeTable.h"
 #include "analysis/RichScanKind.h"
-#include "genefiles/AtomicFile.h"
+#include "io/AtomicFile.h"
 #include "tests/support/HeadlessCommands.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/Canvas.h"

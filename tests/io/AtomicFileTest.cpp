@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "genefiles/AtomicFile.h"
+#include "io/AtomicFile.h"
 #include "tests/support/TemporaryDirectory.h"
 
 using namespace genefiles;

@@ -1,4 +1,4 @@
-#include "analysis/AnalysisCommands.h"
+#include "commands/AnalysisCommands.h"
 
 #include <algorithm>
 #include <array>
@@ -15,9 +15,9 @@
 #include "analysis/SequenceSearch.h"
 #include "analysis/Translation.h"
 #include "dialogs/SharedDialogs.h"
-#include "genefiles/AtomicFile.h"
-#include "genefiles/FileResult.h"
-#include "genefiles/ReadableFile.h"
+#include "io/AtomicFile.h"
+#include "io/FileResult.h"
+#include "io/ReadableFile.h"
 #include "tui/Controls.h"
 #include "tui/Dialog.h"
 #include "tui/Program.h"

@@ -1,4 +1,4 @@
-#include "genefiles/DescriptorOutput.h"
+#include "io/DescriptorOutput.h"
 
 #include <unistd.h>
 

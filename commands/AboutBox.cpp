@@ -1,5 +1,8 @@
-#include "app/AppCommands.h"
+#include "commands/AppCommands.h"
 
+#include <string>
+
+#include "helix/Version.h"
 #include "tui/Controls.h"
 #include "tui/Dialog.h"
 #include "tui/Program.h"
@@ -15,12 +18,15 @@ constexpr const char* description =
     "   biologist to perform many commonly used manipulations of\n"
     "   DNA and RNA.\n";
 
-constexpr const char* credits =
-    "\n"
-    "   Keeps a FASTA, a Raw Data and a GenBank gene in memory\n"
-    "   and writes every search and translation to a text file.\n"
-    "\n"
-    "   Helixbench, version 1.0\n";
+std::string credits()
+{
+    return std::string("\n"
+                       "   Keeps a FASTA, a Raw Data and a GenBank gene in memory\n"
+                       "   and writes every search and translation to a text file.\n"
+                       "\n"
+                       "   Helixbench, version ") +
+           helix::version + "\n";
+}
 
 } // namespace
 
@@ -30,7 +36,7 @@ void showAbout()
     tui::Dialog box({0, 0, 65, 16}, "About Helixbench");
     box.centreWithin(program.desktopSize());
     box.add<tui::StaticText>(tui::Rect{1, 1, 64, 12}, description);
-    box.add<tui::StaticText>(tui::Rect{1, 7, 60, 12}, credits);
+    box.add<tui::StaticText>(tui::Rect{1, 7, 60, 12}, credits());
     box.add<tui::Button>(tui::Rect{27, 13, 37, 15}, "O~K", tui::cmOK, true);
     if (program.validView(box)) {
         program.execView(box);

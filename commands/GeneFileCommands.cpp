@@ -1,4 +1,4 @@
-#include "genefiles/GeneFileCommands.h"
+#include "commands/GeneFileCommands.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "genefiles/FileResult.h"
+#include "io/FileResult.h"
 
 namespace genefiles {
 

@@ -13,7 +13,7 @@
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/Keys.h"
 #include "workspace/GeneWorkspace.h"
-#include "workspace/WorkspaceCommands.h"
+#include "commands/WorkspaceCommands.h"
 
 using namespace testsupport;
 using namespace tui;

@@ -1,4 +1,4 @@
-#include "genefiles/AtomicFile.h"
+#include "io/AtomicFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,8 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "genefiles/DescriptorOutput.h"
-#include "genefiles/FileResult.h"
+#include "io/DescriptorOutput.h"
+#include "io/FileResult.h"
 
 namespace genefiles {
 

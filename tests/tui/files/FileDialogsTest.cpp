@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "dialogs/SharedDialogs.h"
-#include "tests/dialogs/DialogsFixture.h"
+#include "tests/support/DialogsFixture.h"
 #include "tui/Keys.h"
 #include "tui/files/FilePicker.h"
 #include "tui/files/NameHistory.h"

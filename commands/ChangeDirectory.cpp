@@ -1,4 +1,4 @@
-#include "app/AppCommands.h"
+#include "commands/AppCommands.h"
 
 #include "tui/Program.h"
 #include "tui/files/DirectoryPicker.h"

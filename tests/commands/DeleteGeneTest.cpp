@@ -6,7 +6,7 @@
 
 #include "tests/support/HeadlessCommands.h"
 #include "workspace/GeneWorkspace.h"
-#include "workspace/WorkspaceCommands.h"
+#include "commands/WorkspaceCommands.h"
 
 using namespace tui;
 using workspace::GeneKind;

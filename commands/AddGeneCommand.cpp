@@ -1,4 +1,4 @@
-#include "workspace/WorkspaceCommands.h"
+#include "commands/WorkspaceCommands.h"
 
 #include <array>
 #include <string>
