@@ -1,10 +1,13 @@
 #include "analysis/SequenceSearch.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
 #include <numeric>
+
+#include "genefiles/SequenceLetters.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -12,11 +15,17 @@
 
 namespace analysis {
 
-std::string_view searchPattern(std::string_view confirmedText)
+SearchPattern searchPattern(std::string_view confirmedText)
 {
-    const std::size_t blank = confirmedText.find(' ');
-    std::string_view pattern = confirmedText.substr(0, blank);
-    return pattern.substr(0, maxPatternLength);
+    const std::size_t first = std::min(confirmedText.find_first_not_of(' '), confirmedText.size());
+    const std::string_view rest = confirmedText.substr(first);
+    const std::string_view word = rest.substr(0, rest.find(' '));
+    std::array<char, maxPatternLength> lowered{};
+    const std::size_t length = std::min(word.size(), maxPatternLength);
+    for (std::size_t i = 0; i < length; ++i) {
+        lowered[i] = genefiles::lowerAscii(word[i]);
+    }
+    return SearchPattern(std::string_view(lowered.data(), length));
 }
 
 namespace {

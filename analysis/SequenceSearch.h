@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "workspace/FixedText.h"
 #include "workspace/SequenceBuffer.h"
 
 namespace analysis {
@@ -13,12 +14,16 @@ namespace analysis {
 // The longest pattern the prompt can give.
 inline constexpr std::size_t maxPatternLength = 128;
 
-// The pattern to search for, taken from the text confirmed in the prompt: the
-// text up to, not including, its first blank (the whole text when it has none),
-// cut to maxPatternLength characters. It is used exactly as typed: never
-// lower-cased, nothing removed. A text that is empty or begins with a blank gives
-// the empty pattern. The view points into `confirmedText`.
-std::string_view searchPattern(std::string_view confirmedText);
+// A search pattern, held in place.
+using SearchPattern = workspace::FixedText<maxPatternLength>;
+
+// The pattern to search for, taken from the text confirmed in the prompt:
+// leading blanks dropped, then the text up to, not including, its next blank
+// (the whole rest when it has none), cut to maxPatternLength characters and
+// lower-cased A..Z only (the genes hold lower-case bases, so a capital could
+// never be found). Other characters stay as they are. A text that is empty or
+// all blanks (the untouched prompt) gives the empty pattern.
+SearchPattern searchPattern(std::string_view confirmedText);
 
 // Appends to `positions` every 1-based start position j (1 <= j <= bases.size())
 // at which `pattern` stands in `bases`, in ascending order, overlaps included.

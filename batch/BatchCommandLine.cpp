@@ -44,9 +44,9 @@ constexpr std::string_view geneOptionsHelp =
 constexpr std::array<SubcommandInfo, 6> subcommands = {{
     {Subcommand::Search, "search", "search [OPTIONS] PATTERN GENE", {"PATTERN", "GENE", "", ""}, true,
      "Writes every position (1-based, overlaps included) at which PATTERN stands\n"
-     "in the gene, one per line, as Search for a Sequence does. PATTERN is used\n"
-     "exactly as given, up to its first blank: it is not lower-cased, and the\n"
-     "gene holds lower-case letters only. An empty PATTERN stands at every\n"
+     "in the gene, one per line, as Search for a Sequence does. PATTERN is its\n"
+     "first word (leading blanks dropped, up to the next blank), lower-cased as\n"
+     "the gene holds lower-case letters only. An empty PATTERN stands at every\n"
      "position. PATTERN has at most 128 characters.\n"},
     {Subcommand::FlatFile, "flatfile", "flatfile [OPTIONS] PATTERN FLATFILE", {"PATTERN", "FLATFILE", "", ""},
      false,
@@ -351,11 +351,11 @@ ParsedCommandLine parseSubcommand(const SubcommandInfo& info, std::span<const st
     case Subcommand::Search:
     case Subcommand::FlatFile: {
         const std::string_view given = operands[0];
-        const std::string_view uncut = given.substr(0, given.find(' '));
-        if (uncut.size() > analysis::maxPatternLength) {
+        const std::string_view rest = given.substr(std::min(given.find_first_not_of(' '), given.size()));
+        if (rest.substr(0, rest.find(' ')).size() > analysis::maxPatternLength) {
             return usageError(&info, "PATTERN is longer than 128 characters");
         }
-        request.pattern = std::string(analysis::searchPattern(given));
+        request.pattern = analysis::searchPattern(given).str();
         break;
     }
     case Subcommand::Rich: {

@@ -197,12 +197,12 @@ void searchSequence()
     if (!dialogs::promptText(searchTitle, sequenceLabel, text)) {
         return;
     }
-    const std::string_view pattern = searchPattern(text.view());
+    const SearchPattern pattern = searchPattern(text.view());
     if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
         return;
     }
     writeChosenFile([&](std::ostream& out) {
-        writeSequenceSearchResult(out, listMatches(searchCopy, pattern));
+        writeSequenceSearchResult(out, listMatches(searchCopy, pattern.view()));
         return true;
     });
 }
@@ -213,7 +213,7 @@ void searchFlatFile()
     if (!dialogs::promptText(searchTitle, sequenceLabel, text)) {
         return;
     }
-    const std::string_view pattern = searchPattern(text.view());
+    const SearchPattern pattern = searchPattern(text.view());
     if (!dialogs::chooseResultFile(dialogs::FileUse::Read)) {
         return;
     }
@@ -236,7 +236,7 @@ void searchFlatFile()
     options.work = &workspace::workSequence;
     FlatFileSearchReport report;
     writeChosenFile([&](std::ostream& out) {
-        report = writeFlatFileSearch(flatFile.value().fd(), pattern, out, options);
+        report = writeFlatFileSearch(flatFile.value().fd(), pattern.view(), out, options);
         // Stopped by Esc or by a read error: no result file replaces the old one.
         // An output failure stays in the stream's state and is reported by name.
         return report.end != FlatFileSearchEnd::cancelled && report.end != FlatFileSearchEnd::readFailed;

@@ -143,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = std::min(input.find('\n'), input.size());
     const workspace::PromptText confirmed(input.substr(0, split));
     const std::string_view flatFile = input.substr(std::min(split + 1, input.size()));
-    const std::string_view pattern = analysis::searchPattern(confirmed.view());
+    const analysis::SearchPattern searched = analysis::searchPattern(confirmed.view());
+    const std::string_view pattern = searched.view();
     const ModelResult expected = referenceSearch(fuzz::referenceLines(flatFile), pattern);
 
     static SequenceBuffer work;

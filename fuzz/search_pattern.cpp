@@ -42,14 +42,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const workspace::PromptText confirmed(input.substr(0, split));
     const std::string_view material = input.substr(std::min(split + 1, input.size()));
 
-    // The pattern: the confirmed text up to its first blank, at most 128 characters, unchanged.
+    // The pattern: the confirmed text's first word after its leading blanks, at
+    // most 128 characters, A..Z lower-cased and nothing else changed.
     const std::string_view text = confirmed.view();
-    const std::string_view pattern = analysis::searchPattern(text);
-    FUZZ_REQUIRE(pattern.data() == text.data() || pattern.empty());
+    const analysis::SearchPattern searched = analysis::searchPattern(text);
+    const std::string_view pattern = searched.view();
+    const std::size_t start = std::min(text.find_first_not_of(' '), text.size());
     FUZZ_REQUIRE(pattern.size() <= analysis::maxPatternLength);
-    FUZZ_REQUIRE(text.substr(0, pattern.size()) == pattern);
     FUZZ_REQUIRE(pattern.find(' ') == std::string_view::npos);
-    FUZZ_REQUIRE(pattern.size() == text.size() || text[pattern.size()] == ' ');
+    FUZZ_REQUIRE(start + pattern.size() <= text.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char typed = text[start + i];
+        FUZZ_REQUIRE(pattern[i] == (typed >= 'A' && typed <= 'Z' ? typed + ('a' - 'A') : typed));
+    }
+    FUZZ_REQUIRE(start + pattern.size() == text.size() || text[start + pattern.size()] == ' ' ||
+                 pattern.size() == analysis::maxPatternLength);
 
     // Raw bytes: the scan must not care what they are. The vector is reused, as the searches do.
     static std::vector<int> positions;

@@ -33,7 +33,7 @@ std::vector<int> allPositions(int n)
     return positions;
 }
 
-TEST(SequenceSearch, PatternIsTheTextBeforeTheFirstBlank)
+TEST(SequenceSearch, PatternIsTheFirstWordLowerCased)
 {
     const std::string long130(130, 'a');
     const struct {
@@ -44,15 +44,16 @@ TEST(SequenceSearch, PatternIsTheTextBeforeTheFirstBlank)
         {"plain", "gaattc", "gaattc"},
         {"stops at the blank", "gaa ttc", "gaa"},
         {"untouched prompt", std::string(80, ' '), ""},
-        {"leading blank", " gaattc", ""},
+        {"leading blanks dropped", "   gaattc ttt", "gaattc"},
         {"empty", "", ""},
-        {"capitals and digits kept", "GaA1-x  ", "GaA1-x"},
-        {"128 characters whole", std::string(128, 'g'), std::string(128, 'g')},
+        {"capitals lower-cased, digits and signs kept", "GaA1-xZ[@  ", "gaa1-xz[@"},
+        {"128 characters whole", std::string(128, 'G'), std::string(128, 'g')},
         {"cut to 128", long130, std::string(128, 'a')},
+        {"cut to 128 after leading blanks", "  " + long130, std::string(128, 'a')},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(searchPattern(row.text), row.expected);
+        EXPECT_EQ(searchPattern(row.text).view(), row.expected);
     }
 }
 
@@ -70,7 +71,8 @@ TEST(SequenceSearch, ListsEveryOccurrence)
     } rows[] = {
         {"two sites", geneWithTwoSites(), "gaattc", {5, 40}},
         {"overlaps", "aaaa", "aa", {1, 2, 3}},
-        {"capitals never found", geneWithTwoSites(), "GAATTC", {}},
+        {"capitals found", geneWithTwoSites(), "GAATTC", {5, 40}},
+        {"leading blanks", geneWithTwoSites(), "  gAaTtC", {5, 40}},
         {"text after the blank ignored", "ccgaatt", "gaa ttc", {3}},
         {"empty pattern lists every position", "acgu", std::string(80, ' '), {1, 2, 3, 4}},
         {"pattern longer than the gene", "gaat", "gaattc", {}},
@@ -84,7 +86,7 @@ TEST(SequenceSearch, ListsEveryOccurrence)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(listMatches(gene(row.bases), searchPattern(row.prompt)), row.expected);
+        EXPECT_EQ(listMatches(gene(row.bases), searchPattern(row.prompt).view()), row.expected);
     }
     EXPECT_EQ(listMatches(gene(full), ""), allPositions(14000));
     EXPECT_EQ(listMatches(gene(full), "c").back(), 14000); // the last base

@@ -179,8 +179,9 @@ TEST_F(BatchTool, EachSubcommandWritesWhatTheCoreWrites)
         {"search cuts the pattern at its first blank", {"search", "gcg ttt", "--raw", text}, text, GeneKind::RawData,
          [](GeneWorkspace& g) { return written([&](std::ostream& o) {
              analysis::writeSequenceSearchResult(o, analysis::listMatches(g.rawDataSequence, "gcg")); }); }},
-        {"search with capitals finds nothing", {"search", "GAATTC", text}, text, {},
-         [](GeneWorkspace&) { return std::string(); }},
+        {"search lower-cases the pattern", {"search", "  GAATTC", text}, text, {},
+         [](GeneWorkspace& g) { return std::string(written([&](std::ostream& o) {
+             analysis::writeSequenceSearchResult(o, analysis::listMatches(g.rawDataSequence, "gaattc")); })); }},
         {"rich gc", {"rich", "gc", "4", "75", text}, text, {},
          [](GeneWorkspace& g) { return written([&](std::ostream& o) {
              analysis::writeRichRegions(analysis::gcRichKind, g.rawDataSequence, 4, 75, o); }); }},

@@ -153,7 +153,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
          },
          [&](const fs::path& out) {
              screen.pushKeys({kbDown, kbEnter});
-             type("gaattc");
+             type("  GaATtc");  // as a biologist types it: blanks in front, capitals
              chooseFile(out);
          },
          analysis::searchSequence, "3\r\n11\r\n", ""},
@@ -192,7 +192,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
         {"flat-file search",
          [] { geneWorkspace.fastaSequence.assign("gaattc"); },
          [&](const fs::path& out) {
-             type("gaattc");
+             type("GAATTC");
              chooseFile(flat);
              chooseFile(out);
          },
