@@ -1,24 +1,13 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <span>
 
+#include "app/CommandTable.h"
 #include "tui/Backend.h"
 #include "tui/Program.h"
 
 namespace app {
-
-// A command routine: no arguments, no result.
-using Routine = void (*)();
-
-struct CommandRoutine {
-    std::uint16_t command;
-    Routine routine;
-};
-
-// The fifteen commands of the menus and the routines they run.
-std::span<const CommandRoutine> commandRoutines();
 
 // The application: the menu bar and status line of Helixbench on the layer's
 // program context, and the dispatch of menu commands to their routines.
@@ -34,15 +23,16 @@ public:
     // program goes on.
     void dispatchCommand(tui::Event& event) override;
 
-    // Replaces the routine table (a seam for tests); the default is commandRoutines().
-    void setRoutines(std::span<const CommandRoutine> routines) { routines_ = routines; }
+    // Replaces the table dispatch reads (a seam for tests); the default is
+    // commandTable(). The menu bar always shows commandTable().
+    void setRoutines(std::span<const CommandEntry> routines) { routines_ = routines; }
 
     // The menu bar and status line of the program, on the bounds given.
     std::unique_ptr<tui::MenuBar> buildMenuBar(tui::Rect bounds) override;
     std::unique_ptr<tui::StatusLine> buildStatusLine(tui::Rect bounds) override;
 
 private:
-    std::span<const CommandRoutine> routines_;
+    std::span<const CommandEntry> routines_;
 };
 
 } // namespace app

@@ -22,17 +22,19 @@ namespace {
 const std::vector<std::uint16_t> allCommands{100, 101, 105, 107, 117, 118, 119, 120,
                                              121, 122, 126, 129, 130, 131, 132};
 
-// A routine table of the same numbers whose routines only record that they ran.
+// The command table with routines that only record that they ran.
 std::vector<std::uint16_t> ran;
 template <std::size_t I>
 void record()
 {
-    ran.push_back(allCommands[I]);
+    ran.push_back(app::commandTable()[I].number);
 }
 template <std::size_t... I>
-std::array<app::CommandRoutine, sizeof...(I)> makeRecordingTable(std::index_sequence<I...>)
+std::array<app::CommandEntry, sizeof...(I)> makeRecordingTable(std::index_sequence<I...>)
 {
-    return {{{allCommands[I], record<I>}...}};
+    std::array<app::CommandEntry, sizeof...(I)> table{app::commandTable()[I]...};
+    ((table[I].routine = record<I>), ...);
+    return table;
 }
 const auto recordingTable = makeRecordingTable(std::make_index_sequence<15>{});
 
@@ -52,15 +54,35 @@ struct AppFixture : ::testing::Test {
     static std::u32string cells(const std::string& row) { return decodeUtf8(row); }
 };
 
-TEST_F(AppFixture, RoutineTableHoldsExactlyTheFifteenCommands)
+TEST_F(AppFixture, CommandTableHoldsExactlyTheFifteenCommands)
 {
     std::vector<std::uint16_t> numbers;
-    for (const auto& entry : app::commandRoutines()) {
+    for (const auto& entry : app::commandTable()) {
         EXPECT_NE(entry.routine, nullptr);
-        numbers.push_back(entry.command);
+        numbers.push_back(entry.number);
     }
     std::sort(numbers.begin(), numbers.end());
     EXPECT_EQ(numbers, allCommands);
+}
+
+TEST_F(AppFixture, MenuBarShowsEveryTableRowInItsMenu)
+{
+    const auto& menus = application.menuBar()->menus();
+    ASSERT_EQ(menus.size(), app::menuTitles().size());
+    std::size_t items = 0;
+    for (const auto& menu : menus) {
+        for (const auto& item : menu.items) {
+            items += item.separator || item.command == cmQuit ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(items, app::commandTable().size());
+    for (const auto& entry : app::commandTable()) {
+        SCOPED_TRACE(entry.label);
+        const auto& shown = menus[static_cast<std::size_t>(entry.menu)].items;
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const MenuItem& item) {
+            return item.command == entry.number && item.label == entry.label;
+        }));
+    }
 }
 
 TEST_F(AppFixture, DispatchRunsEveryTableCommandAndLeavesOthersAlone)
@@ -87,9 +109,9 @@ TEST_F(AppFixture, DispatchRunsEveryTableCommandAndLeavesOthersAlone)
 TEST_F(AppFixture, RealRoutinesRunOnAnEmptyScript)
 {
     // Every real routine returns (its dialogs end with Cancel on the dry script).
-    for (const auto& entry : app::commandRoutines()) {
-        SCOPED_TRACE(entry.command);
-        Event e = Event::commandEvent(entry.command);
+    for (const auto& entry : app::commandTable()) {
+        SCOPED_TRACE(entry.number);
+        Event e = Event::commandEvent(entry.number);
         application.dispatchCommand(e);
         EXPECT_EQ(e.type, EventType::Nothing);
     }
@@ -240,7 +262,8 @@ TEST_F(AppFixture, AboutBoxIsCentredWithItsTexts)
 
 TEST_F(AppFixture, FailingRoutineIsReportedAndTheProgramGoesOn)
 {
-    static const std::array<app::CommandRoutine, 1> failing{{{app::cmNew, [] { throw std::runtime_error("Cannot write /x: No space left on device"); }}}};
+    static const std::array<app::CommandEntry, 1> failing{
+        {{app::cmNew, app::MenuTitle::file, "~N~ew", [] { throw std::runtime_error("Cannot write /x: No space left on device"); }}}};
     application.setRoutines(failing);
     screen.pushKey(kbAltF);
     screen.pushKey(charKey('n'));
