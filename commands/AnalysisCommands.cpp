@@ -14,12 +14,11 @@
 #include "analysis/RestrictionMap.h"
 #include "analysis/SequenceSearch.h"
 #include "analysis/Translation.h"
+#include "dialogs/ChoiceDialog.h"
 #include "dialogs/SharedDialogs.h"
 #include "io/AtomicFile.h"
 #include "io/FileResult.h"
 #include "io/ReadableFile.h"
-#include "tui/Controls.h"
-#include "tui/Dialog.h"
 #include "tui/Program.h"
 #include "workspace/GeneWorkspace.h"
 
@@ -73,44 +72,12 @@ std::optional<int> askScanLimit(std::string_view title, std::string_view label, 
     return number->value;
 }
 
-struct OptionDialogLayout {
-    tui::Rect bounds;
-    std::string_view title;
-    tui::Rect choices;
-    std::string_view label;
-    tui::Rect ok;
-    tui::Rect cancel;
-};
-
-constexpr OptionDialogLayout geneticCodeDialog{
+constexpr dialogs::ChoiceLayout geneticCodeDialog{
     {7, 3, 70, 19}, "Translate RNA --> Protein", {3, 3, 60, 12}, "Which Genetic Code", {17, 13, 27, 15},
     {30, 13, 40, 15}};
-constexpr OptionDialogLayout startCodonDialog{
+constexpr dialogs::ChoiceLayout startCodonDialog{
     {23, 4, 55, 17}, "RNA --> Protein", {3, 3, 21, 9}, "Which Start Codon to use?", {4, 10, 14, 12},
     {17, 10, 27, 12}};
-
-// One of the translation's option dialogs, opening with item 0 selected.
-// Returns the chosen index, or nothing on Cancel.
-template <std::size_t N>
-std::optional<std::uint16_t> chooseOption(const OptionDialogLayout& layout,
-                                          const std::array<std::string_view, N>& items)
-{
-    tui::Program* program = tui::Program::instance();
-    if (program == nullptr) {
-        return std::nullopt;
-    }
-    tui::Dialog dialog(layout.bounds, std::string(layout.title));
-    auto& choices =
-        dialog.add<tui::RadioButtons>(layout.choices, std::vector<std::string>(items.begin(), items.end()));
-    dialog.add<tui::Label>(tui::Rect{2, 2, 30, 3}, std::string(layout.label), &choices);
-    dialog.add<tui::Button>(layout.ok, "~O~k", tui::cmOK, true);
-    dialog.add<tui::Button>(layout.cancel, "Cancel", tui::cmCancel);
-    choices.setValue(0);
-    if (program->execView(dialog) == tui::cmCancel) {
-        return std::nullopt;
-    }
-    return choices.value();
-}
 
 std::string amountText(std::uint64_t bytes)
 {
@@ -287,11 +254,11 @@ void mapRestrictionSites()
 
 void translateToProtein()
 {
-    const std::optional<std::uint16_t> code = chooseOption(geneticCodeDialog, geneticCodeItems());
+    const std::optional<std::uint16_t> code = dialogs::chooseOne(geneticCodeDialog, geneticCodeItems());
     if (!code) {
         return;
     }
-    const std::optional<std::uint16_t> start = chooseOption(startCodonDialog, startCodonItems());
+    const std::optional<std::uint16_t> start = dialogs::chooseOne(startCodonDialog, startCodonItems());
     if (!start) {
         return;
     }

@@ -1,11 +1,10 @@
 #include "commands/WorkspaceCommands.h"
 
-#include <string>
-#include <vector>
+#include <array>
+#include <optional>
+#include <string_view>
 
-#include "tui/Controls.h"
-#include "tui/Dialog.h"
-#include "tui/Program.h"
+#include "dialogs/ChoiceDialog.h"
 #include "workspace/GeneWorkspace.h"
 
 namespace workspace {
@@ -16,19 +15,16 @@ constexpr std::uint16_t allGenes = 3;
 
 void deleteGene()
 {
-    tui::Dialog dialog({18, 3, 55, 15}, "Delete a Gene from Memory");
-    auto& choice = dialog.add<tui::RadioButtons>(
-        tui::Rect{3, 3, 26, 7}, std::vector<std::string>{"~F~ASTA", "~R~aw Data", "~G~enbank", "~A~ll Genes"});
-    dialog.add<tui::Label>(tui::Rect{2, 2, 30, 3}, "Which Gene should we Delete?", &choice);
-    dialog.add<tui::Button>(tui::Rect{12, 9, 22, 11}, "~O~k", tui::cmOK, true);
-    dialog.add<tui::Button>(tui::Rect{25, 9, 35, 11}, "Cancel", tui::cmCancel);
-
+    static constexpr std::array<std::string_view, 4> slots{"~F~ASTA", "~R~aw Data", "~G~enbank", "~A~ll Genes"};
     geneKindChoice = 0;
-    choice.setValue(geneKindChoice);
-    if (tui::Program::current().execView(dialog) == tui::cmCancel) {
+    const std::optional<std::uint16_t> choice = dialogs::chooseOne(
+        {{18, 3, 55, 15}, "Delete a Gene from Memory", {3, 3, 26, 7}, "Which Gene should we Delete?",
+         {12, 9, 22, 11}, {25, 9, 35, 11}},
+        slots, geneKindChoice);
+    if (!choice) {
         return;
     }
-    geneKindChoice = choice.value();
+    geneKindChoice = *choice;
     if (geneKindChoice == 0 || geneKindChoice == allGenes) {
         geneWorkspace.clearSlot(GeneKind::Fasta);
     }

@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <optional>
 #include <string>
 
+#include "dialogs/ChoiceDialog.h"
 #include "tui/Controls.h"
 #include "tui/Dialog.h"
 #include "tui/MessageBox.h"
@@ -44,22 +47,15 @@ void runFilePrompt(const char* title, const char* button, tui::files::FilePicker
 
 bool chooseGeneKind(std::string_view title, std::string_view label)
 {
+    static constexpr std::array<std::string_view, 3> kinds{"~F~ASTA", "~R~aw Data", "~G~enbank"};
     workspace::geneKindChoice = 0;
-    tui::Program* program = tui::Program::instance();
-    if (program == nullptr) {
+    const std::optional<std::uint16_t> kind =
+        chooseOne({{18, 3, 55, 14}, title, {3, 3, 26, 6}, label, {12, 8, 22, 10}, {25, 8, 35, 10}}, kinds,
+                  workspace::geneKindChoice);
+    if (!kind) {
         return false;
     }
-    tui::Dialog dialog({18, 3, 55, 14}, std::string(title));
-    auto& kinds = dialog.add<tui::RadioButtons>(tui::Rect{3, 3, 26, 6},
-                                                std::vector<std::string>{"~F~ASTA", "~R~aw Data", "~G~enbank"});
-    dialog.add<tui::Label>(tui::Rect{2, 2, 30, 3}, std::string(label), &kinds);
-    dialog.add<tui::Button>(tui::Rect{12, 8, 22, 10}, "~O~k", tui::cmOK, true);
-    dialog.add<tui::Button>(tui::Rect{25, 8, 35, 10}, "Cancel", tui::cmCancel);
-    kinds.setValue(workspace::geneKindChoice);
-    if (program->execView(dialog) == tui::cmCancel) {
-        return false;
-    }
-    workspace::geneKindChoice = kinds.value();
+    workspace::geneKindChoice = *kind;
     return true;
 }
 
