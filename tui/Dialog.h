@@ -32,6 +32,12 @@ public:
     // Centres the dialog inside an area of `area` width and height (the desktop's size).
     void centreWithin(Point area);
 
+    // A dialog that opens beside the control that opened it (a drop-down list)
+    // keeps the bounds its opener computed; every other dialog is placed on
+    // the desktop by Program::execView (placeOnDesktop).
+    void setAnchored(bool anchored) { anchored_ = anchored; }
+    bool anchored() const { return anchored_; }
+
     // Presses the default button, if there is one. Returns whether it did.
     bool pressDefault();
 
@@ -48,6 +54,7 @@ public:
 private:
     std::string title_;
     bool ended_ = false;
+    bool anchored_ = false;
     CommandId result_ = 0;
 };
 

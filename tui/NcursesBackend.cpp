@@ -1,6 +1,8 @@
 // The one file that includes curses.
 #include "tui/NcursesBackend.h"
 
+#include "tui/MouseReport.h"
+
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -12,6 +14,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -214,6 +217,29 @@ bool skipControlSequence()
     return resized;
 }
 
+// Reads the rest of an SGR mouse report after its Esc [ <: digits and
+// semicolons up to the final M or m. A pause or anything else ends it, and
+// nothing comes back then.
+std::string readSgrMouseBody()
+{
+    constexpr std::size_t longestBody = 24;
+    wtimeout(stdscr, 25);
+    std::string body;
+    wint_t c = 0;
+    int status;
+    while (body.size() < longestBody && (status = wget_wch(stdscr, &c)) != ERR && status == OK) {
+        body.push_back(static_cast<char>(c < 0x80 ? c : '?'));
+        if (c == 'M' || c == 'm' || !((c >= '0' && c <= '9') || c == ';')) {
+            break;
+        }
+    }
+    wtimeout(stdscr, -1);
+    return body;
+}
+
+// Two presses of the left button on one cell this close together are a double click.
+constexpr auto doubleClickTime = std::chrono::milliseconds(400);
+
 } // namespace
 
 NcursesBackend::NcursesBackend()
@@ -233,7 +259,12 @@ NcursesBackend::NcursesBackend()
     keypad(stdscr, TRUE);
     set_escdelay(25);
     curs_set(0);
-    mousemask(BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED, nullptr);
+    mousemask(BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+    // Reports of the SGR kind have no column limit (the older ones end at 223).
+    // Where the terminal description knows them, curses reads them itself;
+    // elsewhere waitEvent reads them.
+    putp("\033[?1006h");
+    std::fflush(stdout);
     if (has_colors()) {
         start_color();
         coloursOn = COLORS >= 8 && COLOR_PAIRS > static_cast<int>(Style::count);
@@ -277,6 +308,7 @@ void NcursesBackend::restore()
     if (sessionActive != 0) {
         sessionActive = 0;
         curs_set(1);
+        putp("\033[?1006l");
         endwin();
     }
 }
@@ -324,8 +356,14 @@ Event NcursesBackend::translate(int status, unsigned key)
         }
         if (key == static_cast<unsigned>(KEY_MOUSE)) {
             MEVENT m;
-            if (getmouse(&m) == OK && (m.bstate & (BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED)) != 0) {
+            if (getmouse(&m) != OK) {
+                return Event{};
+            }
+            if ((m.bstate & (BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED)) != 0) {
                 return Event::click({m.x, m.y}, (m.bstate & BUTTON1_DOUBLE_CLICKED) != 0);
+            }
+            if ((m.bstate & (BUTTON4_PRESSED | BUTTON5_PRESSED)) != 0) {
+                return Event::wheelTurn({m.x, m.y}, (m.bstate & BUTTON4_PRESSED) != 0 ? -1 : 1);
             }
             return Event{};
         }
@@ -365,9 +403,26 @@ Event NcursesBackend::waitEvent()
                 return Event::keyPress(kbEsc);
             }
             if (s2 == OK && next == '[') {
+                wtimeout(stdscr, 25);
+                wint_t third = 0;
+                const int s3 = wget_wch(stdscr, &third);
+                wtimeout(stdscr, -1);
+                if (s3 == OK && third == '<') {
+                    const Event e = mouseEvent(readSgrMouseBody());
+                    if (e.type != EventType::Nothing) {
+                        return e;
+                    }
+                    continue;
+                }
+                if (s3 == ERR) {
+                    continue;
+                }
+                if (s3 == OK && (third < 0x20 || third > 0x3F)) {
+                    continue;  // Esc [ and a final byte: a whole sequence of its own
+                }
                 // A key sequence the terminal description does not know (Shift-Home,
                 // or Home under a wrong TERM): skip it whole instead of typing it.
-                if (skipControlSequence()) {
+                if ((s3 == KEY_CODE_YES && third == static_cast<wint_t>(KEY_RESIZE)) || skipControlSequence()) {
                     return Event{EventType::Resize, kbNoKey, {}, false, 0};
                 }
                 continue;
@@ -388,6 +443,31 @@ Event NcursesBackend::waitEvent()
         if (e.type != EventType::Nothing) {
             return e;
         }
+    }
+}
+
+Event NcursesBackend::mouseEvent(std::string_view body)
+{
+    const std::optional<MouseReport> report = parseSgrMouse(body);
+    if (!report) {
+        return Event{};
+    }
+    switch (report->kind) {
+    case MouseReport::Kind::WheelUp: return Event::wheelTurn(report->at, -1);
+    case MouseReport::Kind::WheelDown: return Event::wheelTurn(report->at, 1);
+    case MouseReport::Kind::Press: {
+        if (report->button != 0) {
+            return Event{};
+        }
+        const auto now = std::chrono::steady_clock::now();
+        const bool twice = havePress_ && lastPressAt_ == report->at && now - lastPressTime_ <= doubleClickTime;
+        // A third press starts a new pair.
+        havePress_ = !twice;
+        lastPressAt_ = report->at;
+        lastPressTime_ = now;
+        return Event::click(report->at, twice);
+    }
+    default: return Event{};
     }
 }
 

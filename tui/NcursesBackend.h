@@ -1,13 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
+#include <string_view>
 
 #include "tui/Backend.h"
 
 namespace tui {
 
 // The real terminal through ncurses. Constructing it takes over the terminal
-// (full screen, keypad, mouse clicks, a short Esc delay so that Esc and Alt
+// (full screen, keypad, mouse clicks and the wheel, in SGR reports where the
+// terminal has them, a short Esc delay so that Esc and Alt
 // prefixes both work, colours when there are any, UTF-8 box drawing when the
 // locale allows); destroying it gives the terminal back. The terminal is also
 // given back on SIGINT, SIGTERM and SIGHUP (the process then ends by that
@@ -30,8 +33,14 @@ public:
 
 private:
     Event translate(int status, unsigned key);
+    // The event of an SGR mouse report (a left press is a click; two on one
+    // cell in quick succession a double click; the wheel turns), or nothing.
+    Event mouseEvent(std::string_view body);
     bool utf8_ = false;
     bool pendingResize_ = false;
+    bool havePress_ = false;
+    Point lastPressAt_{};
+    std::chrono::steady_clock::time_point lastPressTime_{};
 };
 
 } // namespace tui

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <string>
+#include <vector>
 
 #include "tui/Controls.h"
 
@@ -141,31 +143,118 @@ Event Program::nextEvent()
     return ev;
 }
 
+Rect placeOnDesktop(Rect design, Point desktop)
+{
+    const int w = design.width();
+    const int h = design.height();
+    const auto place = [](int at, int size, int room, int designRoom) {
+        if (room > designRoom) {
+            return std::max(0, (room - size) / 2);
+        }
+        return std::max(0, std::min(at, room - size));
+    };
+    const int x = place(design.x1, w, desktop.x, designDesktop.x);
+    const int y = place(design.y1, h, desktop.y, designDesktop.y);
+    return {x, y, x + w, y + h};
+}
+
+namespace {
+
+// Stands in for a dialog that the terminal is too small for: it says how large
+// the terminal must be, and the dialog comes back once it is.
+class TooSmallNotice : public View {
+public:
+    TooSmallNotice() : View({0, 0, 0, 0}) {}
+
+    void update(Point needed, Point desktop)
+    {
+        lines_ = {"This dialog needs a terminal", "of at least " + std::to_string(needed.x) + " columns and " +
+                                                  std::to_string(needed.y) + " rows.",
+                  "Enlarge it, or press Esc."};
+        int w = 0;
+        for (const auto& line : lines_) {
+            w = std::max(w, static_cast<int>(line.size()) + 4);
+        }
+        const int h = static_cast<int>(lines_.size()) + 2;
+        const int x = std::max(0, (desktop.x - w) / 2);
+        const int y = std::max(0, (desktop.y - h) / 2);
+        setBounds({x, y, x + w, y + h});
+    }
+
+    void draw(DrawContext& context) override
+    {
+        const Rect all{0, 0, width(), height()};
+        context.fill(all, U' ', Style::DialogBack);
+        context.frame(all, true, Style::DialogFrame);
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            context.text(2, static_cast<int>(i) + 1, lines_[i], Style::StaticText);
+        }
+    }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+} // namespace
+
 CommandId Program::execView(Dialog& dialog)
 {
     if (ranDry_) {
         return cmCancel;
     }
+    const Rect design = dialog.bounds();
     dialog.beginModal();
-    addWindow(dialog);
+    TooSmallNotice notice;
+    View* shown = nullptr;
     while (!dialog.ended()) {
+        const Point desk = desktopSize();
+        const bool fits = design.width() <= desk.x && design.height() <= desk.y;
+        if (fits && !dialog.anchored()) {
+            dialog.setBounds(placeOnDesktop(design, desk));
+        } else if (!fits) {
+            const Point s = backend_->size();
+            notice.update({std::max(design.width(), s.x), std::max(design.height() + (s.y - desk.y), s.y)}, desk);
+        }
+        View* wanted = fits ? static_cast<View*>(&dialog) : &notice;
+        if (shown != wanted) {
+            if (shown != nullptr) {
+                removeWindow(*shown);
+            }
+            addWindow(*wanted);
+            shown = wanted;
+        }
         redraw();
         const Event ev = nextEvent();
+        if (!fits) {
+            // Only Esc reaches a dialog that cannot be seen.
+            if (ev.type == EventType::Dry || (ev.type == EventType::Key && ev.key == kbEsc)) {
+                dialog.endModal(cmCancel);
+            }
+            continue;
+        }
+        const Rect desktop = desktopArea();
+        const Point local{ev.where.x - desktop.x1 - dialog.bounds().x1, ev.where.y - desktop.y1 - dialog.bounds().y1};
+        const bool inside = Rect{0, 0, dialog.width(), dialog.height()}.contains(local);
         switch (ev.type) {
         case EventType::Dry: dialog.endModal(cmCancel); break;
         case EventType::Key: dialog.handleKey(ev); break;
-        case EventType::Mouse: {
-            const Rect desk = desktopArea();
-            const Point local{ev.where.x - desk.x1 - dialog.bounds().x1, ev.where.y - desk.y1 - dialog.bounds().y1};
-            if (Rect{0, 0, dialog.width(), dialog.height()}.contains(local)) {
+        case EventType::Mouse:
+            if (inside) {
                 dialog.handleMouse(ev, local);
             }
             break;
-        }
+        case EventType::Wheel:
+            if (inside) {
+                dialog.handleWheel(ev.wheel, local);
+            }
+            break;
         default: break;
         }
     }
-    removeWindow(dialog);
+    if (shown != nullptr) {
+        removeWindow(*shown);
+    }
+    dialog.setBounds(design);
     return dialog.result();
 }
 

@@ -16,6 +16,17 @@ namespace tui {
 
 class StaticText;
 
+// The desktop that every dialog's bounds were made for: an 80 by 25 terminal
+// less its two bars.
+inline constexpr Point designDesktop{80, 23};
+
+// Where a dialog of `design` bounds goes on a desktop of `desktop` size. Along
+// a side longer than the design desktop's the dialog is centred; along one no
+// longer, it keeps its place but moves back just enough to stay whole on the
+// desktop (buttons included). The size never changes; a dialog larger than the
+// desktop starts at 0 (Program::execView then shows a notice instead).
+Rect placeOnDesktop(Rect design, Point desktop);
+
 // The one context of a run: it owns the backend, the desktop (the rows between
 // the menu bar and the status line), the menu bar and the status line, and it
 // runs the event loops. Command routines reach it through Program::current()
@@ -49,9 +60,13 @@ public:
     // The valid-view test applied to a new dialog before it runs.
     virtual bool validView(const Dialog& dialog) const { return dialog.valid(); }
 
-    // Runs `dialog` modally on the desktop at its bounds: a nested event loop
-    // until the dialog ends. Returns how it ended: cmOK, cmCancel or another
-    // button's command. When the input has run dry it returns cmCancel at once.
+    // Runs `dialog` modally on the desktop: a nested event loop until the
+    // dialog ends. Returns how it ended: cmOK, cmCancel or another button's
+    // command. When the input has run dry it returns cmCancel at once. The
+    // dialog is placed by placeOnDesktop (unless anchored) afresh after every
+    // event, so a resize moves it; while the desktop is too small for it, a
+    // notice says how large the terminal must be and only Esc (Cancel) works.
+    // Afterwards the dialog has its own bounds again.
     CommandId execView(Dialog& dialog);
 
     // The main event loop: runs until the quit command (or until a headless

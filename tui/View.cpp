@@ -123,6 +123,17 @@ bool Group::handleMouse(const Event& click, Point local)
     return false;
 }
 
+bool Group::handleWheel(int steps, Point local)
+{
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+        View* child = it->get();
+        if (child->bounds().contains(local)) {
+            return child->handleWheel(steps, {local.x - child->bounds().x1, local.y - child->bounds().y1});
+        }
+    }
+    return false;
+}
+
 bool Group::focusable() const
 {
     return std::any_of(children_.begin(), children_.end(), [](const auto& c) { return c->focusable(); });

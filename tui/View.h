@@ -54,6 +54,15 @@ public:
         return false;
     }
 
+    // The mouse wheel over `local`: `steps` lines, negative towards the top.
+    // The focus stays where it is. Returns true when the view scrolled.
+    virtual bool handleWheel(int steps, Point local)
+    {
+        (void)steps;
+        (void)local;
+        return false;
+    }
+
     // Whether Tab, Shift-Tab and clicks can give this view the focus.
     virtual bool focusable() const { return false; }
     // Whether typed letters belong to this view's text (then letters alone are no shortcuts).
@@ -115,6 +124,8 @@ public:
     bool handleShortcut(const Event& key, bool plainLetters) override;
     // The frontmost child under the click gets it (focused first if it can be).
     bool handleMouse(const Event& click, Point local) override;
+    // The frontmost child under the pointer gets it; the focus does not move.
+    bool handleWheel(int steps, Point local) override;
     bool focusable() const override;
     std::optional<Point> cursor() const override;
 

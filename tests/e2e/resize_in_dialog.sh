@@ -1,8 +1,10 @@
 #!/bin/bash
 # The terminal shrinks to 60x20 and grows back to 100x30 while a dialog is
 # open, once with the gene-kind chooser (which fits the small screen) and once
-# with a GenBank page (which does not): the screen is redrawn at each size, the
-# dialog still answers keys, and Alt-X then ends the program with status 0.
+# with a GenBank page (which does not, and gives way to a notice of the size it
+# needs until the terminal is large enough again): the screen is redrawn at
+# each size, the dialog still answers keys, and Alt-X then ends the program
+# with status 0.
 . "$(dirname "$0")/harness.sh"
 
 last_row_is_status() {
@@ -29,9 +31,11 @@ e2e_keys Down Down Enter
 e2e_wait_for "Add a GenBank Gene"
 e2e_lacks "Create a FASTA Gene" || e2e_fail "the chooser took no keys after the resizes"
 
-resize 60 20
 e2e_keys "locus-typed"
 e2e_wait_for "locus-typed"
+resize 60 20
+e2e_wait_for "of at least 60 columns and 25 rows."
+e2e_lacks "ORGANISM (line 1 of 3 )" || e2e_fail "a cut GenBank page shows on 60x20"
 resize 100 30
 e2e_wait_for "ORGANISM (line 1 of 3 )"
 e2e_wait_for "locus-typed"

@@ -105,6 +105,71 @@ TEST_F(ProgramFixture, SmallerAndLargerScreensClipWithoutHarm)
     }
 }
 
+TEST(DialogPlacement, CentredOnLargeScreensKeptWholeOnSmallOnes)
+{
+    struct Row {
+        const char* name;
+        Rect design;
+        Point desktop;
+        Rect placed;
+    };
+    const Row rows[] = {
+        {"80x25 keeps the design place", {18, 3, 55, 14}, {80, 23}, {18, 3, 55, 14}},
+        {"120x40 centres both ways", {18, 3, 55, 14}, {120, 38}, {41, 13, 78, 24}},
+        {"wider only: centred across, kept down", {18, 3, 55, 14}, {120, 23}, {41, 3, 78, 14}},
+        {"60x20: the prompt moves left to stay whole", {18, 6, 62, 15}, {60, 18}, {16, 6, 60, 15}},
+        {"60x20: the chooser already fits", {18, 3, 55, 14}, {60, 18}, {18, 3, 55, 14}},
+        {"short desktop: moved up", {18, 6, 62, 15}, {80, 8}, {18, 0, 62, 9}},
+        {"taller than the desktop starts at the top", {18, 0, 62, 23}, {60, 18}, {16, 0, 60, 23}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(placeOnDesktop(row.design, row.desktop), row.placed);
+    }
+}
+
+TEST_F(ProgramFixture, DialogCentredAt120x40AndNoticeWhenItCannotFit)
+{
+    screen.resize(120, 40);
+    Dialog chooser({18, 3, 55, 14}, "Add a Gene");
+    chooser.add<Button>(Rect{12, 8, 22, 10}, "~O~k", cmOK, true);
+    screen.capture();
+    screen.pushKey(kbEnter);
+    EXPECT_EQ(program.execView(chooser), cmOK);
+    // The 37 by 11 box on the 120 by 38 desktop: columns 41..77, screen rows 14..24.
+    const auto& big = screen.captures().at(0);
+    EXPECT_EQ(cells(big[14]).find(glyph::doubleTopLeft), 41u);
+    EXPECT_EQ(cells(big[24]).find(glyph::doubleBottomRight), 77u);
+    EXPECT_NE(big[22].find("Ok"), std::string::npos);
+    EXPECT_EQ(chooser.bounds(), (Rect{18, 3, 55, 14}));  // its own bounds again afterwards
+
+    // 60x20: a GenBank page (44 by 23) cannot fit; a resize to 80x25 brings it back, where Enter works.
+    screen.resize(60, 20);
+    Dialog page({18, 0, 62, 23}, "Add a GenBank Gene");
+    page.add<Button>(Rect{15, 20, 25, 22}, "~O~k", cmOK, true);
+    screen.capture();
+    screen.pushKey(kbEnter);  // ignored while the page cannot be seen
+    screen.capture();
+    screen.resize(80, 25);
+    screen.capture();
+    screen.pushKey(kbEnter);
+    EXPECT_EQ(program.execView(page), cmOK);
+    const auto& caps = screen.captures();
+    ASSERT_EQ(caps.size(), 4u);
+    for (std::size_t i : {1u, 2u}) {
+        const std::string all = caps[i][8] + caps[i][9] + caps[i][10] + caps[i][11];
+        EXPECT_NE(all.find("of at least 60 columns and 25 rows."), std::string::npos) << i;
+        EXPECT_EQ(all.find("Add a GenBank Gene"), std::string::npos);
+    }
+    EXPECT_NE(caps[3][1].find("Add a GenBank Gene"), std::string::npos);
+
+    // Esc cancels while only the notice shows.
+    screen.resize(60, 20);
+    screen.pushKey(kbEsc);
+    EXPECT_EQ(program.execView(page), cmCancel);
+    EXPECT_FALSE(screen.ranDry());
+}
+
 TEST_F(ProgramFixture, EscapeCheckAndProgressBox)
 {
     screen.pushKey(charKey('a'));

@@ -83,6 +83,7 @@ bool RecallLine::openHistory()
         y = std::max(0, desk.y - rows - 2);
     }
     Dialog popup({x, y, x + w, y + rows + 2}, "");
+    popup.setAnchored(true);
     auto& list = popup.add<PickList>(Rect{1, 1, w - 1, rows + 1});
     list.setItems(names);
     int picked = -1;

@@ -156,4 +156,14 @@ bool PickList::handleMouse(const Event& click, Point local)
     return true;
 }
 
+bool PickList::handleWheel(int steps, Point)
+{
+    if (items_.empty()) {
+        return false;
+    }
+    constexpr int itemsPerStep = 3;
+    moveTo(cursor_ + steps * itemsPerStep);
+    return true;
+}
+
 } // namespace tui::files

@@ -9,7 +9,7 @@
 namespace tui::files {
 
 // A scrolling list of one-line items with a cursor. Up, Down, PgUp, PgDn,
-// Home and End move the cursor; a letter moves it to the next item whose first
+// Home and End move the cursor, and so does the mouse wheel; a letter moves it to the next item whose first
 // letter or digit it is; Enter or a double click picks the item under it. The
 // rightmost column is a scroll bar when the items do not fit.
 class PickList : public View {
@@ -34,6 +34,8 @@ public:
     void draw(DrawContext& context) override;
     bool handleKey(const Event& key) override;
     bool handleMouse(const Event& click, Point local) override;
+    // Moves the cursor three items per step.
+    bool handleWheel(int steps, Point local) override;
     bool focusable() const override { return true; }
     bool takesText() const override { return true; }
 
