@@ -1,132 +1,49 @@
 #include "batch/BatchCommandLine.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <vector>
 
-#include "analysis/GeneticCodes.h"
-#include "analysis/RichScan.h"
-#include "analysis/SequenceSearch.h"
-#include "genefiles/SequenceLetters.h"
+#include "batch/BatchSubcommands.h"
 #include "helix/Version.h"
 
 namespace batch {
 
 namespace {
 
-constexpr std::string_view programName = "helixbench-batch";
+constexpr std::string_view programName = batchProgramName;
+constexpr std::size_t helpWidth = 79;
 
-struct SubcommandInfo {
-    Subcommand command;
-    std::string_view name;
-    std::string_view usage;                 // after "helixbench-batch "
-    std::array<std::string_view, 4> operands; // names of the operands, in order; empty ones unused
-    bool readsGene;                         // takes --fasta, --raw and --genbank
-    std::string_view details;               // the rest of its help text
-};
-
-constexpr std::string_view geneReadingHelp =
-    "GENE is read as any text by default: only the letters a, c, g, t and u, in\n"
-    "either case, count, as Add a Gene reads a file. With --fasta, --raw or\n"
-    "--genbank it is read as a gene file of that layout, as Load a Gene reads it.\n"
-    "A gene holds at most 14000 bases: of a longer one the first 14000 are used\n"
-    "and a note goes to standard error. GENE \"-\" is standard input.\n";
-
-constexpr std::string_view commonOptionsHelp =
-    "  -o FILE, --output FILE  write the result to FILE (replaced only once the\n"
-    "                          whole result is written) instead of standard output\n"
-    "  -h, --help              show this help\n";
-
-constexpr std::string_view geneOptionsHelp =
-    "  --fasta, --raw, --genbank\n"
-    "                          read GENE as a gene file of that layout\n";
-
-constexpr std::array<SubcommandInfo, 6> subcommands = {{
-    {Subcommand::Search, "search", "search [OPTIONS] PATTERN GENE", {"PATTERN", "GENE", "", ""}, true,
-     "Writes every position (1-based, overlaps included) at which PATTERN stands\n"
-     "in the gene, one per line, as Search for a Sequence does. PATTERN is its\n"
-     "first word (leading blanks dropped, up to the next blank), lower-cased as\n"
-     "the gene holds lower-case letters only. An empty PATTERN stands at every\n"
-     "position. PATTERN has at most 128 characters.\n"},
-    {Subcommand::FlatFile, "flatfile", "flatfile [OPTIONS] PATTERN FLATFILE", {"PATTERN", "FLATFILE", "", ""},
-     false,
-     "Searches every entry of a multi-entry GenBank flat file for PATTERN, as\n"
-     "Flat File Search does: for each occurrence, the entry's LOCUS line, the\n"
-     "position and a line of one blank. PATTERN is used as in search. The file\n"
-     "is read once, as a stream, with constant memory whatever its size;\n"
-     "FLATFILE may be a pipe, and \"-\" is standard input.\n"},
-    {Subcommand::Rich, "rich", "rich [OPTIONS] gc|at|purine|pyrimidine MINLENGTH MINPERCENT GENE",
-     {"KIND", "MINLENGTH", "MINPERCENT", "GENE"}, true,
-     "Writes the GC-, AT-, purine- or pyrimidine-rich regions of the gene, as the\n"
-     "rich-region searches of the Search menu do: regions of at least MINLENGTH\n"
-     "bases in which the two counted letters make up at least MINPERCENT percent.\n"
-     "Both numbers are whole decimal numbers from 1 to 32767 (a percentage above\n"
-     "100 finds nothing). The letter u is never counted.\n"},
-    {Subcommand::Sites, "sites", "sites [OPTIONS] GENE", {"GENE", "", "", ""}, true,
-     "Writes the restriction-site map of the gene over the 93 built-in enzymes,\n"
-     "as Find Rest. Sites does: for each enzyme its heading line and the position\n"
-     "of the first base after each cut on the given strand.\n"},
-    {Subcommand::Translate, "translate", "translate [OPTIONS] [--code CODE] [--start CODON] GENE",
-     {"GENE", "", "", ""}, true,
-     "Reads the gene as RNA (t as u) and writes every protein that begins at an\n"
-     "occurrence of the start codon, in any reading frame, as Translate does.\n"
-     "  --code CODE             the genetic code: SGC0 (the default), SGC1, SGC2,\n"
-     "                          SGC3, SGC4, SGC5, SGC6, SGC8 or SGC9; the bare\n"
-     "                          number (0 to 6, 8, 9) is accepted too\n"
-     "  --start CODON           the start codon by its letters, in either case and\n"
-     "                          with t or u: AUG (the default), AUA, AUU, AUC, GUG,\n"
-     "                          UUA, UUG, CUG, AAG, ACG or GUA\n"},
-    {Subcommand::Convert, "convert", "convert --to fasta|raw|genbank [OPTIONS] GENE", {"GENE", "", "", ""}, true,
-     "Writes the gene in a gene-file layout, as Save a Gene does.\n"
-     "  --to fasta|raw|genbank  the layout written (required)\n"
-     "The FASTA name comes from the input when it is read with --fasta, and the\n"
-     "GenBank header fields when it is read with --genbank; otherwise they are\n"
-     "blank, as in a new gene.\n"},
-}};
-
-const SubcommandInfo* findSubcommand(std::string_view name)
-{
-    for (const SubcommandInfo& info : subcommands) {
-        if (info.name == name) {
-            return &info;
-        }
-    }
-    return nullptr;
-}
-
-const SubcommandInfo& infoOf(Subcommand command)
-{
-    for (const SubcommandInfo& info : subcommands) {
-        if (info.command == command) {
-            return info;
-        }
-    }
-    return subcommands.front();
-}
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    std::for_each(lower.begin(), lower.end(), genefiles::toLowerAscii);
-    return lower;
-}
-
-std::string quoted(std::string_view text)
+std::string inQuotes(std::string_view text)
 {
     std::string q = "'";
     q.append(text).append("'");
     return q;
 }
 
-ParsedCommandLine usageError(const SubcommandInfo* info, std::string_view message)
+bool looksLikeOption(std::string_view arg)
+{
+    return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
+}
+
+// "--code=SGC1" names the option "--code".
+std::string_view optionNameOf(std::string_view arg)
+{
+    return arg.starts_with("--") ? arg.substr(0, arg.find('=')) : arg.substr(0, std::min<std::size_t>(arg.size(), 2));
+}
+
+ParsedCommandLine usageError(const BatchSubcommand* subcommand, std::string_view message)
 {
     ParsedCommandLine parsed;
     parsed.action = ParsedCommandLine::Action::UsageError;
     std::string& text = parsed.text;
     text.append(programName).append(": ").append(message).append("\n");
-    if (info != nullptr) {
-        text.append("Usage: ").append(programName).append(" ").append(info->usage).append("\n");
-        text.append("Try '").append(programName).append(" ").append(info->name).append(" --help' for more.\n");
+    if (subcommand != nullptr) {
+        text.append("Usage: ").append(programName).append(" ").append(subcommand->name).append(" ");
+        text.append(subcommand->synopsis).append("\n");
+        text.append("Try '").append(programName).append(" ").append(subcommand->name).append(" --help' for more.\n");
     } else {
         text.append("Usage: ").append(programName).append(" COMMAND [OPTIONS] ARGUMENTS\n");
         text.append("Try '").append(programName).append(" --help' for more.\n");
@@ -142,273 +59,144 @@ ParsedCommandLine helpOf(std::string text)
     return parsed;
 }
 
-// A whole decimal number for a scan limit; an empty optional and `problem` set
-// when the text cannot be used.
-std::optional<int> scanLimit(std::string_view name, std::string_view text, analysis::ScanLimit limit,
-                             std::string& problem)
+const BatchSubcommand* findSubcommand(std::string_view name)
 {
-    const bool digitsOnly =
-        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!digitsOnly) {
-        problem = std::string(name) + " " + quoted(text) + " is not a whole decimal number";
-        return std::nullopt;
-    }
-    // Digits alone read as the number prompt reads them, out-of-range flag included.
-    const analysis::PromptNumber number = analysis::readPromptNumber(text);
-    const std::string_view refusal = analysis::scanLimitProblem(limit, number);
-    if (!refusal.empty()) {
-        problem = std::string(name) + " " + quoted(text) + ": " + std::string(refusal);
-        return std::nullopt;
-    }
-    return number.value;
-}
-
-std::optional<analysis::RichScanKind> richKindOf(std::string_view text)
-{
-    const std::string kind = lowerAscii(text);
-    if (kind == "gc") {
-        return analysis::gcRichKind;
-    }
-    if (kind == "at") {
-        return analysis::atRichKind;
-    }
-    if (kind == "purine") {
-        return analysis::purineRichKind;
-    }
-    if (kind == "pyrimidine") {
-        return analysis::pyrimidineRichKind;
-    }
-    return std::nullopt;
-}
-
-// SGC0..SGC9 as the menu names them (there is no SGC7), or the bare number.
-std::optional<std::size_t> geneticCodeOf(std::string_view text)
-{
-    std::string code = lowerAscii(text);
-    if (code.starts_with("sgc")) {
-        code.erase(0, 3);
-    }
-    const auto& codes = analysis::geneticCodes();
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        // The item text begins "SGCn - ".
-        const std::string_view item = codes[i].itemText;
-        if (item.size() > 4 && code.size() == 1 && code[0] == item[3]) {
-            return i;
+    for (const BatchSubcommand& row : batchSubcommands()) {
+        if (row.name == name) {
+            return &row;
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-std::optional<std::size_t> startCodonOf(std::string_view text)
+std::vector<std::string> namesOf(const BatchOption& option)
 {
-    std::string codon = lowerAscii(text);
-    std::replace(codon.begin(), codon.end(), 't', 'u');
-    const auto& starts = analysis::startCodons();
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        if (starts[i].codon == codon) {
-            return i;
-        }
+    std::vector<std::string> names;
+    std::string_view rest = option.names;
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        names.emplace_back(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
-    return std::nullopt;
+    return names;
 }
 
-std::optional<workspace::GeneKind> layoutOf(std::string_view text)
+// The spelling of `option` that the user typed, for a message about it.
+std::string typedName(const BatchOption& option, std::span<const std::string> args)
 {
-    const std::string layout = lowerAscii(text);
-    if (layout == "fasta") {
-        return workspace::GeneKind::Fasta;
-    }
-    if (layout == "raw") {
-        return workspace::GeneKind::RawData;
-    }
-    if (layout == "genbank") {
-        return workspace::GeneKind::GenBank;
-    }
-    return std::nullopt;
-}
-
-bool looksLikeOption(std::string_view arg)
-{
-    return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
-}
-
-bool isHelpOption(std::string_view arg)
-{
-    return arg == "-h" || arg == "--help";
-}
-
-ParsedCommandLine parseSubcommand(const SubcommandInfo& info, std::span<const std::string_view> args)
-{
-    for (const std::string_view arg : args) {
+    const std::vector<std::string> names = namesOf(option);
+    for (const std::string& arg : args) {
         if (arg == "--") {
             break;
         }
-        if (isHelpOption(arg)) {
-            return helpOf(subcommandHelp(info.command));
+        for (const std::string& name : names) {
+            if (optionNameOf(arg) == name) {
+                return name;
+            }
         }
+    }
+    return names.front();
+}
+
+// One subcommand's options as CLI11 sees them, with what each collected.
+struct OptionSlot {
+    const BatchOption* option = nullptr;
+    CLI::Option* parsed = nullptr;
+    std::vector<std::string> values;  // valued options: every value given
+    std::int64_t count = 0;           // flags: how often given
+};
+
+ParsedCommandLine parseSubcommand(const BatchSubcommand& row, std::vector<std::string> args)
+{
+    CLI::App app{std::string(row.description), std::string(row.name)};
+    app.set_help_flag("-h,--help");
+
+    std::vector<OptionSlot> slots;
+    for (const BatchOption& option : batchOptions()) {
+        if ((row.options & option.bit) != 0) {
+            slots.push_back(OptionSlot{&option, nullptr, {}, 0});
+        }
+    }
+    // After the push_backs: the targets must not move while CLI11 holds them.
+    for (OptionSlot& slot : slots) {
+        const std::string names(slot.option->names);
+        if (slot.option->valueName.empty()) {
+            slot.parsed = app.add_flag(names, slot.count)->disable_flag_override();
+        } else {
+            slot.parsed = app.add_option(names, slot.values)
+                              ->type_name(std::string(slot.option->valueName))
+                              ->expected(1)
+                              ->allow_extra_args(false)
+                              ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        }
+    }
+    std::array<std::string, 4> operandValues;
+    std::array<CLI::Option*, 4> operandOptions{};
+    for (std::size_t i = 0; i < row.operands.size() && !row.operands[i].name.empty(); ++i) {
+        operandOptions[i] = app.add_option(std::string(row.operands[i].name), operandValues[i]);
+    }
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend()); // CLI11 takes them last first
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        return helpOf(subcommandHelp(row));
+    } catch (const CLI::ExtrasError&) {
+        const std::vector<std::string> extras = app.remaining();
+        const std::string_view first = extras.empty() ? std::string_view() : std::string_view(extras.front());
+        if (looksLikeOption(first)) {
+            return usageError(&row, "unknown option " + inQuotes(optionNameOf(first)));
+        }
+        return usageError(&row, "unexpected argument " + inQuotes(first));
+    } catch (const CLI::ArgumentMismatch& error) {
+        // CLI11 names the option by its long name, "--output: 1 required TEXT missing".
+        for (const OptionSlot& slot : slots) {
+            const std::string what = error.what();
+            const std::vector<std::string> names = namesOf(*slot.option);
+            if (std::any_of(names.begin(), names.end(),
+                            [&](const std::string& n) { return what.starts_with(n + ":"); })) {
+                return usageError(&row, "option " + inQuotes(typedName(*slot.option, args)) + " needs a value");
+            }
+            const std::string bare = names.back().substr(names.back().find_first_not_of('-'));
+            if (what.starts_with(bare + " ")) {
+                return usageError(&row, "option " + inQuotes(names.back()) + " takes no value");
+            }
+        }
+        return usageError(&row, error.what());
+    } catch (const CLI::ParseError& error) {
+        return usageError(&row, error.what());
     }
 
     BatchRequest request;
-    request.command = info.command;
-    std::optional<GeneReading> reading;
-    std::optional<std::string_view> output, code, start, to;
-    std::vector<std::string_view> operands;
-    bool optionsEnded = false;
-
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
+    request.subcommand = &row;
+    for (std::size_t i = 0; i < operandOptions.size() && operandOptions[i] != nullptr; ++i) {
+        if (operandOptions[i]->count() == 0) {
+            return usageError(&row, "missing " + std::string(row.operands[i].name));
+        }
+    }
+    for (const OptionSlot& slot : slots) {
+        if (slot.values.size() > 1) {
+            return usageError(&row, "option " + inQuotes(typedName(*slot.option, args)) + " given twice");
+        }
+        if (slot.values.empty() && slot.count == 0) {
             continue;
         }
-        if (optionsEnded || !looksLikeOption(arg)) {
-            operands.push_back(arg);
-            continue;
-        }
-
-        std::string_view name = arg;
-        std::optional<std::string_view> value;
-        if (arg.starts_with("--")) {
-            if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-                name = arg.substr(0, eq);
-                value = arg.substr(eq + 1);
-            }
-        } else if (arg.starts_with("-o") && arg.size() > 2) {
-            name = "-o";
-            value = arg.substr(2);
-        }
-
-        std::optional<GeneReading> flag;
-        if (name == "--fasta") {
-            flag = GeneReading::Fasta;
-        } else if (name == "--raw") {
-            flag = GeneReading::RawData;
-        } else if (name == "--genbank") {
-            flag = GeneReading::GenBank;
-        }
-        if (flag) {
-            if (!info.readsGene) {
-                return usageError(&info, "unknown option " + quoted(name));
-            }
-            if (value) {
-                return usageError(&info, "option " + quoted(name) + " takes no value");
-            }
-            if (reading && *reading != *flag) {
-                return usageError(&info, "choose only one of --fasta, --raw and --genbank");
-            }
-            reading = flag;
-            continue;
-        }
-
-        std::optional<std::string_view>* slot = nullptr;
-        if (name == "-o" || name == "--output") {
-            slot = &output;
-        } else if (name == "--code" && info.command == Subcommand::Translate) {
-            slot = &code;
-        } else if (name == "--start" && info.command == Subcommand::Translate) {
-            slot = &start;
-        } else if (name == "--to" && info.command == Subcommand::Convert) {
-            slot = &to;
-        } else {
-            return usageError(&info, "unknown option " + quoted(name));
-        }
-        if (!value) {
-            if (i + 1 >= args.size()) {
-                return usageError(&info, "option " + quoted(name) + " needs a value");
-            }
-            value = args[++i];
-        }
-        if (*slot) {
-            return usageError(&info, "option " + quoted(name) + " given twice");
-        }
-        *slot = *value;
-    }
-
-    const auto operandCount = static_cast<std::size_t>(
-        std::count_if(info.operands.begin(), info.operands.end(), [](std::string_view n) { return !n.empty(); }));
-    if (operands.size() < operandCount) {
-        return usageError(&info, "missing " + std::string(info.operands[operands.size()]));
-    }
-    if (operands.size() > operandCount) {
-        return usageError(&info, "unexpected argument " + quoted(operands[operandCount]));
-    }
-
-    request.reading = reading.value_or(GeneReading::Text);
-    if (output) {
-        if (output->empty()) {
-            return usageError(&info, "option '-o' needs a file name");
-        }
-        if (*output != "-") { // "-o -" is standard output, as without -o
-            request.outputPath = std::string(*output);
+        const std::string problem = slot.option->apply(slot.values.empty() ? "" : slot.values.front(), request);
+        if (!problem.empty()) {
+            return usageError(&row, problem);
         }
     }
-    request.input = std::string(operands.back());
-    if (request.input.empty()) {
-        return usageError(&info, std::string(info.operands[operandCount - 1]) + " is an empty name");
+    for (std::size_t i = 0; i < operandOptions.size() && operandOptions[i] != nullptr; ++i) {
+        const std::string problem = row.operands[i].apply(operandValues[i], request);
+        if (!problem.empty()) {
+            return usageError(&row, problem);
+        }
     }
-
-    switch (info.command) {
-    case Subcommand::Search:
-    case Subcommand::FlatFile: {
-        const std::string_view given = operands[0];
-        const std::string_view rest = given.substr(std::min(given.find_first_not_of(' '), given.size()));
-        if (rest.substr(0, rest.find(' ')).size() > analysis::maxPatternLength) {
-            return usageError(&info, "PATTERN is longer than 128 characters");
+    if (row.check != nullptr) {
+        const std::string problem = row.check(request);
+        if (!problem.empty()) {
+            return usageError(&row, problem);
         }
-        request.pattern = analysis::searchPattern(given).str();
-        break;
-    }
-    case Subcommand::Rich: {
-        const auto kind = richKindOf(operands[0]);
-        if (!kind) {
-            return usageError(&info, "unknown KIND " + quoted(operands[0]) + " (gc, at, purine or pyrimidine)");
-        }
-        request.richKind = *kind;
-        std::string problem;
-        const auto minLength = scanLimit("MINLENGTH", operands[1], analysis::ScanLimit::MinimumLength, problem);
-        if (!minLength) {
-            return usageError(&info, problem);
-        }
-        const auto minPercentage =
-            scanLimit("MINPERCENT", operands[2], analysis::ScanLimit::MinimumPercentage, problem);
-        if (!minPercentage) {
-            return usageError(&info, problem);
-        }
-        request.minLength = *minLength;
-        request.minPercentage = *minPercentage;
-        break;
-    }
-    case Subcommand::Translate:
-        if (code) {
-            const auto index = geneticCodeOf(*code);
-            if (!index) {
-                return usageError(&info, "unknown genetic code " + quoted(*code) +
-                                             " (SGC0, SGC1, SGC2, SGC3, SGC4, SGC5, SGC6, SGC8 or SGC9)");
-            }
-            request.geneticCode = *index;
-        }
-        if (start) {
-            const auto index = startCodonOf(*start);
-            if (!index) {
-                return usageError(&info, "unknown start codon " + quoted(*start) +
-                                             " (AUG, AUA, AUU, AUC, GUG, UUA, UUG, CUG, AAG, ACG or GUA)");
-            }
-            request.startCodon = *index;
-        }
-        break;
-    case Subcommand::Convert: {
-        if (!to) {
-            return usageError(&info, "missing --to fasta|raw|genbank");
-        }
-        const auto layout = layoutOf(*to);
-        if (!layout) {
-            return usageError(&info, "unknown layout " + quoted(*to) + " (fasta, raw or genbank)");
-        }
-        request.layout = *layout;
-        break;
-    }
-    case Subcommand::Sites:
-        break;
     }
 
     ParsedCommandLine parsed;
@@ -417,91 +205,260 @@ ParsedCommandLine parseSubcommand(const SubcommandInfo& info, std::span<const st
     return parsed;
 }
 
+// --- help texts ---
+
+// Appends `text` wrapped to helpWidth, every line but the first indented by
+// `indent`; `column` is where the first line starts. Ends with a line end.
+void appendWrapped(std::string& out, std::string_view text, std::size_t indent, std::size_t column)
+{
+    bool lineEmpty = true;
+    while (!text.empty()) {
+        const auto blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+        if (word.empty()) {
+            continue;
+        }
+        if (!lineEmpty && column + 1 + word.size() > helpWidth) {
+            out.append("\n").append(indent, ' ');
+            column = indent;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            out.append(" ");
+            ++column;
+        }
+        out.append(word);
+        column += word.size();
+        lineEmpty = false;
+    }
+    out.append("\n");
+}
+
+// Paragraphs separated by "\n\n", each wrapped.
+void appendParagraphs(std::string& out, std::string_view text)
+{
+    while (!text.empty()) {
+        const auto end = text.find("\n\n");
+        appendWrapped(out, text.substr(0, end), 0, 0);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        out.append("\n");
+        text = text.substr(end + 2);
+    }
+}
+
+// "  NAMES   help", the help starting at `column` or on the next line.
+void appendEntry(std::string& out, std::string_view names, std::string_view help, std::size_t column)
+{
+    std::string head = "  ";
+    head.append(names);
+    out.append(head);
+    if (head.size() + 2 > column) {
+        out.append("\n").append(column, ' ');
+    } else {
+        out.append(column - head.size(), ' ');
+    }
+    appendWrapped(out, help, column, column);
+}
+
+// "-o FILE, --output FILE" for one option; with the rows after it that share
+// its help, "--fasta, --raw, --genbank".
+std::string shownNames(std::span<const BatchOption> rows, std::size_t first, unsigned taken)
+{
+    std::string shown;
+    for (std::size_t i = first; i < rows.size(); ++i) {
+        if (i > first && !rows[i].help.empty()) {
+            break;
+        }
+        if ((rows[i].bit & taken) == 0) {
+            continue;
+        }
+        for (const std::string& name : namesOf(rows[i])) {
+            if (!shown.empty()) {
+                shown.append(", ");
+            }
+            shown.append(name);
+            if (!rows[i].valueName.empty()) {
+                shown.append(" ").append(rows[i].valueName);
+            }
+        }
+    }
+    return shown;
+}
+
+// The entries of the options named by `taken` (or those of the tool's help).
+void appendOptions(std::string& out, unsigned taken, bool toolHelp, std::size_t column)
+{
+    const std::span<const BatchOption> rows = batchOptions();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool wanted = toolHelp ? rows[i].inToolHelp : (rows[i].bit & taken) != 0;
+        if (rows[i].help.empty() || !wanted) {
+            continue;
+        }
+        appendEntry(out, shownNames(rows, i, toolHelp ? ~0u : taken), rows[i].help, column);
+    }
+}
+
+std::string listedSynopsis(const BatchSubcommand& row)
+{
+    std::string synopsis(row.synopsis);
+    constexpr std::string_view options = "[OPTIONS] ";
+    if (const auto at = synopsis.find(options); at != std::string::npos) {
+        synopsis.erase(at, options.size());
+    }
+    return std::string(row.name) + " " + synopsis;
+}
+
+// --- the manual page ---
+
+// Text for roff: minus signs and backslashes escaped, no line starting with a
+// control character.
+std::string roff(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '-') {
+            out.append("\\-");
+        } else if (c == '\\') {
+            out.append("\\e");
+        } else {
+            out.push_back(c);
+        }
+    }
+    if (!out.empty() && (out.front() == '.' || out.front() == '\'')) {
+        out.insert(0, "\\&");
+    }
+    return out;
+}
+
+// Paragraphs as roff, the later ones of an indented entry as .IP.
+std::string roffParagraphs(std::string_view text, std::string_view between)
+{
+    std::string out;
+    while (!text.empty()) {
+        const auto end = text.find("\n\n");
+        out.append(roff(text.substr(0, end))).append("\n");
+        if (end == std::string_view::npos) {
+            break;
+        }
+        out.append(between).append("\n");
+        text = text.substr(end + 2);
+    }
+    return out;
+}
+
+// Bold words and italic upper-case operands, as a synopsis is set.
+std::string roffSynopsis(std::string_view synopsis)
+{
+    std::string out;
+    std::string_view rest = synopsis;
+    while (!rest.empty()) {
+        const auto blank = rest.find(' ');
+        const std::string_view word = rest.substr(0, blank);
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        if (!out.empty()) {
+            out.append(" ");
+        }
+        std::string bare(word);
+        std::erase_if(bare, [](char c) { return c == '[' || c == ']'; });
+        const bool operand = !bare.empty() && std::all_of(bare.begin(), bare.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || c == '_';
+        });
+        const std::string escaped = roff(word);
+        out.append(operand ? "\\fI" : "\\fB").append(escaped).append("\\fR");
+    }
+    return out;
+}
+
 } // namespace
 
 ParsedCommandLine parseCommandLine(std::span<const std::string_view> args)
 {
-    if (args.empty()) {
-        return usageError(nullptr, "no command given");
-    }
-    const std::string_view first = args[0];
-    if (isHelpOption(first)) {
+    CLI::App tool{"", std::string(programName)};
+    tool.set_help_flag("-h,--help");
+    tool.set_version_flag("--version", [] { return std::string(); });
+    tool.prefix_command(); // the first operand is the command; what follows is its own
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        tool.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
         return helpOf(toolHelp());
-    }
-    if (first == "--version") {
+    } catch (const CLI::CallForVersion&) {
         ParsedCommandLine parsed;
         parsed.action = ParsedCommandLine::Action::ShowVersion;
         parsed.text = versionText();
         return parsed;
+    } catch (const CLI::ParseError& error) {
+        return usageError(nullptr, error.what());
     }
+
+    std::vector<std::string> rest = tool.remaining();
+    if (rest.empty()) {
+        return usageError(nullptr, "no command given");
+    }
+    const std::string first = rest.front();
+    rest.erase(rest.begin());
     if (first == "help") {
-        if (args.size() == 1) {
+        if (rest.empty()) {
             return helpOf(toolHelp());
         }
-        const SubcommandInfo* info = findSubcommand(args[1]);
-        if (info == nullptr || args.size() > 2) {
-            return usageError(nullptr, info == nullptr ? "unknown command " + quoted(args[1])
-                                                       : "unexpected argument " + quoted(args[2]));
+        const BatchSubcommand* row = findSubcommand(rest.front());
+        if (row == nullptr || rest.size() > 1) {
+            return usageError(nullptr, row == nullptr ? "unknown command " + inQuotes(rest.front())
+                                                      : "unexpected argument " + inQuotes(rest[1]));
         }
-        return helpOf(subcommandHelp(info->command));
+        return helpOf(subcommandHelp(*row));
     }
-    const SubcommandInfo* info = findSubcommand(first);
-    if (info == nullptr) {
-        return usageError(nullptr, (looksLikeOption(first) ? "unknown option " : "unknown command ") + quoted(first));
+    const BatchSubcommand* row = findSubcommand(first);
+    if (row == nullptr) {
+        return usageError(nullptr, (looksLikeOption(first) ? "unknown option " : "unknown command ") +
+                                       inQuotes(looksLikeOption(first) ? optionNameOf(first) : first));
     }
-    return parseSubcommand(*info, args.subspan(1));
+    return parseSubcommand(*row, std::move(rest));
 }
 
 std::string toolHelp()
 {
+    constexpr std::size_t column = 29;
     std::string text;
-    text.append("Usage: ").append(programName).append(" COMMAND [OPTIONS] ARGUMENTS\n");
-    text.append(
-        "\n"
-        "Runs one Helixbench analysis for a script, without the screen, and writes\n"
-        "byte for byte the result file that the matching menu command writes for\n"
-        "the same gene and the same answers (every line ends in CR LF).\n"
-        "\n"
-        "Commands:\n"
-        "  search PATTERN GENE        the positions of PATTERN in the gene\n"
-        "  flatfile PATTERN FLATFILE  PATTERN in every entry of a GenBank flat file\n"
-        "  rich gc|at|purine|pyrimidine MINLENGTH MINPERCENT GENE\n"
-        "                             GC-, AT-, purine- or pyrimidine-rich regions\n"
-        "  sites GENE                 the restriction-site map of the 93 enzymes\n"
-        "  translate [--code CODE] [--start CODON] GENE\n"
-        "                             every protein from each start codon\n"
-        "  convert --to fasta|raw|genbank GENE\n"
-        "                             the gene as a gene file of that layout\n"
-        "  help [COMMAND]             this help, or the help of one command\n"
-        "\n"
-        "Options:\n"
-        "  -o FILE, --output FILE     write the result to FILE (replaced only once\n"
-        "                             the whole result is written) instead of\n"
-        "                             standard output\n"
-        "  --fasta, --raw, --genbank  read GENE as a gene file of that layout\n"
-        "  -h, --help                 show this help (after COMMAND: its help)\n"
-        "  --version                  show the version\n"
-        "\n");
-    text.append(geneReadingHelp);
-    text.append(
-        "\n"
-        "Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a\n"
-        "usage error. Messages go to standard error, never into the result.\n");
+    text.append("Usage: ").append(programName).append(" COMMAND [OPTIONS] ARGUMENTS\n\n");
+    appendParagraphs(text, "Runs one Helixbench analysis for a script, without the screen, and writes byte for byte "
+                           "the result file that the matching menu command writes for the same gene and the same "
+                           "answers (every line ends in CR LF).");
+    text.append("\nCommands:\n");
+    for (const BatchSubcommand& row : batchSubcommands()) {
+        appendEntry(text, listedSynopsis(row), row.summary, column);
+    }
+    appendEntry(text, "help [COMMAND]", "this help, or the help of one command", column);
+    text.append("\nOptions:\n");
+    appendOptions(text, 0, true, column);
+    appendEntry(text, "-h, --help", "show this help (after COMMAND: its help)", column);
+    appendEntry(text, "--version", "show the version", column);
+    text.append("\n");
+    appendParagraphs(text, geneReadingText());
+    text.append("\n");
+    appendParagraphs(text, std::string("Exit status: ") + std::string(exitStatusText()));
     return text;
 }
 
-std::string subcommandHelp(Subcommand command)
+std::string subcommandHelp(const BatchSubcommand& row)
 {
-    const SubcommandInfo& info = infoOf(command);
+    constexpr std::size_t column = 26;
     std::string text;
-    text.append("Usage: ").append(programName).append(" ").append(info.usage).append("\n\n");
-    text.append(info.details);
-    text.append("\nOptions:\n").append(commonOptionsHelp);
-    if (info.readsGene) {
-        text.append(geneOptionsHelp).append("\n").append(geneReadingHelp);
+    text.append("Usage: ").append(programName).append(" ").append(row.name).append(" ");
+    text.append(row.synopsis).append("\n\n");
+    appendParagraphs(text, row.description);
+    text.append("\nOptions:\n");
+    appendOptions(text, row.options, false, column);
+    appendEntry(text, "-h, --help", "show this help", column);
+    if ((row.options & options::geneLayouts) != 0) {
+        text.append("\n");
+        appendParagraphs(text, geneReadingText());
     }
-    text.append("\nExit status: 0 on success, 1 when a file cannot be read or written, 2 on a\n"
-                "usage error.\n");
+    text.append("\n");
+    appendParagraphs(text, std::string("Exit status: ") + std::string(exitStatusText()));
     return text;
 }
 
@@ -510,6 +467,69 @@ std::string versionText()
     std::string text(programName);
     text.append(" ").append(helix::version).append("\n");
     return text;
+}
+
+std::string manualPage()
+{
+    std::string page;
+    page.append(".TH HELIXBENCH\\-BATCH 1 \"\" \"Helixbench ").append(helix::version).append("\" \"User Commands\"\n");
+    page.append(".SH NAME\nhelixbench\\-batch \\- the analyses of Helixbench for scripts\n");
+    page.append(".SH SYNOPSIS\n");
+    bool firstRow = true;
+    for (const BatchSubcommand& row : batchSubcommands()) {
+        if (!firstRow) {
+            page.append(".br\n");
+        }
+        firstRow = false;
+        page.append(".B helixbench\\-batch ").append(roff(row.name)).append("\n");
+        page.append(roffSynopsis(row.synopsis)).append("\n");
+    }
+    page.append(".SH DESCRIPTION\n");
+    page.append("Runs one analysis of\n.BR helixbench (1)\n");
+    page.append("without the screen and writes, byte for byte, the result file that the matching menu command "
+                "writes for the same gene and the same answers. Every line of a result ends in CR LF. The result "
+                "goes to standard output, or with \\fB\\-o\\fR to a file.\n");
+    for (const BatchSubcommand& row : batchSubcommands()) {
+        page.append(".TP\n.B ").append(roff(row.name)).append("\n");
+        page.append(roffParagraphs(row.description, ".IP"));
+    }
+    page.append(".SH OPTIONS\n");
+    const std::span<const BatchOption> rows = batchOptions();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].help.empty()) {
+            continue;
+        }
+        page.append(".TP\n");
+        bool firstName = true;
+        for (std::size_t j = i; j < rows.size() && (j == i || rows[j].help.empty()); ++j) {
+            for (const std::string& name : namesOf(rows[j])) {
+                page.append(firstName ? "" : ", ").append("\\fB").append(roff(name)).append("\\fR");
+                if (!rows[j].valueName.empty()) {
+                    page.append(" \\fI").append(roff(rows[j].valueName)).append("\\fR");
+                }
+                firstName = false;
+            }
+        }
+        page.append("\n").append(roff(rows[i].help));
+        std::string takenBy;
+        for (const BatchSubcommand& row : batchSubcommands()) {
+            if ((row.options & rows[i].bit) != 0) {
+                takenBy.append(takenBy.empty() ? "" : ", ").append(row.name);
+            }
+        }
+        page.append(" (").append(roff(takenBy)).append(").\n");
+    }
+    page.append(".TP\n\\fB\\-h\\fR, \\fB\\-\\-help\\fR\nThe help of the tool, or after a command the help of that "
+                "command.\n");
+    page.append(".TP\n\\fB\\-\\-version\\fR\nThe version.\n");
+    page.append(".PP\n").append(roff(geneReadingText())).append(" \\fB\\-\\-\\fR ends the options.\n");
+    page.append(".SH EXIT STATUS\n").append(roff(exitStatusText())).append("\n");
+    page.append(".SH EXAMPLES\n.nf\n");
+    for (const std::string_view line : exampleLines()) {
+        page.append(roff(line)).append("\n");
+    }
+    page.append(".fi\n.SH SEE ALSO\n.BR helixbench (1)\n");
+    return page;
 }
 
 } // namespace batch

@@ -16,16 +16,15 @@ inline constexpr int exitSuccess = 0;
 inline constexpr int exitFileError = 1;   // a file could not be read or written
 inline constexpr int exitUsageError = 2;  // the command line was wrong
 
-// One subcommand per analysis, plus the layout conversion.
-enum class Subcommand { Search, FlatFile, Rich, Sites, Translate, Convert };
-
 // How GENE is read: any text through the sequence-letter filter (as Add a Gene),
 // or one of the gene-file layouts (as Load a Gene).
 enum class GeneReading { Text, Fasta, RawData, GenBank };
 
+struct BatchSubcommand; // one row of the subcommand table, BatchSubcommands.h
+
 // Everything one run needs, checked: a request that exists is a valid one.
 struct BatchRequest {
-    Subcommand command = Subcommand::Search;
+    const BatchSubcommand* subcommand = nullptr;          // what runs
     GeneReading reading = GeneReading::Text;
     std::string pattern;                                  // search, flatfile: at most 128 characters, no blank
     analysis::RichScanKind richKind = analysis::gcRichKind; // rich
@@ -33,7 +32,7 @@ struct BatchRequest {
     int minPercentage = 1;                                // rich: 1..32767
     std::size_t geneticCode = 0;                          // translate: index into analysis::geneticCodes()
     std::size_t startCodon = 0;                           // translate: index into analysis::startCodons()
-    workspace::GeneKind layout = workspace::GeneKind::Fasta; // convert: the layout written
+    std::optional<workspace::GeneKind> layout;            // convert: the layout written (required there)
     std::string input;                                    // GENE or FLATFILE; "-" is standard input
     std::optional<std::string> outputPath;                // -o FILE; none: standard output
 };
@@ -59,9 +58,12 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args);
 std::string toolHelp();
 
 // The help of one subcommand, for SUBCOMMAND --help.
-std::string subcommandHelp(Subcommand command);
+std::string subcommandHelp(const BatchSubcommand& subcommand);
 
 // "helixbench-batch VERSION", for --version.
 std::string versionText();
+
+// The manual page in roff, made from the same tables as the help.
+std::string manualPage();
 
 } // namespace batch

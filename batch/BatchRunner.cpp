@@ -16,6 +16,7 @@
 #include "analysis/RichScan.h"
 #include "analysis/SequenceSearch.h"
 #include "analysis/Translation.h"
+#include "batch/BatchSubcommands.h"
 #include "io/AtomicFile.h"
 #include "io/DescriptorOutput.h"
 #include "io/FileResult.h"
@@ -99,18 +100,16 @@ GeneKind slotOf(GeneReading reading)
 }
 
 // Reads the gene into `genes` (a cleared workspace) and returns the slot that
-// holds it: as Add a Gene for plain text (into the slot that convert writes,
-// so its fields stay blank), as Load a Gene for a layout.
+// holds it: as Add a Gene for plain text (into `textSlot`), as Load a Gene for
+// a layout.
 FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& input, workspace::GeneWorkspace& genes,
-                              std::ostream& errors)
+                              std::ostream& errors, GeneKind textSlot = GeneKind::RawData)
 {
     genefiles::TextLineReader lines(input.fd());
     GeneKind slot = slotOf(request.reading);
     genefiles::SequenceImport imported;
     if (request.reading == GeneReading::Text) {
-        if (request.command == Subcommand::Convert) {
-            slot = request.layout;
-        }
+        slot = textSlot;
         imported = genefiles::keepSequenceLetters(lines, genes.sequence(slot));
     } else {
         imported = genefiles::readGeneFile(slot, lines, genes);
@@ -150,8 +149,52 @@ int deliver(const BatchRequest& request, const BatchStreams& streams, const Resu
     return produced ? exitSuccess : exitFileError;
 }
 
-int runFlatFileSearch(const BatchRequest& request, const InputFile& file, const BatchStreams& streams)
+using GeneResult = std::function<void(workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out)>;
+
+// Opens GENE, reads it and writes what `result` makes of it.
+int runOnGene(const BatchRequest& request, const BatchStreams& streams, const GeneResult& result,
+              GeneKind textSlot = GeneKind::RawData)
 {
+    auto input = openInput(request.input, streams.input);
+    if (!input) {
+        streams.errors << messagePrefix << input.error() << '\n';
+        return exitFileError;
+    }
+    // Three slots of 14000 bases: too large for a comfortable stack frame.
+    const auto genes = std::make_unique<workspace::GeneWorkspace>();
+    const auto slot = readGene(request, input.value(), *genes, streams.errors, textSlot);
+    if (!slot) {
+        streams.errors << messagePrefix << slot.error() << '\n';
+        return exitFileError;
+    }
+    return deliver(request, streams, [&](std::ostream& out) {
+        result(*genes, slot.value(), out);
+        return true;
+    });
+}
+
+} // namespace
+
+int runRequest(const BatchRequest& request, const BatchStreams& streams)
+{
+    return request.subcommand->run(request, streams);
+}
+
+int runSearch(const BatchRequest& request, const BatchStreams& streams)
+{
+    return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+        analysis::writeSequenceSearchResult(out, analysis::listMatches(genes.sequence(slot), request.pattern));
+    });
+}
+
+int runFlatFile(const BatchRequest& request, const BatchStreams& streams)
+{
+    auto input = openInput(request.input, streams.input);
+    if (!input) {
+        streams.errors << messagePrefix << input.error() << '\n';
+        return exitFileError;
+    }
+    const InputFile& file = input.value();
     return deliver(request, streams, [&](std::ostream& out) {
         const analysis::FlatFileSearchReport report = analysis::writeFlatFileSearch(file.fd(), request.pattern, out);
         if (report.end == analysis::FlatFileSearchEnd::readFailed) {
@@ -162,57 +205,42 @@ int runFlatFileSearch(const BatchRequest& request, const InputFile& file, const 
     });
 }
 
-void writeResult(const BatchRequest& request, workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out)
+int runRich(const BatchRequest& request, const BatchStreams& streams)
 {
-    const workspace::SequenceBuffer& gene = genes.sequence(slot);
-    switch (request.command) {
-    case Subcommand::Search:
-        analysis::writeSequenceSearchResult(out, analysis::listMatches(gene, request.pattern));
-        return;
-    case Subcommand::Rich:
-        analysis::writeRichRegions(request.richKind, gene, request.minLength, request.minPercentage, out);
-        return;
-    case Subcommand::Sites:
-        analysis::writeRestrictionMap(gene, out);
-        return;
-    case Subcommand::Translate:
-        analysis::writeTranslation(gene, analysis::geneticCodes()[request.geneticCode],
-                                   analysis::startCodons()[request.startCodon].codon, out);
-        return;
-    case Subcommand::Convert:
-        if (slot != request.layout) {
-            genes.sequence(request.layout) = gene;
-        }
-        genefiles::writeGeneFile(request.layout, genes, out);
-        return;
-    case Subcommand::FlatFile:
-        return;
-    }
+    return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+        analysis::writeRichRegions(request.richKind, genes.sequence(slot), request.minLength, request.minPercentage,
+                                   out);
+    });
 }
 
-} // namespace
-
-int runRequest(const BatchRequest& request, const BatchStreams& streams)
+int runSites(const BatchRequest& request, const BatchStreams& streams)
 {
-    auto input = openInput(request.input, streams.input);
-    if (!input) {
-        streams.errors << messagePrefix << input.error() << '\n';
-        return exitFileError;
-    }
-    if (request.command == Subcommand::FlatFile) {
-        return runFlatFileSearch(request, input.value(), streams);
-    }
-    // Three slots of 14000 bases: too large for a comfortable stack frame.
-    const auto genes = std::make_unique<workspace::GeneWorkspace>();
-    const auto slot = readGene(request, input.value(), *genes, streams.errors);
-    if (!slot) {
-        streams.errors << messagePrefix << slot.error() << '\n';
-        return exitFileError;
-    }
-    return deliver(request, streams, [&](std::ostream& out) {
-        writeResult(request, *genes, slot.value(), out);
-        return true;
+    return runOnGene(request, streams, [](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+        analysis::writeRestrictionMap(genes.sequence(slot), out);
     });
+}
+
+int runTranslate(const BatchRequest& request, const BatchStreams& streams)
+{
+    return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+        analysis::writeTranslation(genes.sequence(slot), analysis::geneticCodes()[request.geneticCode],
+                                   analysis::startCodons()[request.startCodon].codon, out);
+    });
+}
+
+// Plain text goes straight into the slot written, so its fields stay blank.
+int runConvert(const BatchRequest& request, const BatchStreams& streams)
+{
+    const GeneKind layout = request.layout.value_or(GeneKind::Fasta);
+    return runOnGene(
+        request, streams,
+        [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+            if (slot != layout) {
+                genes.sequence(layout) = genes.sequence(slot);
+            }
+            genefiles::writeGeneFile(layout, genes, out);
+        },
+        layout);
 }
 
 int runBatch(std::span<const std::string_view> args, const BatchStreams& streams)

@@ -26,6 +26,14 @@ struct BatchStreams {
 // Nothing but the result ever goes to the output.
 int runRequest(const BatchRequest& request, const BatchStreams& streams);
 
+// The routines of the subcommands, each over one request of its own kind.
+int runSearch(const BatchRequest& request, const BatchStreams& streams);
+int runFlatFile(const BatchRequest& request, const BatchStreams& streams);
+int runRich(const BatchRequest& request, const BatchStreams& streams);
+int runSites(const BatchRequest& request, const BatchStreams& streams);
+int runTranslate(const BatchRequest& request, const BatchStreams& streams);
+int runConvert(const BatchRequest& request, const BatchStreams& streams);
+
 // The whole tool: parses `args` (the arguments after the program name), shows
 // the help or the version on the output, reports a usage error on `errors`
 // (exitUsageError) or runs the request. Returns the process's exit code.

@@ -2,7 +2,7 @@
 # Installs the Debian packages Helixbench needs to build and test, when missing.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev tmux)
+packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libcli11-dev tmux)
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,0 +1,280 @@
+#include "batch/BatchSubcommands.h"
+
+#include <algorithm>
+
+#include "analysis/GeneticCodes.h"
+#include "analysis/RichScan.h"
+#include "analysis/SequenceSearch.h"
+#include "genefiles/SequenceLetters.h"
+
+namespace batch {
+
+namespace {
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    std::for_each(lower.begin(), lower.end(), genefiles::toLowerAscii);
+    return lower;
+}
+
+std::string inQuotes(std::string_view text)
+{
+    std::string q = "'";
+    q.append(text).append("'");
+    return q;
+}
+
+// --- operands ---
+
+std::string takePattern(std::string_view given, BatchRequest& request)
+{
+    const std::string_view rest = given.substr(std::min(given.find_first_not_of(' '), given.size()));
+    if (rest.substr(0, rest.find(' ')).size() > analysis::maxPatternLength) {
+        return "PATTERN is longer than 128 characters";
+    }
+    request.pattern = analysis::searchPattern(given).str();
+    return {};
+}
+
+template <std::string_view const& name>
+std::string takeInput(std::string_view given, BatchRequest& request)
+{
+    if (given.empty()) {
+        return std::string(name) + " is an empty name";
+    }
+    request.input = std::string(given);
+    return {};
+}
+
+constexpr std::string_view geneName = "GENE";
+constexpr std::string_view flatFileName = "FLATFILE";
+
+std::string takeRichKind(std::string_view given, BatchRequest& request)
+{
+    const std::string kind = lowerAscii(given);
+    if (kind == "gc") {
+        request.richKind = analysis::gcRichKind;
+    } else if (kind == "at") {
+        request.richKind = analysis::atRichKind;
+    } else if (kind == "purine") {
+        request.richKind = analysis::purineRichKind;
+    } else if (kind == "pyrimidine") {
+        request.richKind = analysis::pyrimidineRichKind;
+    } else {
+        return "unknown KIND " + inQuotes(given) + " (gc, at, purine or pyrimidine)";
+    }
+    return {};
+}
+
+// A whole decimal number for a scan limit, read as the number prompt reads it.
+std::string scanLimit(std::string_view name, std::string_view text, analysis::ScanLimit limit, int& value)
+{
+    const bool digitsOnly =
+        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digitsOnly) {
+        return std::string(name) + " " + inQuotes(text) + " is not a whole decimal number";
+    }
+    const analysis::PromptNumber number = analysis::readPromptNumber(text);
+    const std::string_view refusal = analysis::scanLimitProblem(limit, number);
+    if (!refusal.empty()) {
+        return std::string(name) + " " + inQuotes(text) + ": " + std::string(refusal);
+    }
+    value = number.value;
+    return {};
+}
+
+std::string takeMinLength(std::string_view given, BatchRequest& request)
+{
+    return scanLimit("MINLENGTH", given, analysis::ScanLimit::MinimumLength, request.minLength);
+}
+
+std::string takeMinPercentage(std::string_view given, BatchRequest& request)
+{
+    return scanLimit("MINPERCENT", given, analysis::ScanLimit::MinimumPercentage, request.minPercentage);
+}
+
+// --- options ---
+
+std::string takeOutput(std::string_view given, BatchRequest& request)
+{
+    if (given.empty()) {
+        return "option '-o' needs a file name";
+    }
+    if (given != "-") { // "-o -" is standard output, as without -o
+        request.outputPath = std::string(given);
+    }
+    return {};
+}
+
+template <GeneReading reading>
+std::string takeReading(std::string_view, BatchRequest& request)
+{
+    if (request.reading != GeneReading::Text && request.reading != reading) {
+        return "choose only one of --fasta, --raw and --genbank";
+    }
+    request.reading = reading;
+    return {};
+}
+
+// SGC0..SGC9 as the menu names them (there is no SGC7), or the bare number.
+std::string takeCode(std::string_view given, BatchRequest& request)
+{
+    std::string code = lowerAscii(given);
+    if (code.starts_with("sgc")) {
+        code.erase(0, 3);
+    }
+    const auto& codes = analysis::geneticCodes();
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        // The item text begins "SGCn - ".
+        const std::string_view item = codes[i].itemText;
+        if (item.size() > 4 && code.size() == 1 && code[0] == item[3]) {
+            request.geneticCode = i;
+            return {};
+        }
+    }
+    return "unknown genetic code " + inQuotes(given) + " (SGC0, SGC1, SGC2, SGC3, SGC4, SGC5, SGC6, SGC8 or SGC9)";
+}
+
+std::string takeStart(std::string_view given, BatchRequest& request)
+{
+    std::string codon = lowerAscii(given);
+    std::replace(codon.begin(), codon.end(), 't', 'u');
+    const auto& starts = analysis::startCodons();
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        if (starts[i].codon == codon) {
+            request.startCodon = i;
+            return {};
+        }
+    }
+    return "unknown start codon " + inQuotes(given) + " (AUG, AUA, AUU, AUC, GUG, UUA, UUG, CUG, AAG, ACG or GUA)";
+}
+
+std::string takeLayout(std::string_view given, BatchRequest& request)
+{
+    const std::string layout = lowerAscii(given);
+    if (layout == "fasta") {
+        request.layout = workspace::GeneKind::Fasta;
+    } else if (layout == "raw") {
+        request.layout = workspace::GeneKind::RawData;
+    } else if (layout == "genbank") {
+        request.layout = workspace::GeneKind::GenBank;
+    } else {
+        return "unknown layout " + inQuotes(given) + " (fasta, raw or genbank)";
+    }
+    return {};
+}
+
+std::string layoutChosen(const BatchRequest& request)
+{
+    return request.layout ? std::string() : std::string("missing --to fasta|raw|genbank");
+}
+
+constexpr std::array optionTable = {
+    BatchOption{options::output, "-o,--output", "FILE",
+                "write the result to FILE (replaced only once the whole result is written) instead of standard "
+                "output; \"-\" is standard output",
+                takeOutput, true},
+    BatchOption{options::fasta, "--fasta", "", "read GENE as a gene file of that layout, as Load a Gene reads it",
+                takeReading<GeneReading::Fasta>, true},
+    BatchOption{options::raw, "--raw", "", "", takeReading<GeneReading::RawData>, true},
+    BatchOption{options::genBank, "--genbank", "", "", takeReading<GeneReading::GenBank>, true},
+    BatchOption{options::code, "--code", "CODE",
+                "the genetic code: SGC0 (the default), SGC1, SGC2, SGC3, SGC4, SGC5, SGC6, SGC8 or SGC9; the bare "
+                "number (0 to 6, 8, 9) is accepted too",
+                takeCode, false},
+    BatchOption{options::start, "--start", "CODON",
+                "the start codon by its letters, in either case and with t or u: AUG (the default), AUA, AUU, AUC, "
+                "GUG, UUA, UUG, CUG, AAG, ACG or GUA",
+                takeStart, false},
+    BatchOption{options::to, "--to", "fasta|raw|genbank", "the layout written (required)", takeLayout, false},
+};
+
+constexpr BatchOperand gene{geneName, takeInput<geneName>};
+
+constexpr std::array subcommandTable = {
+    BatchSubcommand{
+        "search", "[OPTIONS] PATTERN GENE", "the positions of PATTERN in the gene",
+        "Writes every position (1-based, overlaps included) at which PATTERN stands in the gene, one per line, as "
+        "Search for a Sequence does. PATTERN is its first word (leading blanks dropped, up to the next blank), "
+        "lower-cased as the gene holds lower-case letters only; other characters are used as given. An empty PATTERN stands at every position. "
+        "PATTERN has at most 128 characters.",
+        {{{"PATTERN", takePattern}, gene}},
+        options::output | options::geneLayouts, nullptr, runSearch},
+    BatchSubcommand{
+        "flatfile", "[OPTIONS] PATTERN FLATFILE", "PATTERN in every entry of a GenBank flat file",
+        "Searches every entry of a multi-entry GenBank flat file for PATTERN, as Flat File Search does: for each "
+        "occurrence, the entry's LOCUS line, the position and a line of one blank. PATTERN is used as in search. "
+        "The file is read once, as a stream, with constant memory whatever its size; FLATFILE may be a pipe, and "
+        "\"-\" is standard input.",
+        {{{"PATTERN", takePattern}, {flatFileName, takeInput<flatFileName>}}},
+        options::output, nullptr, runFlatFile},
+    BatchSubcommand{
+        "rich", "[OPTIONS] gc|at|purine|pyrimidine MINLENGTH MINPERCENT GENE",
+        "GC-, AT-, purine- or pyrimidine-rich regions",
+        "Writes the GC-, AT-, purine- or pyrimidine-rich regions of the gene, as the rich-region searches of the "
+        "Search menu do: regions of at least MINLENGTH bases in which the two counted letters (G and C, A and T, A "
+        "and G, or C and T) make up at least MINPERCENT percent. Both numbers are whole decimal numbers from 1 to "
+        "32767 (a percentage above 100 finds nothing). The letter u is never counted.",
+        {{{"KIND", takeRichKind}, {"MINLENGTH", takeMinLength}, {"MINPERCENT", takeMinPercentage}, gene}},
+        options::output | options::geneLayouts, nullptr, runRich},
+    BatchSubcommand{
+        "sites", "[OPTIONS] GENE", "the restriction-site map of the 93 enzymes",
+        "Writes the restriction-site map of the gene over the 93 built-in enzymes, as Find Rest. Sites does: for "
+        "each enzyme its heading line and the position of the first base after each cut on the given strand.",
+        {{gene}}, options::output | options::geneLayouts, nullptr, runSites},
+    BatchSubcommand{
+        "translate", "[OPTIONS] [--code CODE] [--start CODON] GENE", "every protein from each start codon",
+        "Reads the gene as RNA (t as u) and writes every protein that begins at an occurrence of the start codon, "
+        "in any reading frame, as Translate does.",
+        {{gene}}, options::output | options::geneLayouts | options::code | options::start, nullptr, runTranslate},
+    BatchSubcommand{
+        "convert", "--to fasta|raw|genbank [OPTIONS] GENE", "the gene as a gene file of that layout",
+        "Writes the gene in a gene-file layout, as Save a Gene does. The FASTA name comes from the input when it "
+        "is read with --fasta, and the GenBank header fields when it is read with --genbank; otherwise they are "
+        "blank, as in a new gene.",
+        {{gene}}, options::output | options::geneLayouts | options::to, layoutChosen, runConvert},
+};
+
+constexpr std::array examples = {
+    std::string_view("helixbench-batch search gaattc gene.txt"),
+    std::string_view("helixbench-batch flatfile gaattc release.gb -o hits.txt"),
+    std::string_view("zcat release.gb.gz | helixbench-batch flatfile gaattc -"),
+    std::string_view("helixbench-batch rich gc 20 70 --genbank saved.gb"),
+    std::string_view("helixbench-batch translate --code SGC1 --start GUG gene.txt"),
+    std::string_view("helixbench-batch convert --to genbank --fasta gene.fa -o gene.gb"),
+};
+
+} // namespace
+
+std::span<const BatchOption> batchOptions()
+{
+    return optionTable;
+}
+
+std::span<const BatchSubcommand> batchSubcommands()
+{
+    return subcommandTable;
+}
+
+std::string_view geneReadingText()
+{
+    return "GENE is read as any text by default: only the letters a, c, g, t and u, in either case, count, as Add a "
+           "Gene reads a file. With --fasta, --raw or --genbank it is read as a gene file of that layout, as Load a "
+           "Gene reads it. A gene holds at most 14000 bases: of a longer one the first 14000 are used and a note "
+           "goes to standard error. GENE \"-\" is standard input.";
+}
+
+std::string_view exitStatusText()
+{
+    return "0 on success, 1 when a file cannot be read or written (the message names the file and the reason), 2 "
+           "on a usage error (the message says what was wrong and shows the usage line). Messages go to standard "
+           "error, never into the result.";
+}
+
+std::span<const std::string_view> exampleLines()
+{
+    return examples;
+}
+
+} // namespace batch
