@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "genefiles/SequenceLetters.h"
+#include "util/AsciiCase.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -23,7 +24,7 @@ SearchPattern searchPattern(std::string_view confirmedText)
     std::array<char, maxPatternLength> lowered{};
     const std::size_t length = std::min(word.size(), maxPatternLength);
     for (std::size_t i = 0; i < length; ++i) {
-        lowered[i] = genefiles::lowerAscii(word[i]);
+        lowered[i] = util::lowerAscii(word[i]);
     }
     return SearchPattern(std::string_view(lowered.data(), length));
 }

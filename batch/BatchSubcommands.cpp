@@ -5,18 +5,13 @@
 #include "analysis/GeneticCodes.h"
 #include "analysis/RichScan.h"
 #include "analysis/SequenceSearch.h"
-#include "genefiles/SequenceLetters.h"
+#include "util/AsciiCase.h"
 
 namespace batch {
 
 namespace {
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    std::for_each(lower.begin(), lower.end(), genefiles::toLowerAscii);
-    return lower;
-}
+using util::lowerAscii;
 
 std::string inQuotes(std::string_view text)
 {

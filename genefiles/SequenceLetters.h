@@ -3,21 +3,9 @@
 #include <array>
 #include <cstdint>
 
+#include "util/AsciiCase.h"
+
 namespace genefiles {
-
-// Lower-cases A..Z by adding 0x20; every other byte stays as it is (no locale).
-constexpr void toLowerAscii(char& c)
-{
-    if (c >= 'A' && c <= 'Z') {
-        c = static_cast<char>(c + 0x20);
-    }
-}
-
-constexpr char lowerAscii(char c)
-{
-    toLowerAscii(c);
-    return c;
-}
 
 // The sequence letters after lower-casing: a, c, g, t and u. t and u are never converted.
 constexpr bool isSequenceLetter(char lower)
@@ -31,7 +19,7 @@ constexpr std::array<char, 256> makeSequenceLetterTable()
 {
     std::array<char, 256> table{};
     for (int b = 0; b < 256; ++b) {
-        const char lower = lowerAscii(static_cast<char>(static_cast<unsigned char>(b)));
+        const char lower = util::lowerAscii(static_cast<char>(static_cast<unsigned char>(b)));
         table[static_cast<std::size_t>(b)] = isSequenceLetter(lower) ? lower : '\0';
     }
     return table;

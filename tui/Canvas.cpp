@@ -1,6 +1,7 @@
 #include "tui/Canvas.h"
 
 #include "tui/Keys.h"
+#include "util/AsciiCase.h"
 
 namespace tui {
 
@@ -158,7 +159,7 @@ char markedLetter(std::string_view text)
     if (open == std::string_view::npos || open + 1 >= text.size() || text[open + 1] == '~') {
         return '\0';
     }
-    return upperLetter(text[open + 1]);
+    return util::upperAscii(text[open + 1]);
 }
 
 void DrawContext::put(int x, int y, char32_t ch, Style style)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/AsciiCase.h"
+
 namespace tui {
 
 namespace {
@@ -18,7 +20,7 @@ char shortcutLetter(const Event& key, bool plainAllowed)
     }
     const char c = keyChar(key.key);
     if (plainAllowed && c != '\0' && c != ' ') {
-        return upperLetter(c);
+        return util::upperAscii(c);
     }
     return '\0';
 }

@@ -68,13 +68,6 @@ constexpr char keyChar(KeyCode code)
     return code >= 0x20 && code <= 0x7E ? static_cast<char>(code) : '\0';
 }
 
-// An ASCII letter in upper case; any other character unchanged. Shortcut letters
-// compare this way, so that 'f' and 'F' pick the same item.
-constexpr char upperLetter(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The Alt-letter code of a letter (either case), or kbNoKey for a non-letter.
 constexpr KeyCode altKey(char letter)
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tui/Program.h"
+#include "util/AsciiCase.h"
 
 namespace tui {
 
@@ -196,7 +197,7 @@ CommandId MenuBar::execute(Program& program, int index)
                 }
                 char letter = altKeyLetter(ev.key);
                 if (letter == '\0') {
-                    letter = upperLetter(keyChar(ev.key));
+                    letter = util::upperAscii(keyChar(ev.key));
                 }
                 for (const auto& item : items) {
                     if (!item.separator && letter != '\0' && markedLetter(item.label) == letter) {

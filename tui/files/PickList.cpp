@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/AsciiCase.h"
+
 namespace tui::files {
 
 namespace {
@@ -11,7 +13,7 @@ char leadingLetter(const std::string& item)
 {
     for (const char c : item) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-            return upperLetter(c);
+            return util::upperAscii(c);
         }
     }
     return '\0';
@@ -125,7 +127,7 @@ bool PickList::handleKey(const Event& key)
     }
     for (int step = 1; step <= count; ++step) {
         const int index = (cursor_ + step) % count;
-        if (leadingLetter(items_[static_cast<std::size_t>(index)]) == upperLetter(c)) {
+        if (leadingLetter(items_[static_cast<std::size_t>(index)]) == util::upperAscii(c)) {
             moveTo(index);
             break;
         }
