@@ -19,6 +19,7 @@
 #include "batch/BatchSubcommands.h"
 #include "io/AtomicFile.h"
 #include "io/DescriptorOutput.h"
+#include "io/FileDescriptor.h"
 #include "io/FileResult.h"
 #include "genefiles/GeneFileFormat.h"
 #include "genefiles/SequenceImport.h"
@@ -41,18 +42,10 @@ constexpr std::string_view standardOutputName = "standard output";
 // only a directory is refused.
 class InputFile {
 public:
-    InputFile(int fd, bool owned, std::string name) : fd_(fd), owned_(owned), name_(std::move(name)) {}
-    InputFile(InputFile&& other) noexcept : fd_(other.fd_), owned_(other.owned_), name_(std::move(other.name_))
+    InputFile(int fd, bool owned, std::string name) : fd_(fd), name_(std::move(name))
     {
-        other.owned_ = false;
-    }
-    InputFile& operator=(InputFile&&) = delete;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile()
-    {
-        if (owned_) {
-            ::close(fd_);
+        if (owned) {
+            owned_.reset(fd);
         }
     }
 
@@ -61,7 +54,7 @@ public:
 
 private:
     int fd_;
-    bool owned_;
+    genefiles::FileDescriptor owned_;  // closes fd_ unless it is standard input
     std::string name_;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/DescriptorOutput.h"
+#include "io/FileDescriptor.h"
 #include "io/FileResult.h"
 
 namespace genefiles {
@@ -28,7 +29,7 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile()
     {
-        closeFile();
+        fd_.reset();
         if (!name_.empty()) {
             ::unlink(name_.c_str());
         }
@@ -39,32 +40,24 @@ public:
     {
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
-        fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
-        if (fd_ < 0) {
+        fd_.reset(::mkostemp(buffer.data(), O_CLOEXEC));
+        if (!fd_.isOpen()) {
             return errno;
         }
         name_.assign(buffer.data());
         return 0;
     }
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     const std::string& name() const { return name_; }
 
     // Returns the errno of a failing close, else 0.
-    int closeFile()
-    {
-        if (fd_ < 0) {
-            return 0;
-        }
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
+    int closeFile() { return fd_.close(); }
 
     void committed() { name_.clear(); }
 
 private:
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::string name_;
 };
 
@@ -204,10 +197,9 @@ WriteResult writeFileAtomically(const std::string& path, const std::function<boo
     temporary.committed();
 
     // Makes the rename itself durable; the new file is complete either way.
-    const int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    const FileDescriptor dir(::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.isOpen()) {
+        ::fsync(dir.get());
     }
     return {WriteOutcome::Written, {}};
 }

@@ -19,31 +19,6 @@ FileResult<ReadableFile> refuse(const std::string& path, const struct stat& st)
 
 } // namespace
 
-ReadableFile::ReadableFile(ReadableFile&& other) noexcept : fd_(other.fd_), size_(other.size_)
-{
-    other.fd_ = -1;
-}
-
-ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = other.fd_;
-        size_ = other.size_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-ReadableFile::~ReadableFile()
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
 FileResult<ReadableFile> openForReading(const std::string& path)
 {
     struct stat st {};

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "io/FileDescriptor.h"
 #include "io/FileResult.h"
 
 namespace genefiles {
@@ -12,20 +13,15 @@ class ReadableFile {
 public:
     ReadableFile() = default;
     ReadableFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-    ReadableFile(ReadableFile&& other) noexcept;
-    ReadableFile& operator=(ReadableFile&& other) noexcept;
-    ReadableFile(const ReadableFile&) = delete;
-    ReadableFile& operator=(const ReadableFile&) = delete;
-    ~ReadableFile();
 
     // The descriptor (blocking, close-on-exec), or -1 for a default-constructed object.
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
     // The size in bytes when the file was opened (for progress displays).
     std::uint64_t size() const { return size_; }
 
 private:
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::uint64_t size_ = 0;
 };
 

@@ -1,0 +1,45 @@
+#pragma once
+
+namespace genefiles {
+
+// Owns one open file descriptor and closes it when it goes (or on reset()).
+// Moves hand the descriptor over; -1 means none.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { reset(); }
+
+    int get() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Gives the descriptor up without closing it.
+    int release() noexcept
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+    // Closes the descriptor held (if any) and takes `fd`; a failing close is ignored.
+    void reset(int fd = -1) noexcept;
+
+    // Closes the descriptor held. Returns 0, or the errno of a failing close
+    // (the descriptor is gone either way).
+    int close() noexcept;
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace genefiles
