@@ -1,6 +1,7 @@
 #include "batch/BatchRunner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "io/DescriptorOutput.h"
 #include "io/FileDescriptor.h"
 #include "io/FileResult.h"
+#include "io/StopSignal.h"
 #include "genefiles/GeneFileFormat.h"
 #include "genefiles/SequenceImport.h"
 #include "genefiles/TextLineReader.h"
@@ -39,7 +41,9 @@ constexpr std::string_view standardOutputName = "standard output";
 
 // GENE or FLATFILE, open for reading: standard input for "-", else the named
 // file. Pipes and devices are read too (a script may pass `<(zcat x.gz)`);
-// only a directory is refused.
+// only a directory is refused. Opening never waits: a FIFO without a writer
+// yet is opened at once, and the read then waits for its data as for a pipe's
+// (a stop signal ends that wait).
 class InputFile {
 public:
     InputFile(int fd, bool owned, std::string name) : fd_(fd), name_(std::move(name))
@@ -65,8 +69,8 @@ FileResult<InputFile> openInput(const std::string& operand, int standardInput)
     }
     int fd = -1;
     do {
-        fd = ::open(operand.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+        fd = ::open(operand.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR && !genefiles::stopRequested());
     if (fd < 0) {
         return FileResult<InputFile>::failure(genefiles::cannotReadMessage(operand, errno));
     }
@@ -77,6 +81,19 @@ FileResult<InputFile> openInput(const std::string& operand, int standardInput)
     }
     if (S_ISDIR(st.st_mode)) {
         return FileResult<InputFile>::failure(genefiles::cannotReadMessage(operand, EISDIR));
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        // Until a writer comes, a read would see the end at once: wait for the first data or hang-up.
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, -1) < 0) {
+            if (errno != EINTR || genefiles::stopRequested()) {
+                return FileResult<InputFile>::failure(genefiles::cannotReadMessage(operand, errno));
+            }
+        }
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
     return FileResult<InputFile>(std::move(file));
 }
@@ -120,26 +137,68 @@ FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& inpu
 
 using ResultProducer = std::function<bool(std::ostream&)>;
 
-// Writes what `produce` gives to the output descriptor or the -o file. A
-// producer that returns false has already reported why.
-int deliver(const BatchRequest& request, const BatchStreams& streams, const ResultProducer& produce)
+// Names that mean standard output itself, whatever it is (a pipe, a terminal, a file).
+bool namesStandardOutput(const std::string& path)
 {
-    if (request.outputPath) {
-        const genefiles::WriteResult written = genefiles::writeFileAtomically(*request.outputPath, produce);
-        if (written.failed()) {
-            streams.errors << messagePrefix << written.error << '\n';
-        }
-        return written.written() ? exitSuccess : exitFileError;
-    }
-    genefiles::DescriptorOutput buffer(streams.output);
+    return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+}
+
+// Whether `path` is the null device, which takes the result and keeps nothing.
+bool isNullDevice(const std::string& path)
+{
+    struct stat target {};
+    struct stat null {};
+    return ::stat(path.c_str(), &target) == 0 && S_ISCHR(target.st_mode) && ::stat("/dev/null", &null) == 0 &&
+           target.st_rdev == null.st_rdev;
+}
+
+// Writes what `produce` gives to an open descriptor, reporting a failed write by `name`.
+int deliverTo(int fd, std::string_view name, const BatchStreams& streams, const ResultProducer& produce)
+{
+    genefiles::DescriptorOutput buffer(fd);
     std::ostream out(&buffer);
     const bool produced = produce(out);
     if (!buffer.flushAll()) {
-        streams.errors << messagePrefix << genefiles::cannotWriteMessage(standardOutputName, buffer.errorNumber())
-                       << '\n';
+        if (!genefiles::stopRequested()) {
+            streams.errors << messagePrefix << genefiles::cannotWriteMessage(name, buffer.errorNumber()) << '\n';
+        }
         return exitFileError;
     }
     return produced ? exitSuccess : exitFileError;
+}
+
+// Writes what `produce` gives to the output descriptor or the -o file. A
+// producer that returns false has already reported why. After a stop signal
+// nothing more is said: the process ends by that signal.
+int deliver(const BatchRequest& request, const BatchStreams& streams, const ResultProducer& produce)
+{
+    if (!request.outputPath || namesStandardOutput(*request.outputPath)) {
+        return deliverTo(streams.output, standardOutputName, streams, produce);
+    }
+    const std::string& path = *request.outputPath;
+    if (isNullDevice(path)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            streams.errors << messagePrefix << genefiles::cannotWriteMessage(path, errno) << '\n';
+            return exitFileError;
+        }
+        const int code = deliverTo(fd, path, streams, produce);
+        ::close(fd);
+        return code;
+    }
+    const genefiles::WriteResult written = genefiles::writeFileAtomically(path, produce);
+    if (written.failed() && !genefiles::stopRequested()) {
+        streams.errors << messagePrefix << written.error << '\n';
+    }
+    return written.written() ? exitSuccess : exitFileError;
+}
+
+// A message about the input, unless a stop signal is what ended the work.
+void reportInputFailure(const BatchStreams& streams, const std::string& message)
+{
+    if (!genefiles::stopRequested()) {
+        streams.errors << messagePrefix << message << '\n';
+    }
 }
 
 using GeneResult = std::function<void(workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out)>;
@@ -150,14 +209,14 @@ int runOnGene(const BatchRequest& request, const BatchStreams& streams, const Ge
 {
     auto input = openInput(request.input, streams.input);
     if (!input) {
-        streams.errors << messagePrefix << input.error() << '\n';
+        reportInputFailure(streams, input.error());
         return exitFileError;
     }
     // Three slots of 14000 bases: too large for a comfortable stack frame.
     const auto genes = std::make_unique<workspace::GeneWorkspace>();
     const auto slot = readGene(request, input.value(), *genes, streams.errors, textSlot);
     if (!slot) {
-        streams.errors << messagePrefix << slot.error() << '\n';
+        reportInputFailure(streams, slot.error());
         return exitFileError;
     }
     return deliver(request, streams, [&](std::ostream& out) {
@@ -184,12 +243,18 @@ int runFlatFile(const BatchRequest& request, const BatchStreams& streams)
 {
     auto input = openInput(request.input, streams.input);
     if (!input) {
-        streams.errors << messagePrefix << input.error() << '\n';
+        reportInputFailure(streams, input.error());
         return exitFileError;
     }
     const InputFile& file = input.value();
+    analysis::FlatFileSearchOptions options;
+    options.progress = [](std::uint64_t, std::uint64_t) { return !genefiles::stopRequested(); };
     return deliver(request, streams, [&](std::ostream& out) {
-        const analysis::FlatFileSearchReport report = analysis::writeFlatFileSearch(file.fd(), request.pattern, out);
+        const analysis::FlatFileSearchReport report =
+            analysis::writeFlatFileSearch(file.fd(), request.pattern, out, options);
+        if (report.end == analysis::FlatFileSearchEnd::cancelled) {
+            return false;
+        }
         if (report.end == analysis::FlatFileSearchEnd::readFailed) {
             streams.errors << messagePrefix << genefiles::cannotReadMessage(file.name(), report.errorNumber) << '\n';
             return false;

@@ -4,9 +4,15 @@
 #include <vector>
 
 #include "batch/BatchRunner.h"
+#include "io/StopSignal.h"
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    return batch::runBatch(args, batch::BatchStreams{0, 1, std::cerr});
+    // SIGINT, SIGTERM, SIGHUP and SIGPIPE stop the work at its next check; the
+    // result file is then left as it was and the process ends by that signal.
+    genefiles::catchStopSignals();
+    const int code = batch::runBatch(args, batch::BatchStreams{0, 1, std::cerr});
+    genefiles::endByStopSignal();
+    return code;
 }

@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "io/StopSignal.h"
+
 namespace genefiles {
 
 namespace {
@@ -68,8 +70,18 @@ bool TextLineReader::fill()
         return false;
     }
     for (;;) {
+        if (stopRequested()) {
+            errorNumber_ = EINTR;
+            break;
+        }
         const ssize_t n = ::read(fd_, block_.get(), blockSize_);
         if (n > 0) {
+            bytesRead_ += static_cast<std::uint64_t>(n);
+            if (progress_ && !progress_(bytesRead_)) {
+                stopped_ = true;
+                errorNumber_ = ECANCELED;
+                break;
+            }
             end_ = static_cast<std::size_t>(n);
             return true;
         }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <string_view>
@@ -45,7 +47,15 @@ public:
     // had already ended.
     bool nextLine(std::string_view& line);
 
-    // True when the text ended because the source reported an error.
+    // Called after each block read from a descriptor with the bytes read so far;
+    // returning false ends the text there, as stopped().
+    void watchProgress(std::function<bool(std::uint64_t bytesRead)> progress) { progress_ = std::move(progress); }
+
+    // True when the progress watcher ended the text (failed() is then true as well).
+    bool stopped() const { return stopped_; }
+
+    // True when the text ended because the source reported an error, or a stop
+    // signal was recorded (StopSignal.h; EINTR).
     bool failed() const { return errorNumber_ != 0; }
 
     // The errno of that error (EIO for a stream error), or 0.
@@ -65,6 +75,9 @@ private:
     bool textEnded_ = false;
     bool pendingLf_ = false;    // a CR ended the last line: an LF right after it is part of that end
     int errorNumber_ = 0;
+    std::function<bool(std::uint64_t)> progress_;
+    std::uint64_t bytesRead_ = 0;
+    bool stopped_ = false;
     std::array<char, maxLineLength> line_{};
 };
 

@@ -1,15 +1,21 @@
 #include "io/AtomicFile.h"
 
-#include <algorithm>
-#include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "io/DescriptorOutput.h"
 #include "io/FileDescriptor.h"
 #include "io/FileResult.h"
+#include "io/StopSignal.h"
 
 namespace genefiles {
 
@@ -35,17 +41,29 @@ public:
         }
     }
 
-    // Creates it from a mkstemp pattern; returns the errno on failure, else 0.
-    int create(std::string pattern)
+    // Creates it from a mkstemp pattern and locks it for as long as it is
+    // open, so that no other save takes it for a leftover; returns the errno on
+    // failure, else 0.
+    int create(const std::string& pattern)
     {
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        fd_.reset(::mkostemp(buffer.data(), O_CLOEXEC));
-        if (!fd_.isOpen()) {
-            return errno;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            std::vector<char> buffer(pattern.begin(), pattern.end());
+            buffer.push_back('\0');
+            fd_.reset(::mkostemp(buffer.data(), O_CLOEXEC));
+            if (!fd_.isOpen()) {
+                return errno;
+            }
+            name_.assign(buffer.data());
+            struct stat st {};
+            // Another save may have swept the new file away before it was locked.
+            if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd_.get(), &st) == 0 && st.st_nlink > 0) {
+                return 0;
+            }
+            closeFile();
+            ::unlink(name_.c_str());
+            name_.clear();
         }
-        name_.assign(buffer.data());
-        return 0;
+        return EAGAIN;
     }
 
     int fd() const { return fd_.get(); }
@@ -121,6 +139,78 @@ WriteResult failed(const std::string& path, int errorNumber)
     return {WriteOutcome::Failed, cannotWriteMessage(path, errorNumber != 0 ? errorNumber : EIO)};
 }
 
+WriteResult failedWhy(const std::string& path, int errorNumber, const std::string& why)
+{
+    return {WriteOutcome::Failed, cannotWriteMessage(path, errorNumber) + " (" + why + ")"};
+}
+
+// The temporaries are named "." + stem + temporaryMark + six characters of mkstemp.
+constexpr std::string_view temporaryMark = ".helixbench-";
+constexpr std::size_t temporaryRandomLength = 6;
+
+bool isTemporaryNameOf(std::string_view entry, std::string_view stem)
+{
+    const std::size_t prefix = 1 + stem.size() + temporaryMark.size();
+    if (entry.size() != prefix + temporaryRandomLength || entry[0] != '.' || entry.substr(1, stem.size()) != stem ||
+        entry.substr(1 + stem.size(), temporaryMark.size()) != temporaryMark) {
+        return false;
+    }
+    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix), entry.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// Removes what earlier saves of the same name left behind when they were killed
+// outright: our temporaries of that stem in `directory`, regular files of this
+// user that no running save holds locked. Anything else is left alone.
+void removeLeftoverTemporaries(const std::string& directory, std::string_view stem)
+{
+    const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        return;
+    }
+    DIR* dir = ::fdopendir(dirFd);
+    if (dir == nullptr) {
+        ::close(dirFd);
+        return;
+    }
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (isTemporaryNameOf(entry->d_name, stem)) {
+            leftovers.emplace_back(entry->d_name);
+        }
+    }
+    for (const std::string& name : leftovers) {
+        const FileDescriptor fd(
+            ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat opened {};
+        struct stat named {};
+        // Locked, it cannot be in use by a running save until this descriptor closes.
+        if (fd.isOpen() && ::fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+            opened.st_uid == ::geteuid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            ::unlinkat(dirFd, name.c_str(), 0);
+        }
+    }
+    ::closedir(dir);
+}
+
+// Whether a sticky directory keeps us from replacing a file that is not ours
+// (only the file's or the directory's owner may).
+bool stickyDirectoryRefuses(const std::string& directory, const struct stat& file)
+{
+    struct stat dir {};
+    const uid_t me = ::geteuid();
+    return me != 0 && ::stat(directory.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && file.st_uid != me &&
+           dir.st_uid != me;
+}
+
+bool directoryRefusesNewFile(int errorNumber)
+{
+    return errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS;
+}
+
 } // namespace
 
 void setWriteFailureAfterBytes(std::optional<std::size_t> bytes)
@@ -147,11 +237,16 @@ WriteResult writeFileAtomically(const std::string& path, const std::function<boo
             return failed(path, EISDIR);
         }
         if (!S_ISREG(st.st_mode)) {
-            return {WriteOutcome::Failed, cannotMessage("write", path, notRegularFileReason)};
+            return {WriteOutcome::Failed, cannotMessage("write", path, notRegularFileReason(st.st_mode))};
         }
         // A file the user may not write stays as it is, as it would for a plain overwrite.
         if (::access(target.c_str(), W_OK) != 0) {
             return failed(path, errno);
+        }
+        if (stickyDirectoryRefuses(directoryOf(target), st)) {
+            return failedWhy(path, EPERM,
+                             "the directory " + directoryOf(target) +
+                                 " is sticky and the file belongs to another user: only its owner may replace it");
         }
         mode = st.st_mode & 07777;
     } else if (errno != ENOENT) {
@@ -162,19 +257,33 @@ WriteResult writeFileAtomically(const std::string& path, const std::function<boo
     if (stem.size() > maxTempStemLength) {
         stem.resize(maxTempStemLength);
     }
+    const std::string directory = directoryOf(target);
+    removeLeftoverTemporaries(directory, stem);
     TemporaryFile temporary;
-    if (const int e = temporary.create(directoryOf(target) + "/." + stem + ".XXXXXX"); e != 0) {
+    if (const int e = temporary.create(directory + "/." + stem + std::string(temporaryMark) + "XXXXXX"); e != 0) {
+        if (directoryRefusesNewFile(e)) {
+            std::string why = "the directory " + directory + " does not allow a new file in it";
+            if (exists) {
+                why += ", and the old file is replaced only by a complete new one written beside it";
+            }
+            return failedWhy(path, e, why);
+        }
         return failed(path, e);
     }
 
     {
         DescriptorOutput buffer(temporary.fd(), failureAfterBytes);
         std::ostream out(&buffer);
-        if (!produce(out)) {
+        const bool produced = produce(out);
+        // A stop signal ends the write like a cancel: the old file stays, the temporary goes.
+        if (!produced || stopRequested()) {
             return {WriteOutcome::Cancelled, {}};
         }
         out.flush();
         if (!buffer.flushAll() || !out.good()) {
+            if (stopRequested()) {
+                return {WriteOutcome::Cancelled, {}};
+            }
             return failed(path, buffer.errorNumber());
         }
     }
@@ -191,13 +300,20 @@ WriteResult writeFileAtomically(const std::string& path, const std::function<boo
     if (const int e = temporary.closeFile(); e != 0) {
         return failed(path, e);
     }
+    if (stopRequested()) {
+        return {WriteOutcome::Cancelled, {}};
+    }
     if (::rename(temporary.name().c_str(), target.c_str()) != 0) {
-        return failed(path, errno);
+        const int e = errno;
+        if (exists && (e == EPERM || e == EACCES)) {
+            return failedWhy(path, e, "the directory " + directory + " does not let the old file be replaced");
+        }
+        return failed(path, e);
     }
     temporary.committed();
 
     // Makes the rename itself durable; the new file is complete either way.
-    const FileDescriptor dir(::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.isOpen()) {
         ::fsync(dir.get());
     }

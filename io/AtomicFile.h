@@ -23,14 +23,19 @@ struct WriteResult {
 
 // Replaces the file `path` with what `produce` writes, or leaves it exactly as
 // it was. The new text goes to a uniquely named temporary file in the same
-// directory (mode 0600 while written), is flushed and synced, and is renamed
-// over the target only when every byte was written. The result keeps the old
+// directory (".NAME.helixbench-XXXXXX", mode 0600 and locked with flock while
+// written), is flushed and synced, and is renamed over the target only when
+// every byte was written. Temporaries of the same name that an earlier save
+// left behind when it was killed (this user's, not locked by a running save)
+// are removed first. The result keeps the old
 // file's permission bits; a new file gets 0666 & ~umask. A symbolic link is
 // followed: the file it points to is replaced and the link stays. A target
 // that exists but is not a regular file (a directory, a device, a FIFO) is
 // refused without being opened, and so is a file the user may not write.
 // `produce` returns false to cancel: the temporary is removed, the outcome is
-// Cancelled. On every failure no temporary file is left behind. Should
+// Cancelled; a stop signal (StopSignal.h) during the write gives Cancelled
+// too. On every failure no temporary file is left behind. When the directory
+// refuses the new file the message says so and names the directory. Should
 // `produce` throw, the temporary is removed and the exception passes on.
 WriteResult writeFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& produce);
 

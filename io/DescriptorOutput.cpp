@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "io/StopSignal.h"
+
 namespace genefiles {
 
 DescriptorOutput::DescriptorOutput(int fd, std::optional<std::size_t> failAfterBytes)
@@ -41,6 +43,11 @@ int DescriptorOutput::sync()
 bool DescriptorOutput::writeAll(const char* data, std::size_t size)
 {
     while (size > 0) {
+        // A stop signal ends the output between blocks; the owner unwinds from there.
+        if (stopRequested()) {
+            errorNumber_ = EINTR;
+            return false;
+        }
         std::size_t chunk = size;
         if (failAfterBytes_) {
             if (written_ >= *failAfterBytes_) {

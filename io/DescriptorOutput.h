@@ -10,7 +10,8 @@ namespace genefiles {
 // An output buffer over an open file descriptor, for a std::ostream. It writes
 // in blocks of 64 KiB, retries interrupted writes and keeps the errno of the
 // first write that failed; after that nothing more is written and the stream
-// goes bad. The descriptor stays open: its owner closes it.
+// goes bad. Once a stop signal has been recorded (StopSignal.h) every write
+// fails with EINTR. The descriptor stays open: its owner closes it.
 class DescriptorOutput final : public std::streambuf {
 public:
     // `failAfterBytes`, when given, makes every write past that many bytes fail

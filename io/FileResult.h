@@ -58,7 +58,8 @@ std::string cannotWriteMessage(std::string_view path, int errorNumber);
 std::string cannotMessage(std::string_view verb, std::string_view path, std::string_view reason);
 
 // The reason given for a path that exists but is neither a regular file nor a
-// directory (a device, a FIFO, a socket).
-inline constexpr std::string_view notRegularFileReason = "Not a regular file";
+// directory, saying what it is: "Is a FIFO, not a regular file" (also a
+// character device, a block device, a socket). `mode` is a stat st_mode.
+std::string notRegularFileReason(unsigned mode);
 
 } // namespace genefiles

@@ -14,7 +14,7 @@ FileResult<ReadableFile> refuse(const std::string& path, const struct stat& st)
     if (S_ISDIR(st.st_mode)) {
         return FileResult<ReadableFile>::failure(cannotReadMessage(path, EISDIR));
     }
-    return FileResult<ReadableFile>::failure(cannotMessage("read", path, notRegularFileReason));
+    return FileResult<ReadableFile>::failure(cannotMessage("read", path, notRegularFileReason(st.st_mode)));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tui/MessageBox.h"
 
+#include <algorithm>
 #include <string>
 
 #include "tui/Controls.h"
@@ -15,10 +16,18 @@ CommandId messageBox(std::string_view text, MessageKind kind)
         return cmCancel;
     }
     const char* title = kind == MessageKind::Error ? "Error" : kind == MessageKind::Warning ? "Warning" : "Information";
-    Dialog box({0, 0, messageBoxWidth, messageBoxHeight}, title);
+    // A text longer than the four lines of the usual box makes it taller, as far
+    // as the desktop allows, so that the reason at its end is not cut off.
+    constexpr int textWidth = messageBoxWidth - 6;
+    constexpr int usualLines = messageBoxHeight - 5;
+    const int lines = static_cast<int>(wrapText(text, textWidth).size());
+    const int room = std::max(0, program->desktopSize().y - messageBoxHeight);
+    const int extra = std::clamp(lines - usualLines, 0, room);
+    const int height = messageBoxHeight + extra;
+    Dialog box({0, 0, messageBoxWidth, height}, title);
     box.centreWithin(program->desktopSize());
-    box.add<StaticText>(Rect{3, 2, messageBoxWidth - 3, messageBoxHeight - 3}, std::string(text));
-    box.add<Button>(Rect{15, 6, 25, 8}, "O~K~", cmOK, true);
+    box.add<StaticText>(Rect{3, 2, messageBoxWidth - 3, height - 3}, std::string(text));
+    box.add<Button>(Rect{15, 6 + extra, 25, 8 + extra}, "O~K~", cmOK, true);
     return program->execView(box);
 }
 

@@ -8,7 +8,8 @@ namespace tui {
 
 enum class MessageKind { Error, Warning, Information };
 
-// A message box, 40 by 9 cells, centred on the desktop, titled "Error",
+// A message box, 40 by 9 cells (taller for a text of more than four lines, up
+// to the desktop's height), centred on the desktop, titled "Error",
 // "Warning" or "Information" by kind, with the text wrapped inside and one
 // "O~K~" button; runs modally through Program::current(). Returns how it ended
 // (cmOK or cmCancel). Without a program it shows nothing and returns cmCancel.

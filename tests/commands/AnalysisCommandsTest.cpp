@@ -454,7 +454,7 @@ TEST_F(AnalysisCommandsTest, UnwritableResultFileIsReportedAndTheOlderFileStays)
              EXPECT_EQ(::mkfifo((root / "pipe.txt").c_str(), 0600), 0);
              return root / "pipe.txt";
          },
-         "Not a regular file", {"pipe.txt"}},
+         "Is a FIFO, not a regular file", {"pipe.txt"}},
         {"the disk full halfway",
          [&] {
              writeBytes(root / "old.txt", "older\r\n");

@@ -176,11 +176,11 @@ TEST_F(GeneCommandsTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
          },
          readOnly + "/gene", readOnly + "/gene.txt", "Permission denied", true},
         {"a link to /dev/full", [&] { std::filesystem::create_symlink("/dev/full", dir.file("full.txt")); },
-         dir.file("full"), dir.file("full.txt"), "Not a regular file"},
+         dir.file("full"), dir.file("full.txt"), "Is a character device, not a regular file"},
         {"a directory", [&] { std::filesystem::create_directory(dir.file("folder.txt")); }, dir.file("folder"),
          dir.file("folder.txt"), "Is a directory"},
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(dir.file("pipe.txt").c_str(), 0600), 0); }, dir.file("pipe"),
-         dir.file("pipe.txt"), "Not a regular file"},
+         dir.file("pipe.txt"), "Is a FIFO, not a regular file"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -124,8 +124,8 @@ TEST(SequenceImportFile, UnreadableFilesGiveAMessageAndABlankBuffer)
     } cases[] = {
         {dir.file("missing.txt"), "Cannot read " + dir.file("missing.txt") + ": No such file or directory"},
         {dir.path().string(), "Cannot read " + dir.path().string() + ": Is a directory"},
-        {fifo, "Cannot read " + fifo + ": Not a regular file"},
-        {"/dev/zero", "Cannot read /dev/zero: Not a regular file"},
+        {fifo, "Cannot read " + fifo + ": Is a FIFO, not a regular file"},
+        {"/dev/zero", "Cannot read /dev/zero: Is a character device, not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

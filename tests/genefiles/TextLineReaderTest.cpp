@@ -130,8 +130,8 @@ TEST(ReadableFile, OpensRegularFilesOnly)
         std::string path;
         std::string message;
     } refused[] = {
-        {fifo, "Cannot read " + fifo + ": Not a regular file"}, // opening it would wait for a writer
-        {"/dev/null", "Cannot read /dev/null: Not a regular file"},
+        {fifo, "Cannot read " + fifo + ": Is a FIFO, not a regular file"}, // opening it would wait for a writer
+        {"/dev/null", "Cannot read /dev/null: Is a character device, not a regular file"},
         {dir.path().string(), "Cannot read " + dir.path().string() + ": Is a directory"},
         {dir.file("missing"), "Cannot read " + dir.file("missing") + ": No such file or directory"},
         {text + "/sub", "Cannot read " + text + "/sub: Not a directory"},

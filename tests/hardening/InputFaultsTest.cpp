@@ -210,7 +210,7 @@ TEST_F(InputFaultsTest, AFileGoneOrSwappedAfterTheDialogIsReportedByTheReader)
     const Swap swaps[] = {
         {"removed", [] {}, "No such file or directory"},
         {"now a directory", [&] { fs::create_directory(name); }, "Is a directory"},
-        {"now a FIFO", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); }, "Not a regular file"},
+        {"now a FIFO", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); }, "Is a FIFO, not a regular file"},
     };
     for (const Swap& swap : swaps) {
         SCOPED_TRACE(swap.name);

@@ -60,8 +60,16 @@ struct OutputFaultsTest : FaultFixture {
         fs::permissions(d + "/locked.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         fs::create_directory(d + "/ro");
         writeBytes(d + "/ro/gene.txt", oldText);
+        writeBytes(d + "/ro/open.txt", oldText);
+        fs::permissions(d + "/ro/open.txt", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                                ~fs::perms::others_exec);
         fs::permissions(d + "/ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        fs::create_directory(d + "/sticky");
+        writeBytes(d + "/sticky/theirs.txt", oldText);
+        fs::permissions(d + "/sticky/theirs.txt", fs::perms::all & ~fs::perms::owner_exec &
+                                                      ~fs::perms::group_exec & ~fs::perms::others_exec);
+        fs::permissions(d + "/sticky", fs::perms::all | fs::perms::sticky_bit);
         fs::create_directory(d + "/odd");
         const std::string odd = (root / "odd" / oddName).string();
         writeBytes(odd, oldText);
@@ -78,15 +86,24 @@ struct OutputFaultsTest : FaultFixture {
             {"a full disk at the last byte", d + "/gene", d + "/gene.txt",
              "Cannot write " + d + "/gene.txt" + noSpace, DiskFull::atLastByte},
             {"a directory", d + "/folder", d + "/folder.txt", "Cannot write " + d + "/folder.txt: Is a directory"},
-            {"a FIFO", d + "/pipe", d + "/pipe.txt", "Cannot write " + d + "/pipe.txt: Not a regular file"},
+            {"a FIFO", d + "/pipe", d + "/pipe.txt", "Cannot write " + d + "/pipe.txt: Is a FIFO, not a regular file"},
             {"a link to /dev/zero", d + "/zero", d + "/zero.txt",
-             "Cannot write " + d + "/zero.txt: Not a regular file"},
+             "Cannot write " + d + "/zero.txt: Is a character device, not a regular file"},
             {"a missing directory", d + "/nodir/gene", d + "/nodir/gene.txt",
              "Cannot find directory (" + d + "/nodir).", DiskFull::no, true},
             {"a file without write permission", d + "/locked", d + "/locked.txt",
              "Cannot write " + d + "/locked.txt: Permission denied", DiskFull::no, false, true},
             {"a directory without write permission", d + "/ro/gene", d + "/ro/gene.txt",
              "Cannot write " + d + "/ro/gene.txt: Permission denied", DiskFull::no, false, true},
+            {"a writable file in a directory without write permission", d + "/ro/open", d + "/ro/open.txt",
+             "Cannot write " + d + "/ro/open.txt: Permission denied (the directory " + d +
+                 "/ro does not allow a new file in it, and the old file is replaced only by a complete new one "
+                 "written beside it)",
+             DiskFull::no, false, true},
+            {"another user's file in a sticky directory", d + "/sticky/theirs", d + "/sticky/theirs.txt",
+             "Cannot write " + d + "/sticky/theirs.txt: Operation not permitted (the directory " + d +
+                 "/sticky is sticky and the file belongs to another user: only its owner may replace it)",
+             DiskFull::no, false, true},
             {"a name with blanks, quotes and non-ASCII bytes", "", odd, ""},
         };
 

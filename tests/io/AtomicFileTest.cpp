@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
+#include <stdexcept>
+
 #include "io/AtomicFile.h"
+#include "io/StopSignal.h"
 #include "tests/support/TemporaryDirectory.h"
 
 using namespace genefiles;
@@ -128,8 +134,8 @@ TEST(AtomicFile, RefusesTargetsThatAreNotRegularFiles)
         std::string path;
         std::string error;
     } cases[] = {
-        {"/dev/full", "Cannot write /dev/full: Not a regular file"},
-        {fifo, "Cannot write " + fifo + ": Not a regular file"}, // opening it would wait for a reader
+        {"/dev/full", "Cannot write /dev/full: Is a character device, not a regular file"},
+        {fifo, "Cannot write " + fifo + ": Is a FIFO, not a regular file"}, // opening it would wait for a reader
         {dir.file("sub"), "Cannot write " + dir.file("sub") + ": Is a directory"},
         {dir.file("none/out.txt"), "Cannot write " + dir.file("none/out.txt") + ": No such file or directory"},
         {"", "Cannot write : No such file or directory"},
@@ -183,9 +189,10 @@ TEST(AtomicFile, ReadOnlyDirectoryOrFileLeavesTheOldFile)
         const char* name;
         mode_t directoryMode;
         mode_t fileMode;
+        bool directoryRefuses;
     } cases[] = {
-        {"read-only directory", 0500, 0600},
-        {"read-only file", 0700, 0400},
+        {"read-only directory", 0500, 0600, true},
+        {"read-only file", 0700, 0400, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,8 +204,93 @@ TEST(AtomicFile, ReadOnlyDirectoryOrFileLeavesTheOldFile)
         const WriteResult result = writeFileAtomically(path, writing("new"));
         ::chmod(dir.path().c_str(), 0700);
         EXPECT_TRUE(result.failed());
-        EXPECT_EQ(result.error, "Cannot write " + path + ": Permission denied");
+        const std::string why = " (the directory " + dir.path().string() +
+                                " does not allow a new file in it, and the old file is replaced only by a "
+                                "complete new one written beside it)";
+        EXPECT_EQ(result.error, "Cannot write " + path + ": Permission denied" + (c.directoryRefuses ? why : ""));
         EXPECT_EQ(readBytes(path), "precious");
+        EXPECT_EQ(dir.entries(), (std::set<std::string>{"out.txt"}));
+    }
+}
+
+// The name a save of out.txt gives its temporary, with `random` standing for mkstemp's six characters.
+static std::string temporaryOf(const std::string& stem, const std::string& random)
+{
+    return "." + stem + ".helixbench-" + random;
+}
+
+TEST(AtomicFile, TheTemporaryIsLockedWhileItIsWritten)
+{
+    TemporaryDirectory dir;
+    bool sawLock = false;
+    const WriteResult result = writeFileAtomically(dir.file("out.txt"), [&](std::ostream& out) {
+        out << "new";
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            EXPECT_EQ(name.rfind(".out.txt.helixbench-", 0), 0u) << name;
+            const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+            EXPECT_GE(fd, 0);
+            sawLock = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            ::close(fd);
+        }
+        return true;
+    });
+    ASSERT_TRUE(result.written()) << result.error;
+    EXPECT_TRUE(sawLock);
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"out.txt"}));
+}
+
+// A save removes what killed saves of the same name left behind, and nothing else.
+TEST(AtomicFile, LeftoverTemporariesOfTheSameNameAreRemovedWhenNotHeld)
+{
+    TemporaryDirectory dir;
+    const std::string leftover = temporaryOf("out.txt", "Ab3xYz");
+    const std::string held = temporaryOf("out.txt", "Held00");
+    const std::string otherName = temporaryOf("other.txt", "Ab3xYz");
+    const std::string otherProgram = ".out.txt.Ab3xYz";
+    const std::string shortRandom = temporaryOf("out.txt", "Ab3xY");
+    const std::string oddCharacter = temporaryOf("out.txt", "Ab3-Yz");
+    const std::string linkName = temporaryOf("out.txt", "Link00");
+    const std::string directoryName = temporaryOf("out.txt", "Dir000");
+    const std::string foreign = temporaryOf("out.txt", "Nobody");
+    for (const std::string& name : {leftover, held, otherName, otherProgram, shortRandom, oddCharacter, foreign}) {
+        writeBytes(dir.file(name), "half a result");
+    }
+    std::filesystem::create_symlink(dir.file("out.txt"), dir.file(linkName));
+    std::filesystem::create_directory(dir.file(directoryName));
+    const bool canChown = ::chown(dir.file(foreign).c_str(), 65534, 65534) == 0;
+    const int holder = ::open(dir.file(held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    const WriteResult result = writeFileAtomically(dir.file("out.txt"), writing("new"));
+    ::close(holder);
+    ASSERT_TRUE(result.written()) << result.error;
+
+    std::set<std::string> expected{"out.txt", held, otherName, otherProgram, shortRandom, oddCharacter, linkName,
+                                   directoryName};
+    if (canChown) {
+        expected.insert(foreign);  // another user's file is never touched
+    }
+    EXPECT_EQ(dir.entries(), expected);
+    EXPECT_EQ(readBytes(dir.file(held)), "half a result");
+}
+
+// A stop signal while the text is produced: the old file stays, the temporary goes.
+TEST(AtomicFile, AStopSignalDuringTheWriteLeavesTheOldFile)
+{
+    for (const std::size_t bytesBeforeSignal : {std::size_t{0}, std::size_t{200000}}) {
+        SCOPED_TRACE(bytesBeforeSignal);
+        TemporaryDirectory dir;
+        writeBytes(dir.file("out.txt"), "precious");
+        const WriteResult result = writeFileAtomically(dir.file("out.txt"), [&](std::ostream& out) {
+            out << std::string(bytesBeforeSignal, 'a');
+            setStopSignalForTesting(SIGTERM);
+            out << std::string(300000, 'b');
+            return true;
+        });
+        setStopSignalForTesting(0);
+        EXPECT_TRUE(result.cancelled()) << result.error;
+        EXPECT_EQ(readBytes(dir.file("out.txt")), "precious");
         EXPECT_EQ(dir.entries(), (std::set<std::string>{"out.txt"}));
     }
 }

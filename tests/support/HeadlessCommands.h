@@ -65,8 +65,17 @@ inline std::string boxText(const std::vector<std::string>& rows, const std::stri
         if (left == std::u32string::npos || right == std::u32string::npos) {
             return {};
         }
+        // A long text makes the box taller: its rows end three above the bottom frame.
+        std::size_t lastRow = top + messageRows;
+        for (std::size_t y = top + 1; y < rows.size(); ++y) {
+            const std::u32string cells = tui::decodeUtf8(rows[y]);
+            if (cells.size() > left && cells[left] == tui::glyph::doubleBottomLeft) {
+                lastRow = y - 3;
+                break;
+            }
+        }
         std::string text;
-        for (std::size_t y = top + 1; y <= top + messageRows && y < rows.size(); ++y) {
+        for (std::size_t y = top + 1; y <= lastRow && y < rows.size(); ++y) {
             const std::u32string cells = tui::decodeUtf8(rows[y]);
             if (cells.size() <= right || cells[left] == tui::glyph::doubleBottomLeft) {
                 break;

@@ -1,0 +1,90 @@
+#include "io/StopSignal.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace genefiles {
+
+namespace {
+
+constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+volatile sig_atomic_t recordedSignal = 0;
+void (*urgent)() = nullptr;
+
+void setCourse(int signalNumber, void (*handler)(int))
+{
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    // No SA_RESTART: a blocking read or wait returns with EINTR and its loop looks at the flag.
+    sa.sa_flags = 0;
+    sigaction(signalNumber, &sa, nullptr);
+}
+
+extern "C" void onStopSignal(int signalNumber)
+{
+    if (recordedSignal == 0) {
+        recordedSignal = signalNumber;
+        return;
+    }
+    // Asked again while still stopping: end now.
+    if (urgent != nullptr) {
+        urgent();
+    }
+    setCourse(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+} // namespace
+
+void catchStopSignals(void (*urgentCleanup)())
+{
+    urgent = urgentCleanup;
+    for (const int s : stopSignals) {
+        // A signal ignored by whoever started us (nohup, a background job) stays ignored.
+        struct sigaction current {};
+        if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+            continue;
+        }
+        setCourse(s, onStopSignal);
+    }
+}
+
+void releaseStopSignals()
+{
+    for (const int s : stopSignals) {
+        struct sigaction current {};
+        if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == onStopSignal) {
+            setCourse(s, SIG_DFL);
+        }
+    }
+}
+
+int stopSignal()
+{
+    return recordedSignal;
+}
+
+void endByStopSignal()
+{
+    const int s = recordedSignal;
+    if (s == 0) {
+        return;
+    }
+    setCourse(s, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, s);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(s);
+    // Only reached if the signal is ignored by an inherited mask we cannot change.
+    _exit(128 + s);
+}
+
+void setStopSignalForTesting(int signalNumber)
+{
+    recordedSignal = signalNumber;
+}
+
+} // namespace genefiles

@@ -1,0 +1,31 @@
+#pragma once
+
+namespace genefiles {
+
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE ask the program to stop. The handler only
+// records the signal; long work (reading, writing, searching) looks at
+// stopRequested() between blocks and unwinds, so its temporaries are removed
+// and the terminal is given back before the process ends by endByStopSignal().
+//
+// A second stop signal while the first is being handled ends the process at
+// once: `urgentCleanup` (async-signal-safe, may be null) runs first, then the
+// signal takes its default course. A signal that was ignored when the program
+// started stays ignored.
+void catchStopSignals(void (*urgentCleanup)() = nullptr);
+
+// Puts the caught signals back to their default course.
+void releaseStopSignals();
+
+// The first stop signal received, or 0.
+int stopSignal();
+inline bool stopRequested() { return stopSignal() != 0; }
+
+// Ends the process the way the recorded signal would have: default course,
+// signal raised again (128 + its number for the parent). Does nothing when no
+// signal was recorded.
+void endByStopSignal();
+
+// Test seam: records `signalNumber` as if it had arrived (0 forgets it).
+void setStopSignalForTesting(int signalNumber);
+
+} // namespace genefiles
