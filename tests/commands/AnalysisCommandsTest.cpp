@@ -19,6 +19,7 @@
 #include "analysis/EnzymeTable.h"
 #include "analysis/RichScanKind.h"
 #include "io/AtomicFile.h"
+#include "tests/hardening/WithoutRootPowers.h"
 #include "tests/support/HeadlessCommands.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/Canvas.h"
@@ -477,14 +478,22 @@ TEST_F(AnalysisCommandsTest, UnwritableResultFileIsReportedAndTheOlderFileStays)
 
 TEST_F(AnalysisCommandsTest, ResultFileInAReadOnlyDirectoryIsReportedAndTheOlderFileStays)
 {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root may write into a read-only directory";
-    }
     const fs::path dir = root / "locked";
     fs::create_directory(dir);
     writeBytes(dir / "old.txt", "older\r\n");
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    expectRefusedMap(*this, dir / "old.txt", "Permission denied");
+    // Root could write into it anyway: the command runs as a user whom the
+    // permissions bind, the owner of the directory.
+    fs::permissions(root, fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec, fs::perm_options::add);
+    hardening::handToUnprivilegedUser(dir);
+    {
+        const hardening::WithoutRootPowers unprivileged;
+        if (!unprivileged.active()) {
+            GTEST_SKIP() << unprivileged.reason();
+        }
+        expectRefusedMap(*this, dir / "old.txt", "Permission denied");
+    }
     EXPECT_EQ(readBytes(dir / "old.txt"), "older\r\n");
     EXPECT_EQ(namesIn(dir), std::set<std::string>{"old.txt"});
 }

@@ -25,11 +25,7 @@ e2e_wait_gone "Change Directory ═"
 
 # Load a Gene, FASTA: the Open dialog opens in genes/.
 e2e_keys M-e l
-if ! e2e_poll 5 e2e_has "Type of Gene to Load?"; then
-    echo "Load a Gene opens no dialog yet: the Open dialog part is skipped" >&2
-    e2e_keys M-x
-    exit 125
-fi
+e2e_wait_for "Type of Gene to Load?"
 e2e_keys Enter
 e2e_wait_for "Open File"
 e2e_wait_for "inner/"

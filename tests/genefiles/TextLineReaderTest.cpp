@@ -8,6 +8,7 @@
 
 #include "io/ReadableFile.h"
 #include "genefiles/TextLineReader.h"
+#include "tests/hardening/WithoutRootPowers.h"
 #include "tests/support/TemporaryDirectory.h"
 
 using namespace genefiles;
@@ -146,10 +147,12 @@ TEST(ReadableFile, OpensRegularFilesOnly)
 
 TEST(ReadableFile, UnreadableFileNamesTheReason)
 {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads any file";
-    }
     TemporaryDirectory dir;
+    hardening::handToUnprivilegedUser(dir.path());
+    const hardening::WithoutRootPowers unprivileged;  // root could read anyway
+    if (!unprivileged.active()) {
+        GTEST_SKIP() << unprivileged.reason();
+    }
     const std::string path = dir.file("secret");
     writeBytes(path, "acgt");
     ::chmod(path.c_str(), 0);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include "io/AtomicFile.h"
 #include "tests/support/HeadlessCommands.h"
+#include "tests/hardening/WithoutRootPowers.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/Keys.h"
 #include "workspace/GeneWorkspace.h"
@@ -53,47 +53,6 @@ inline TreeSnapshot snapshotOf(const fs::path& dir)
     }
     return tree;
 }
-
-// While alive, the process's real and effective ids are those of the user
-// "nobody", so that file permissions apply even when the tests run as root
-// (root could read and write anything). The saved id stays root, so the
-// destructor can take the ids back. active() is false where ids cannot change.
-class WithoutRootPowers {
-public:
-    WithoutRootPowers()
-    {
-        if (::geteuid() != 0) {
-            active_ = true;
-            return;
-        }
-        const passwd* user = ::getpwnam("nobody");
-        const uid_t uid = user != nullptr ? user->pw_uid : 65534;
-        const gid_t gid = user != nullptr ? user->pw_gid : 65534;
-        if (::setresgid(gid, gid, 0) != 0) {
-            return;
-        }
-        if (::setresuid(uid, uid, 0) != 0) {
-            ::setresgid(0, 0, 0);
-            return;
-        }
-        active_ = dropped_ = true;
-    }
-    ~WithoutRootPowers()
-    {
-        if (dropped_) {
-            EXPECT_EQ(::setresuid(0, 0, 0), 0);
-            EXPECT_EQ(::setresgid(0, 0, 0), 0);
-        }
-    }
-    WithoutRootPowers(const WithoutRootPowers&) = delete;
-    WithoutRootPowers& operator=(const WithoutRootPowers&) = delete;
-
-    bool active() const { return active_; }
-
-private:
-    bool active_ = false;
-    bool dropped_ = false;
-};
 
 // A headless program with fresh program-wide values, a filled workspace and a
 // scratch directory (readable by everyone, the current directory during the

@@ -11,6 +11,7 @@
 
 #include "io/AtomicFile.h"
 #include "io/StopSignal.h"
+#include "tests/hardening/WithoutRootPowers.h"
 #include "tests/support/TemporaryDirectory.h"
 
 using namespace genefiles;
@@ -182,9 +183,6 @@ TEST(AtomicFile, FollowsSymbolicLinks)
 
 TEST(AtomicFile, ReadOnlyDirectoryOrFileLeavesTheOldFile)
 {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root ignores permissions";
-    }
     const struct {
         const char* name;
         mode_t directoryMode;
@@ -197,6 +195,11 @@ TEST(AtomicFile, ReadOnlyDirectoryOrFileLeavesTheOldFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
+        hardening::handToUnprivilegedUser(dir.path());
+        const hardening::WithoutRootPowers unprivileged;  // root could write anyway
+        if (!unprivileged.active()) {
+            GTEST_SKIP() << unprivileged.reason();
+        }
         const std::string path = dir.file("out.txt");
         writeBytes(path, "precious");
         ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
