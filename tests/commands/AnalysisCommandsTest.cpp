@@ -492,7 +492,10 @@ TEST_F(AnalysisCommandsTest, ResultFileInAReadOnlyDirectoryIsReportedAndTheOlder
         if (!unprivileged.active()) {
             GTEST_SKIP() << unprivileged.reason();
         }
-        expectRefusedMap(*this, dir / "old.txt", "Permission denied");
+        expectRefusedMap(*this, dir / "old.txt",
+                         "Permission denied (the directory " + dir.string() +
+                             " does not allow a new file in it, and the old file is replaced only by a complete "
+                             "new one written beside it)");
     }
     EXPECT_EQ(readBytes(dir / "old.txt"), "older\r\n");
     EXPECT_EQ(namesIn(dir), std::set<std::string>{"old.txt"});
