@@ -9,6 +9,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -268,43 +269,15 @@ __attribute__((target("avx2"))) std::size_t takeNumberedLinesAvx2(const char*& p
 }
 #endif
 
-// Where the bytes come from: a descriptor or a stream.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    // Bytes read into `into` (0 at the end of the data), or -1 with `error` set.
-    virtual std::ptrdiff_t read(char* into, std::size_t size, int& error) = 0;
-};
-
-class DescriptorSource final : public ByteSource {
-public:
-    explicit DescriptorSource(int fd) : fd_(fd) {}
-    std::ptrdiff_t read(char* into, std::size_t size, int& error) override
-    {
-        for (;;) {
-            const ssize_t got = ::read(fd_, into, size);
-            if (got >= 0) {
-                return got;
-            }
-            if (errno != EINTR) {
-                error = errno;
-                return -1;
-            }
-        }
-    }
-
-private:
-    int fd_;
-};
-
-class StreamSource final : public ByteSource {
+// A stream as a source of bytes.
+class StreamSource final : public genefiles::ByteSource {
 public:
     explicit StreamSource(std::istream& in) : in_(in) {}
-    std::ptrdiff_t read(char* into, std::size_t size, int& error) override
+    std::ptrdiff_t read(char* into, std::size_t size) override
     {
         if (!in_.good()) {
             if (in_.bad()) {
-                error = EIO;
+                failWith(EIO);
                 return -1;
             }
             return 0;
@@ -312,14 +285,17 @@ public:
         in_.read(into, static_cast<std::streamsize>(size));
         const std::streamsize got = in_.gcount();
         if (in_.bad()) {
-            error = EIO;
+            failWith(EIO);
             return -1;
         }
+        consumed_ += static_cast<std::uint64_t>(got);
         return static_cast<std::ptrdiff_t>(got);
     }
+    std::uint64_t bytesConsumed() const override { return consumed_; }
 
 private:
     std::istream& in_;
+    std::uint64_t consumed_ = 0;
 };
 
 // Splits the source into lines by the text rules of the system. One block buffer,
@@ -327,7 +303,7 @@ private:
 // block's end can be moved right before the next block and stay contiguous.
 class BlockLineReader {
 public:
-    BlockLineReader(ByteSource& source, std::uint64_t total, const FlatFileSearchOptions& options,
+    BlockLineReader(genefiles::ByteSource& source, std::uint64_t total, const FlatFileSearchOptions& options,
                     FlatFileSearchReport& report)
         : source_(source),
           total_(total),
@@ -379,6 +355,30 @@ public:
     }
 
     bool stopped() const { return report_.end != FlatFileSearchEnd::completed; }
+
+    // True once a Ctrl-Z has ended the text.
+    bool endMarkFound() const { return endMarkFound_; }
+
+    // Reads the next line as a sequence line: hands every piece of the whole
+    // line, however long, to `take` in order, unless the line begins with "//"
+    // (which contributes no letters). Returns the line's first 80 characters
+    // at most, for the prefix tests; valid until the next read.
+    template <typename Take>
+    [[gnu::always_inline]] std::string_view readSequenceLine(Take&& take)
+    {
+        if (pos_ != end_) {
+            const char* lineEnd = findLineEnd(pos_, end_);
+            if (lineEnd != end_ && *lineEnd != ctrlZ) {
+                const std::string_view whole{pos_, static_cast<std::size_t>(lineEnd - pos_)};
+                passLineEnd(lineEnd);
+                if (!startsWith(whole, entryEndPrefix)) {
+                    take(whole);
+                }
+                return whole.substr(0, std::min(whole.size(), maxLineLength));
+            }
+        }
+        return readSplitSequenceLine(take);
+    }
 
     // Passes whole lines that do not begin with `prefix`, as atEnd() and
     // readLine() would one by one; stops before a line that does, or before a
@@ -448,6 +448,7 @@ private:
     {
         end_ = at;
         sourceDone_ = true;
+        endMarkFound_ = true;
     }
 
     // A line that the block's end or a Ctrl-Z cuts, or the end of the data.
@@ -484,6 +485,55 @@ private:
         }
     }
 
+    // A sequence line that the block's end or a Ctrl-Z cuts, or the end of the
+    // data. Only whether the line begins with "//" has to wait for its first
+    // two characters; every other piece goes to `take` as soon as it is read.
+    template <typename Take>
+    [[gnu::noinline]] std::string_view readSplitSequenceLine(Take& take)
+    {
+        if (atEnd()) {
+            return {};
+        }
+        std::size_t headLength = 0;
+        bool decided = false;
+        bool letters = false;
+        const char* from = pos_;
+        for (;;) {
+            const char* lineEnd = findLineEnd(from, end_);
+            if (lineEnd != end_ && *lineEnd == ctrlZ) {
+                endData(lineEnd);
+            }
+            const std::string_view piece{from, static_cast<std::size_t>(lineEnd - from)};
+            const std::size_t headBefore = headLength;
+            const std::size_t toHead = std::min(piece.size(), maxLineLength - headLength);
+            std::memcpy(head_.data() + headLength, piece.data(), toHead);
+            headLength += toHead;
+            const bool lineDone = lineEnd != end_ || sourceDone_;
+            if (decided) {
+                if (letters) {
+                    take(piece);
+                }
+            } else if (headLength >= 2 || lineDone) {
+                decided = true;
+                letters = !startsWith(std::string_view{head_.data(), headLength}, entryEndPrefix);
+                if (letters) {
+                    take(std::string_view{head_.data(), headBefore}); // at most one character held back
+                    take(piece);
+                }
+            }
+            if (lineEnd != end_) {
+                passLineEnd(lineEnd);
+                return {head_.data(), headLength};
+            }
+            if (sourceDone_) {
+                pos_ = end_; // a last line without a line end
+                return {head_.data(), headLength};
+            }
+            refill();
+            from = blockStart_;
+        }
+    }
+
     // Replaces the block with the next bytes of the source.
     void refill()
     {
@@ -491,11 +541,11 @@ private:
         if (sourceDone_) {
             return;
         }
-        int error = 0;
-        const std::ptrdiff_t got = source_.read(blockStart_, blockSize_, error);
+        const std::ptrdiff_t got = source_.read(blockStart_, blockSize_);
         if (got < 0) {
             report_.end = FlatFileSearchEnd::readFailed;
-            report_.errorNumber = error;
+            report_.errorNumber = source_.errorNumber();
+            report_.damage = source_.damage();
             sourceDone_ = true;
             return;
         }
@@ -507,7 +557,7 @@ private:
         end_ = blockStart_ + got;
         if (options_.progress && report_.bytesRead - lastProgress_ >= options_.progressInterval) {
             lastProgress_ = report_.bytesRead;
-            if (!options_.progress(report_.bytesRead, total_)) {
+            if (!options_.progress(source_.bytesConsumed(), total_)) {
                 report_.end = FlatFileSearchEnd::cancelled;
                 sourceDone_ = true;
                 end_ = blockStart_;
@@ -525,7 +575,7 @@ private:
         return storage + (maxLineLength + (blockAlignment - front % blockAlignment) % blockAlignment);
     }
 
-    ByteSource& source_;
+    genefiles::ByteSource& source_;
     std::uint64_t total_;
     const FlatFileSearchOptions& options_;
     FlatFileSearchReport& report_;
@@ -538,19 +588,36 @@ private:
     const bool avx2_ = cpuHasAvx2();
 #endif
     bool sourceDone_ = false;
+    bool endMarkFound_ = false;
     bool pendingLf_ = false; // a CR ended the last block: an LF opening the next belongs to that line end
     std::uint64_t lastProgress_ = 0;
+    // The first characters of a sequence line cut by the block's end, with
+    // room for the 16-byte loads of the letter filter.
+    std::array<char, maxLineLength + 16> head_{};
 };
 
 // The entry loop: finds each entry, collects its letters and searches them.
+// By default an entry's letters are those of its first 231 sequence lines, at
+// most 14000, collected in a SequenceBuffer. With whole entries every letter
+// counts: they are collected in a chunk that is searched whenever it is full,
+// keeping the last letters that a match could still start in.
 class EntrySearch {
 public:
     EntrySearch(BlockLineReader& reader, std::string_view pattern, const FlatFileMatchVisitor& visit,
-                workspace::SequenceBuffer& work, FlatFileSearchReport& report)
-        : reader_(reader), pattern_(pattern), visit_(visit), work_(work), report_(report)
+                workspace::SequenceBuffer& work, bool wholeEntries, FlatFileSearchReport& report)
+        : reader_(reader), pattern_(pattern), visit_(visit), report_(report), whole_(wholeEntries)
     {
-        positions_.reserve(workCapacity + 1);
-        work_.clear();
+        if (whole_) {
+            capacity_ = std::max<std::size_t>(wholeChunk, 4 * pattern.size() + 256);
+            ownCells_.reset(new char[capacity_]);
+            cells_ = ownCells_.get();
+            std::memset(cells_, ' ', capacity_);
+        } else {
+            work.clear();
+            cells_ = work.data();
+            capacity_ = workCapacity;
+        }
+        positions_.reserve(capacity_ + 1);
     }
 
     void run()
@@ -560,9 +627,13 @@ public:
     }
 
 private:
+    static constexpr std::size_t wholeChunk = 64 * 1024;
+    static constexpr int lastLine = (lineLimitProduct - 1) / basesPerLine; // 231
+
     void searchEntries()
     {
         std::string_view line = reader_.readLine();
+        const auto take = [this](std::string_view piece) { keepLetters(piece); };
         for (;;) {
             // The end test may refill the block under `line`: keep a LOCUS line first.
             bool locusFound = keepLocusLine(line);
@@ -587,34 +658,54 @@ private:
                 line = reader_.readLine();
             } while (!startsWith(line, originPrefix));
 
-            filled_ = 0; // the cells behind the new letters are blanked once the entry is read
+            startEntry();
             bool dataEnded = false;
+            bool lineLimitReached = false;
             for (int number = 1;; ++number) {
                 number += takeNumberedLines(number);
                 if (reader_.atEnd()) {
                     dataEnded = true;
                     break;
                 }
-                line = reader_.readLine();
-                if (startsWith(line, entryEndPrefix) || number * basesPerLine >= lineLimitProduct) {
+                if (!whole_ && number * basesPerLine >= lineLimitProduct) {
+                    line = reader_.readLine(); // contributes no letters
+                    lineLimitReached = !startsWith(line, entryEndPrefix);
                     break;
                 }
-                keepLetters(line);
+                line = reader_.readSequenceLine(take);
+                if (startsWith(line, entryEndPrefix)) {
+                    break;
+                }
             }
             restoreBlanks();
-            if (reader_.stopped() || !searchEntry() || dataEnded) {
-                return;
-            }
-            // Skips the rest of an entry cut short by the line limit.
-            while (!startsWith(line, entryEndPrefix)) {
-                reader_.skipLinesWithout(entryEndPrefix);
+            // Skips the rest of an entry cut short by the line limit, noting
+            // whether any letter was left unread there.
+            bool lettersLeft = lineLimitReached && hasLetter(line);
+            const bool searched = !reader_.stopped() && searchEntry();
+            while (searched && !dataEnded && !startsWith(line, entryEndPrefix)) {
+                if (lettersLeft) {
+                    reader_.skipLinesWithout(entryEndPrefix);
+                }
                 if (reader_.atEnd()) {
-                    return;
+                    break;
                 }
                 line = reader_.readLine();
+                lettersLeft = lettersLeft || (!startsWith(line, entryEndPrefix) && hasLetter(line));
+            }
+            if (lettersLeft || lettersDropped_) {
+                ++report_.entriesCut;
+            }
+            if (!searched || dataEnded || reader_.atEnd()) {
+                return;
             }
             line = reader_.readLine();
         }
+    }
+
+    static bool hasLetter(std::string_view line)
+    {
+        const auto& table = genefiles::sequenceLetterTable;
+        return std::any_of(line.begin(), line.end(), [&](char c) { return table[static_cast<unsigned char>(c)] != 0; });
     }
 
     bool keepLocusLine(std::string_view line)
@@ -627,34 +718,73 @@ private:
         return true;
     }
 
+    void startEntry()
+    {
+        filled_ = 0; // the cells behind the new letters are blanked once the entry is read
+        base_ = 0;
+        lettersDropped_ = false;
+    }
+
     // Takes the lines of the usual numbered shape from sequence line `number`
     // on, as far as the line limit and the buffer's room allow; returns how
     // many were taken.
     int takeNumberedLines(int number)
     {
-        constexpr int lastLine = (lineLimitProduct - 1) / basesPerLine; // 231
         constexpr std::size_t storeOverrun = 6;
-        if (number > lastLine || filled_ + basesPerLine + storeOverrun > workCapacity) {
-            return 0;
+        std::size_t total = 0;
+        for (;;) {
+            if ((!whole_ && number > lastLine) || lettersDropped_) {
+                return static_cast<int>(total);
+            }
+            if (filled_ + basesPerLine + storeOverrun > capacity_) {
+                if (!whole_) {
+                    return static_cast<int>(total);
+                }
+                searchChunk();
+                continue;
+            }
+            const std::size_t room = (capacity_ - filled_ - storeOverrun) / basesPerLine;
+            const std::size_t maxLines =
+                whole_ ? room : std::min(room, static_cast<std::size_t>(lastLine - number + 1));
+            const std::size_t taken = reader_.takeNumberedLines(cells_ + filled_, maxLines);
+            if (taken != 0) {
+                filled_ += taken * basesPerLine;
+                dirty_ = std::max(dirty_, filled_ + storeOverrun);
+            }
+            total += taken;
+            number += static_cast<int>(taken);
+            if (taken < maxLines || !whole_) {
+                return static_cast<int>(total);
+            }
         }
-        const std::size_t room = (workCapacity - filled_ - storeOverrun) / basesPerLine;
-        const std::size_t maxLines = std::min(room, static_cast<std::size_t>(lastLine - number + 1));
-        const std::size_t taken = reader_.takeNumberedLines(work_.data() + filled_, maxLines);
-        if (taken != 0) {
-            filled_ += taken * basesPerLine;
-            dirty_ = std::max(dirty_, filled_ + storeOverrun);
-        }
-        return static_cast<int>(taken);
     }
 
-    // Stores the sequence letters of a line, lower-cased, from the write
-    // position; none beyond the buffer's capacity. Cells behind the write
-    // position may be left dirty (up to dirty_) until restoreBlanks().
-    void keepLetters(std::string_view line)
+    // Stores the sequence letters of a piece of a line, lower-cased, from the
+    // write position. By default none goes beyond the buffer's capacity (and
+    // the entry is noted as cut); with whole entries a full chunk is searched
+    // and the rest goes on. Cells behind the write position may be left dirty
+    // (up to dirty_) until restoreBlanks().
+    void keepLetters(std::string_view piece)
     {
-        char* cells = work_.data();
+        constexpr std::size_t partSize = 4096;
+        while (!piece.empty()) {
+            const std::string_view part = piece.substr(0, partSize);
+            piece.remove_prefix(part.size());
+            if (whole_ && filled_ + part.size() + 16 > capacity_) {
+                searchChunk();
+            }
+            keepLettersOf(part);
+        }
+    }
+
+    void keepLettersOf(std::string_view line)
+    {
+        if (lettersDropped_) {
+            return;
+        }
+        char* cells = cells_;
 #if defined(__SSE2__)
-        if (filled_ + line.size() + 16 <= workCapacity) {
+        if (filled_ + line.size() + 16 <= capacity_) {
             // Runs of letters are found from a bit mask of the line and copied
             // 16 bytes at a time; a copy may write up to 16 cells past the run,
             // which the next run or restoreBlanks() overwrites.
@@ -666,8 +796,9 @@ private:
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(v, caseBit));
             };
             const std::uint64_t low = letterMask(text, std::min<std::size_t>(line.size(), 64));
-            const std::uint64_t high = line.size() > 64 ? letterMask(text + 64, line.size() - 64) : 0;
-            if (low == numberedLineLow && high == numberedLineHigh) {
+            const std::uint64_t high =
+                line.size() > 64 ? letterMask(text + 64, std::min<std::size_t>(line.size() - 64, 64)) : 0;
+            if (line.size() <= 128 && low == numberedLineLow && high == numberedLineHigh) {
                 // The usual line: a position number and six groups of ten bases.
                 for (std::size_t group = 0; group < 6; ++group) {
                     copy16(out + 10 * group, text + 10 + 11 * group);
@@ -675,7 +806,9 @@ private:
                 out += 60;
             } else {
                 for (std::size_t base = 0; base < line.size(); base += 64) {
-                    std::uint64_t mask = base == 0 ? low : high;
+                    std::uint64_t mask = base == 0    ? low
+                                         : base == 64 ? high
+                                                      : letterMask(text + base, std::min<std::size_t>(line.size() - base, 64));
                     while (mask != 0) {
                         const int start = std::countr_zero(mask);
                         const int length = std::countr_one(mask >> start);
@@ -696,7 +829,11 @@ private:
         const auto& table = genefiles::sequenceLetterTable;
         for (const char c : line) {
             const char image = table[static_cast<unsigned char>(c)];
-            if (image != 0 && filled_ < workCapacity) {
+            if (image != 0) {
+                if (filled_ == capacity_) {
+                    lettersDropped_ = true; // whole entries never get here: their chunk had room
+                    break;
+                }
                 cells[filled_++] = image;
             }
         }
@@ -727,19 +864,26 @@ private:
     // Puts blanks back behind the entry's letters.
     void restoreBlanks()
     {
-        const std::size_t end = std::min(dirty_, workCapacity);
+        const std::size_t end = std::min(dirty_, capacity_);
         if (end > filled_) {
-            std::memset(work_.data() + filled_, ' ', end - filled_);
+            std::memset(cells_ + filled_, ' ', end - filled_);
         }
         dirty_ = filled_;
     }
 
-    bool searchEntry()
+    // Reports the matches among the letters collected so far, their positions
+    // counted from the entry's first base; false when the visitor refused them.
+    bool reportMatches()
     {
-        ++report_.entriesSearched;
-        findMatches({work_.data(), filled_}, pattern_, positions_);
+        restoreBlanks();
+        findMatches({cells_, filled_}, pattern_, positions_);
         if (positions_.empty()) {
             return true;
+        }
+        if (base_ != 0) {
+            for (int& position : positions_) {
+                position += static_cast<int>(base_);
+            }
         }
         report_.matches += positions_.size();
         if (!visit_({locus_.data(), locusLength_}, positions_)) {
@@ -749,19 +893,52 @@ private:
         return true;
     }
 
+    // With whole entries: searches a full chunk, then keeps its last letters,
+    // in which a match may start that the next letters complete.
+    void searchChunk()
+    {
+        if (!chunkOk_) {
+            filled_ = 0; // the output already failed: nothing more is reported
+            return;
+        }
+        chunkOk_ = reportMatches();
+        const std::size_t keep = std::min(filled_, pattern_.empty() ? 0 : pattern_.size() - 1);
+        std::memmove(cells_, cells_ + filled_ - keep, keep);
+        base_ += filled_ - keep;
+        filled_ = keep; // the cells behind it are stale up to dirty_, the old fill
+        // Positions are counted in an int: an entry longer than that is cut there.
+        if (base_ > static_cast<std::size_t>(std::numeric_limits<int>::max()) - capacity_) {
+            lettersDropped_ = true;
+        }
+    }
+
+    bool searchEntry()
+    {
+        ++report_.entriesSearched;
+        const bool ok = chunkOk_ && reportMatches();
+        chunkOk_ = true;
+        return ok;
+    }
+
     BlockLineReader& reader_;
     std::string_view pattern_;
     const FlatFileMatchVisitor& visit_;
-    workspace::SequenceBuffer& work_;
     FlatFileSearchReport& report_;
+    const bool whole_;
+    std::unique_ptr<char[]> ownCells_;
+    char* cells_ = nullptr;
+    std::size_t capacity_ = 0;
     std::array<char, maxLineLength> locus_{};
     std::size_t locusLength_ = 0;
     std::size_t filled_ = 0;
     std::size_t dirty_ = 0; // cells from filled_ up to here may hold stale bytes
+    std::size_t base_ = 0;  // letters of the entry before cells_[0] (whole entries)
+    bool lettersDropped_ = false;
+    bool chunkOk_ = true;
     std::vector<int> positions_;
 };
 
-FlatFileSearchReport runSearch(ByteSource& source, std::uint64_t total, std::string_view pattern,
+FlatFileSearchReport runSearch(genefiles::ByteSource& source, std::uint64_t total, std::string_view pattern,
                                const FlatFileMatchVisitor& visit, const FlatFileSearchOptions& options)
 {
     FlatFileSearchReport report;
@@ -772,8 +949,10 @@ FlatFileSearchReport runSearch(ByteSource& source, std::uint64_t total, std::str
         ownWork = std::make_unique<workspace::SequenceBuffer>();
         work = ownWork.get();
     }
-    EntrySearch search(reader, pattern, visit, *work, report);
+    EntrySearch search(reader, pattern, visit, *work, options.wholeEntries, report);
     search.run();
+    report.endMarkFound = reader.endMarkFound();
+    report.bytesConsumed = source.bytesConsumed();
     return report;
 }
 
@@ -795,8 +974,14 @@ FlatFileSearchReport scanFlatFile(int fd, std::string_view pattern, const FlatFi
     if (total == 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         total = static_cast<std::uint64_t>(info.st_size);
     }
-    DescriptorSource source(fd);
-    return runSearch(source, total, pattern, visit, options);
+    const std::unique_ptr<genefiles::ByteSource> source = genefiles::openByteSource(fd);
+    return runSearch(*source, total, pattern, visit, options);
+}
+
+FlatFileSearchReport scanFlatFile(genefiles::ByteSource& source, std::string_view pattern,
+                                  const FlatFileMatchVisitor& visit, const FlatFileSearchOptions& options)
+{
+    return runSearch(source, options.totalBytes, pattern, visit, options);
 }
 
 FlatFileSearchReport scanFlatFile(std::istream& in, std::string_view pattern, const FlatFileMatchVisitor& visit,

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "io/ByteSource.h"
 #include "workspace/SequenceBuffer.h"
 
 namespace analysis {
@@ -23,21 +24,27 @@ enum class FlatFileSearchEnd {
 struct FlatFileSearchReport {
     FlatFileSearchEnd end = FlatFileSearchEnd::completed;
     int errorNumber = 0;                // errno of a read failure (EIO for a stream), else 0
-    std::uint64_t bytesRead = 0;        // bytes taken from the source
+    std::string_view damage;            // why compressed input could not be decompressed, else empty
+    std::uint64_t bytesRead = 0;        // bytes taken from the source (decompressed)
+    std::uint64_t bytesConsumed = 0;    // bytes taken from the file itself (compressed, for gzip)
     std::uint64_t entriesSearched = 0;  // entries whose letters were searched
+    std::uint64_t entriesCut = 0;       // of these, entries with letters past the line limit or 14000
     std::uint64_t matches = 0;          // occurrences found in all of them
+    bool endMarkFound = false;          // a Ctrl-Z ended the text before the end of the data
 
     bool ok() const { return end == FlatFileSearchEnd::completed; }
 };
 
-// Called with (bytes read so far, total bytes or 0 when unknown) about every
-// progressInterval bytes; returning false stops the search (cancelled).
+// Called with (bytes taken from the file so far, compressed ones for gzip input;
+// total bytes or 0 when unknown) about every progressInterval bytes read;
+// returning false stops the search (cancelled).
 using FlatFileProgress = std::function<bool(std::uint64_t bytesDone, std::uint64_t totalBytes)>;
 
-// Called once for each searched entry that holds the pattern, with the entry's
+// Called for each searched entry that holds the pattern, with the entry's
 // LOCUS line (its first 80 characters, without line end) and the 1-based
-// positions of the occurrences, ascending. Both views are valid only during the
-// call. Returning false stops the search (outputFailed).
+// positions of the occurrences, ascending: once per entry, or, with whole
+// entries, once for each chunk of the entry that holds some. Both views are
+// valid only during the call. Returning false stops the search (outputFailed).
 using FlatFileMatchVisitor = std::function<bool(std::string_view locusLine, std::span<const int> positions)>;
 
 struct FlatFileSearchOptions {
@@ -46,6 +53,7 @@ struct FlatFileSearchOptions {
     std::uint64_t totalBytes = 0;                    // 0: the size of a regular file behind a descriptor, else unknown
     std::size_t blockSize = 1u << 20;                // bytes per read from the source (at least 1)
     workspace::SequenceBuffer* work = nullptr;       // the entry's bases are collected here; none: a buffer of the search's own
+    bool wholeEntries = false;                       // every letter of each entry, with no line limit (work unused)
 };
 
 // Searches a multi-entry GenBank flat file for `pattern` (as given by
@@ -55,15 +63,19 @@ struct FlatFileSearchOptions {
 // An entry starts at a line beginning "LOCUS" and seven blanks; its letters are
 // those of the lines after the next line beginning "ORIGIN", up to a line
 // beginning "//" and at most the first 231 of them, lower-cased, only a c g t u
-// kept, at most 14000. An entry without ORIGIN runs on into the next one, and
-// the letters of a last entry cut off before its "//" are still searched. Lines
-// outside entries are skipped; nothing in the file is an error.
-// The descriptor is read with read(2) and stays open; the stream is read with
-// read() and must be in binary mode.
+// kept, at most 14000 (with wholeEntries: all of them). A sequence line gives
+// the letters of the whole line, however long. An entry without ORIGIN runs on
+// into the next one, and the letters of a last entry cut off before its "//"
+// are still searched. Lines outside entries are skipped; nothing in the file
+// is an error.
+// The descriptor is read with read(2), decompressed when it holds gzip data,
+// and stays open; the stream is read with read() and must be in binary mode.
 FlatFileSearchReport scanFlatFile(int fd, std::string_view pattern, const FlatFileMatchVisitor& visit,
                                   const FlatFileSearchOptions& options = {});
 FlatFileSearchReport scanFlatFile(std::istream& in, std::string_view pattern, const FlatFileMatchVisitor& visit,
                                   const FlatFileSearchOptions& options = {});
+FlatFileSearchReport scanFlatFile(genefiles::ByteSource& source, std::string_view pattern,
+                                  const FlatFileMatchVisitor& visit, const FlatFileSearchOptions& options = {});
 
 // The flat-file result lines of one entry: for each position, the LOCUS line,
 // the position in decimal and a line of one blank, each ending in CR LF.

@@ -27,6 +27,7 @@ requirements=(
     "has_library ncurses.h ncursesw|libncurses-dev"
     "has_library gtest/gtest.h gtest|libgtest-dev"
     "has_library CLI/CLI.hpp|libcli11-dev"
+    "has_library isa-l/igzip_lib.h isal|libisal-dev"
 )
 
 missing=()

@@ -75,7 +75,7 @@ std::vector<std::string> referenceLines(const std::string& text)
         while (j < end && text[j] != '\r' && text[j] != '\n') {
             ++j;
         }
-        lines.push_back(text.substr(i, std::min<std::size_t>(j - i, 80)));
+        lines.push_back(text.substr(i, j - i)); // whole: sequence lines give all their letters
         i = (j + 1 < end && text[j] == '\r' && text[j + 1] == '\n') ? j + 2 : j + 1;
     }
     return lines;
@@ -89,7 +89,7 @@ std::string referenceSearch(const std::string& text, const std::string& pattern)
     auto readLine = [&] { return atEnd() ? std::string() : lines[next++]; };
     auto begins = [](const std::string& line, const std::string& prefix) { return line.rfind(prefix, 0) == 0; };
     std::string out;
-    std::string locus = readLine();
+    std::string locus = readLine().substr(0, 80);
     for (;;) {
         if (atEnd()) {
             return out;
@@ -98,7 +98,7 @@ std::string referenceSearch(const std::string& text, const std::string& pattern)
             if (atEnd()) {
                 return out;
             }
-            locus = readLine();
+            locus = readLine().substr(0, 80);
         }
         std::string line;
         do {
@@ -141,7 +141,7 @@ std::string referenceSearch(const std::string& text, const std::string& pattern)
             }
             line = readLine();
         }
-        locus = readLine();
+        locus = readLine().substr(0, 80);
     }
 }
 
@@ -181,7 +181,7 @@ TEST(FlatFileSearch, TwoEntriesGiveNineLines)
 
 TEST(FlatFileSearch, EntryRules)
 {
-    // Its 81st character would complete gaattc if the line were not cut at 80.
+    // Its 81st character completes gaattc: a sequence line counts whole.
     const std::string hundred = std::string(75, 'c') + "gaattc" + std::string(19, 'g');
     std::vector<std::string> longEntry = {locusA, "ORIGIN"};
     for (int i = 0; i < 240; ++i) {
@@ -219,10 +219,16 @@ TEST(FlatFileSearch, EntryRules)
          hit(locusA, 26)},
         {"empty pattern lists every position", joined({locusA, "ORIGIN", "acg", "//", locusB, "ORIGIN", "//"}), "",
          concat({hit(locusA, 1), hit(locusA, 2), hit(locusA, 3)})},
-        {"line of 100 counts its first 80", joined({locusA, "ORIGIN", hundred, "gg", "//"}), "gaattg",
+        {"line of 100 gives all its letters", joined({locusA, "ORIGIN", hundred, "gg", "//"}), "gaattc",
          hit(locusA, 76)},
-        {"cut past 80 letters", joined({locusA, "ORIGIN", hundred.substr(0, 78) + "aattc", "gaattc", "//"}),
-         "gaattc", hit(locusA, 81)},
+        {"letters past 80 come before the next line's",
+         joined({locusA, "ORIGIN", hundred.substr(0, 78) + "aattc", "gaattc", "//"}), "gaattc", hit(locusA, 84)},
+        {"one line of 20000 letters: its first 14000 are searched",
+         joined({locusA, "ORIGIN", std::string(13990, 'a') + "gaattc" + std::string(6004, 'a') + "gaattc", "//"}),
+         "gaattc", hit(locusA, 13991)},
+        {"a LOCUS line of 100 is written as its first 80",
+         joined({locusA + std::string(30, 'x'), "ORIGIN", "gaattc", "//"}), "gaattc",
+         hit((locusA + std::string(30, 'x')).substr(0, 80), 1)},
         {"only 231 sequence lines, then skip to //", joined(longEntry), "gaattc",
          concat({hit(locusA, 13855), hit(locusB, 1)})},
         {"Ctrl-Z ends the file", joined({locusA, "ORIGIN", "gaattc", "//", locusB, "ORIGIN", "gaa\x1Attc", "//"}),
@@ -250,6 +256,121 @@ TEST(FlatFileSearch, EntryRules)
         EXPECT_EQ(searchText(row.file, row.pattern), joined(row.expected));
         EXPECT_EQ(searchText(row.file, row.pattern, 7), joined(row.expected));
         EXPECT_EQ(referenceSearch(row.file, row.pattern), joined(row.expected));
+    }
+}
+
+// Entries with letters that the search does not read are counted, so the user
+// can be told; with whole entries nothing is left unread.
+TEST(FlatFileSearch, EntriesCutShortAreCounted)
+{
+    auto entry = [](std::vector<std::string> sequence, bool end = true) {
+        std::vector<std::string> lines = {locusA, "ORIGIN"};
+        lines.insert(lines.end(), sequence.begin(), sequence.end());
+        if (end) {
+            lines.push_back("//");
+        }
+        return lines;
+    };
+    auto repeated = [](int count, const std::string& line) { return std::vector<std::string>(count, line); };
+    const std::string sixty(60, 'a');
+    const struct {
+        const char* name;
+        std::string file;
+        std::uint64_t cut;
+    } rows[] = {
+        {"400 sequence lines", joined(entry(repeated(400, sixty))), 1},
+        {"231 lines then //", joined(entry(repeated(231, sixty))), 0},
+        {"a 232nd line without letters", joined(entry(concat({repeated(231, sixty), {"  12 ..."}}))), 0},
+        {"letters two lines past the limit",
+         joined(entry(concat({repeated(231, sixty), {"        ", "   13861 a"}}))), 1},
+        {"one line of 20000 letters", joined(entry({std::string(20000, 'c')})), 1},
+        {"one line of exactly 14000 letters", joined(entry({std::string(14000, 'c')})), 0},
+        {"cut entry at the end of the file without //", joined(entry(repeated(300, sixty), false)), 1},
+        {"two cut entries and a short one",
+         joined(concat({entry(repeated(300, sixty)), entry({"acgt"}), entry(repeated(232, sixty))})), 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const std::size_t block : {7u, 1u << 20}) {
+            FlatFileSearchReport report;
+            searchText(row.file, "x", block, &report);
+            EXPECT_EQ(report.entriesCut, row.cut);
+            std::istringstream in(row.file);
+            FlatFileSearchOptions whole;
+            whole.blockSize = block;
+            whole.wholeEntries = true;
+            const auto wholeReport =
+                analysis::scanFlatFile(in, "x", [](std::string_view, std::span<const int>) { return true; }, whole);
+            EXPECT_EQ(wholeReport.entriesCut, 0u);
+        }
+    }
+}
+
+// --whole-entries: every base of an entry of any length, positions counted over
+// the whole entry, matches across line ends and across the search's chunks.
+TEST(FlatFileSearch, WholeEntriesFindEveryMatch)
+{
+    std::mt19937 random(14);
+    const std::string pattern = "gaattcgg";
+    for (const int length : {100000, 65536 + 3, 7}) {
+        SCOPED_TRACE(length);
+        std::string bases(static_cast<std::size_t>(length), 'a');
+        for (char& c : bases) {
+            c = "acgt"[random() % 4];
+        }
+        // Planted across line ends of 60 and at both ends of the entry.
+        std::vector<std::size_t> planted;
+        for (std::size_t at = 57; at + pattern.size() <= bases.size(); at += 997 * 60 / 7) {
+            planted.push_back(at);
+        }
+        planted.push_back(0);
+        planted.push_back(bases.size() - std::min(bases.size(), pattern.size()));
+        for (const std::size_t at : planted) {
+            bases.replace(at, std::min(pattern.size(), bases.size() - at), pattern.substr(0, bases.size() - at));
+        }
+        std::string expected;
+        for (std::size_t j = 0; j + pattern.size() <= bases.size(); ++j) {
+            if (bases.compare(j, pattern.size(), pattern) == 0) {
+                expected += "LOCUS       BIG\r\n" + std::to_string(j + 1) + "\r\n \r\n";
+            }
+        }
+        // Numbered lines of 60, as NCBI writes them, and a last irregular one.
+        std::vector<std::string> lines = {"LOCUS       BIG", "ORIGIN"};
+        for (std::size_t i = 0; i < bases.size(); i += 60) {
+            std::string line = std::to_string(i + 1);
+            line.insert(0, 9 - line.size(), ' ');
+            for (std::size_t g = i; g < std::min(i + 60, bases.size()); g += 10) {
+                line += ' ' + bases.substr(g, std::min<std::size_t>(10, bases.size() - g));
+            }
+            lines.push_back(line);
+        }
+        lines.push_back("//");
+        lines.push_back("LOCUS       SMALL");
+        lines.push_back("ORIGIN");
+        lines.push_back("  1 " + pattern);
+        lines.push_back("//");
+        expected += "LOCUS       SMALL\r\n1\r\n \r\n";
+        const std::string file = joined(lines);
+        for (const std::size_t block : {61u, 4096u, 1u << 20}) {
+            std::istringstream in(file);
+            std::ostringstream out;
+            FlatFileSearchOptions options;
+            options.blockSize = block;
+            options.wholeEntries = true;
+            const auto report = analysis::writeFlatFileSearch(in, pattern, out, options);
+            EXPECT_TRUE(report.ok());
+            EXPECT_EQ(out.str(), expected);
+        }
+        // The same bases as one line each: the chunks split lines too.
+        const std::string oneLine = joined({"LOCUS       BIG", "ORIGIN", bases, "//", "LOCUS       SMALL", "ORIGIN",
+                                            "  1 " + pattern, "//"});
+        std::istringstream in(oneLine);
+        std::ostringstream out;
+        FlatFileSearchOptions options;
+        options.blockSize = 1000;
+        options.wholeEntries = true;
+        analysis::writeFlatFileSearch(in, pattern, out, options);
+        EXPECT_EQ(out.str(), expected);
     }
 }
 
@@ -420,7 +541,13 @@ TEST(FlatFileSearch, MatchesReferenceOnRandomFiles)
         const std::string expected = referenceSearch(file, pattern);
         for (const std::size_t block : {1u, 3u, 80u, 81u, 4096u, 1u << 20}) {
             SCOPED_TRACE("block " + std::to_string(block));
-            ASSERT_EQ(searchText(file, pattern, block), expected);
+            const std::string found = searchText(file, pattern, block);
+            if (found != expected) {
+                const auto at = std::mismatch(found.begin(), found.end(), expected.begin(), expected.end());
+                const std::size_t from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(at.first - found.begin() - 100, 0));
+                FAIL() << "differs at byte " << (at.first - found.begin()) << ": found ..." << found.substr(from, 200)
+                       << "... expected ..." << expected.substr(from, 200) << "...";
+            }
         }
     }
 }
@@ -522,7 +649,13 @@ TEST(FlatFileSearch, NumberedLinesMatchReference)
         for (const std::size_t block : {std::size_t{1}, 97 + 7 * step % 80, 180 + 13 * step % 80, std::size_t{4093},
                                         std::size_t{1} << 20}) {
             SCOPED_TRACE("block " + std::to_string(block));
-            ASSERT_EQ(searchText(file, pattern, block), expected);
+            const std::string found = searchText(file, pattern, block);
+            if (found != expected) {
+                const auto at = std::mismatch(found.begin(), found.end(), expected.begin(), expected.end());
+                const std::size_t from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(at.first - found.begin() - 100, 0));
+                FAIL() << "differs at byte " << (at.first - found.begin()) << ": found ..." << found.substr(from, 200)
+                       << "... expected ..." << expected.substr(from, 200) << "...";
+            }
         }
     }
 }

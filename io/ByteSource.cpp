@@ -1,0 +1,340 @@
+#include "io/ByteSource.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include <isa-l/igzip_lib.h>
+
+#include "io/FileResult.h"
+
+namespace genefiles {
+
+namespace {
+
+constexpr unsigned char gzipMagic0 = 0x1f;
+constexpr unsigned char gzipMagic1 = 0x8b;
+
+constexpr std::string_view truncatedReason = "unexpected end of the compressed data";
+constexpr std::string_view brokenReason = "invalid compressed data";
+constexpr std::string_view checksumReason = "checksum error in the compressed data";
+constexpr std::string_view headerReason = "invalid gzip header";
+constexpr std::string_view trailingReason = "unexpected data after the compressed data";
+
+// read(2) that retries after a signal and waits on a non-blocking pipe
+// instead of spinning. -1 with errno set on failure.
+ssize_t readDescriptor(int fd, char* into, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, into, size);
+        if (got >= 0) {
+            return got;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, -1) >= 0 || errno == EINTR) {
+                continue;
+            }
+        }
+        return -1;
+    }
+}
+
+// A descriptor read as it is, after bytes that were read ahead to look at.
+class DescriptorSource final : public ByteSource {
+public:
+    DescriptorSource(int fd, std::string ahead) : fd_(fd), ahead_(std::move(ahead)), consumed_(ahead_.size()) {}
+
+    std::ptrdiff_t read(char* into, std::size_t size) override
+    {
+        if (failed()) {
+            return -1;
+        }
+        std::size_t given = 0;
+        if (!ahead_.empty()) {
+            // The bytes read ahead, and the rest of this read from the descriptor,
+            // so that the blocks a reader sees do not depend on the look ahead.
+            given = std::min(size, ahead_.size());
+            std::memcpy(into, ahead_.data(), given);
+            ahead_.erase(0, given);
+            if (given == size) {
+                return static_cast<std::ptrdiff_t>(given);
+            }
+        }
+        const ssize_t got = readDescriptor(fd_, into + given, size - given);
+        if (got < 0) {
+            failWith(errno != 0 ? errno : EIO);
+            return given > 0 ? static_cast<std::ptrdiff_t>(given) : -1;
+        }
+        consumed_ += static_cast<std::uint64_t>(got);
+        return static_cast<std::ptrdiff_t>(given) + got;
+    }
+
+    std::uint64_t bytesConsumed() const override { return consumed_ - ahead_.size(); }
+
+private:
+    int fd_;
+    std::string ahead_;
+    std::uint64_t consumed_ = 0; // includes the bytes read ahead
+};
+
+class FileRangeSource final : public ByteSource {
+public:
+    FileRangeSource(int fd, std::uint64_t begin, std::uint64_t end) : fd_(fd), next_(begin), begin_(begin), end_(end) {}
+
+    std::ptrdiff_t read(char* into, std::size_t size) override
+    {
+        if (failed()) {
+            return -1;
+        }
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - next_));
+        if (want == 0) {
+            return 0;
+        }
+        for (;;) {
+            const ssize_t got = ::pread(fd_, into, want, static_cast<off_t>(next_));
+            if (got >= 0) {
+                next_ += static_cast<std::uint64_t>(got);
+                if (got == 0) {
+                    next_ = end_; // the file was cut short meanwhile: its end is the end
+                }
+                return got;
+            }
+            if (errno != EINTR) {
+                failWith(errno);
+                return -1;
+            }
+        }
+    }
+
+    std::uint64_t bytesConsumed() const override { return next_ - begin_; }
+
+private:
+    int fd_;
+    std::uint64_t next_;
+    std::uint64_t begin_;
+    std::uint64_t end_;
+};
+
+// gzip input, decompressed with ISA-L straight into the reader's block.
+class GzipSource final : public ByteSource {
+public:
+    GzipSource(int fd, std::string ahead)
+        : fd_(fd), input_(new unsigned char[inputSize]), state_(std::make_unique<inflate_state>())
+    {
+        std::memcpy(input_.get(), ahead.data(), ahead.size());
+        consumed_ = ahead.size();
+        startMember(input_.get(), static_cast<std::uint32_t>(ahead.size()));
+    }
+
+    std::ptrdiff_t read(char* into, std::size_t size) override
+    {
+        if (failed()) {
+            return -1;
+        }
+        std::size_t produced = 0;
+        while (produced == 0 && !finished_) {
+            if (betweenMembers_) {
+                if (!nextMember()) {
+                    break;
+                }
+                continue;
+            }
+            if (state_->avail_in == 0 && !inputEnded_ && !refill()) {
+                return -1;
+            }
+            state_->next_out = reinterpret_cast<std::uint8_t*>(into);
+            state_->avail_out =
+                static_cast<std::uint32_t>(std::min<std::size_t>(size, std::numeric_limits<std::uint32_t>::max()));
+            const int status = isal_inflate(state_.get());
+            produced = static_cast<std::size_t>(reinterpret_cast<char*>(state_->next_out) - into);
+            if (status < 0) {
+                failWith(reasonFor(status));
+                return produced > 0 ? static_cast<std::ptrdiff_t>(produced) : -1;
+            }
+            if (state_->block_state == ISAL_BLOCK_FINISH) {
+                betweenMembers_ = true;
+            } else if (produced == 0 && state_->avail_in == 0 && inputEnded_) {
+                failWith(truncatedReason);
+                return -1;
+            }
+        }
+        if (failed() && produced == 0) {
+            return -1;
+        }
+        return static_cast<std::ptrdiff_t>(produced);
+    }
+
+    std::uint64_t bytesConsumed() const override { return consumed_ - state_->avail_in; }
+
+private:
+    static constexpr std::size_t inputSize = 256 * 1024;
+
+    static std::string_view reasonFor(int status)
+    {
+        switch (status) {
+        case ISAL_INCORRECT_CHECKSUM: return checksumReason;
+        case ISAL_INVALID_WRAPPER:
+        case ISAL_UNSUPPORTED_METHOD: return headerReason;
+        default: return brokenReason;
+        }
+    }
+
+    void startMember(unsigned char* next, std::uint32_t available)
+    {
+        isal_inflate_init(state_.get());
+        state_->crc_flag = ISAL_GZIP;
+        state_->next_in = next;
+        state_->avail_in = available;
+        betweenMembers_ = false;
+    }
+
+    // Reads more compressed bytes once the last are used up; false on a read error.
+    bool refill()
+    {
+        const ssize_t got = readDescriptor(fd_, reinterpret_cast<char*>(input_.get()), inputSize);
+        if (got < 0) {
+            failWith(errno != 0 ? errno : EIO);
+            return false;
+        }
+        if (got == 0) {
+            inputEnded_ = true;
+        }
+        consumed_ += static_cast<std::uint64_t>(got);
+        state_->next_in = input_.get();
+        state_->avail_in = static_cast<std::uint32_t>(got);
+        return true;
+    }
+
+    // After a member: another member, zero padding to the end, or the end.
+    // False when the data ended (finished_) or turned out broken.
+    bool nextMember()
+    {
+        for (;;) {
+            while (state_->avail_in > 0 && *state_->next_in == 0) {
+                ++state_->next_in;
+                --state_->avail_in;
+                seenPadding_ = true;
+            }
+            if (state_->avail_in == 0) {
+                if (inputEnded_) {
+                    finished_ = true;
+                    return false;
+                }
+                if (!refill()) {
+                    return false;
+                }
+                continue;
+            }
+            if (seenPadding_ || *state_->next_in != gzipMagic0) {
+                failWith(trailingReason);
+                return false;
+            }
+            // The inflater parses the member's header, waiting for more input
+            // when the header is not all here yet.
+            startMember(state_->next_in, state_->avail_in);
+            return true;
+        }
+    }
+
+    int fd_;
+    std::unique_ptr<unsigned char[]> input_;
+    std::unique_ptr<inflate_state> state_;
+    std::uint64_t consumed_ = 0;
+    bool inputEnded_ = false;
+    bool betweenMembers_ = false;
+    bool finished_ = false;
+    bool seenPadding_ = false; // zero bytes after a member: nothing else may follow them
+};
+
+} // namespace
+
+std::string sourceFailureMessage(std::string_view name, const ByteSource& source)
+{
+    if (!source.damage().empty()) {
+        std::string message(name);
+        return message.append(" is damaged: ").append(source.damage());
+    }
+    return cannotReadMessage(name, source.errorNumber() != 0 ? source.errorNumber() : EIO);
+}
+
+std::unique_ptr<ByteSource> descriptorSource(int fd)
+{
+    return std::make_unique<DescriptorSource>(fd, std::string());
+}
+
+std::unique_ptr<ByteSource> fileRangeSource(int fd, std::uint64_t begin, std::uint64_t end)
+{
+    return std::make_unique<FileRangeSource>(fd, begin, std::max(begin, end));
+}
+
+bool looksCompressed(std::string_view bytes)
+{
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == gzipMagic0 &&
+           static_cast<unsigned char>(bytes[1]) == gzipMagic1;
+}
+
+std::unique_ptr<ByteSource> openByteSource(int fd, bool* compressed)
+{
+    // The first two bytes decide; a pipe may hand them over one at a time.
+    std::string ahead(2, '\0');
+    std::size_t got = 0;
+    int error = 0;
+    while (got < ahead.size()) {
+        const ssize_t n = readDescriptor(fd, ahead.data() + got, ahead.size() - got);
+        if (n < 0) {
+            error = errno != 0 ? errno : EIO;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ahead.resize(got);
+    const bool gzip = error == 0 && looksCompressed(ahead);
+    if (compressed != nullptr) {
+        *compressed = gzip;
+    }
+    if (gzip) {
+        return std::make_unique<GzipSource>(fd, std::move(ahead));
+    }
+    if (error != 0) {
+        // Reported on the first read, as any other read error.
+        struct Failing final : ByteSource {
+            explicit Failing(int e) { failWith(e); }
+            std::ptrdiff_t read(char*, std::size_t) override { return -1; }
+            std::uint64_t bytesConsumed() const override { return 0; }
+        };
+        return std::make_unique<Failing>(error);
+    }
+    return std::make_unique<DescriptorSource>(fd, std::move(ahead));
+}
+
+SourceStreamBuffer::SourceStreamBuffer(ByteSource& source, std::size_t bufferSize)
+    : source_(source), buffer_(new char[std::max<std::size_t>(bufferSize, 1)]), size_(std::max<std::size_t>(bufferSize, 1))
+{
+    setg(buffer_.get(), buffer_.get(), buffer_.get());
+}
+
+SourceStreamBuffer::int_type SourceStreamBuffer::underflow()
+{
+    if (gptr() < egptr()) {
+        return traits_type::to_int_type(*gptr());
+    }
+    const std::ptrdiff_t got = source_.read(buffer_.get(), size_);
+    if (got <= 0) {
+        return traits_type::eof();
+    }
+    setg(buffer_.get(), buffer_.get(), buffer_.get() + got);
+    return traits_type::to_int_type(*gptr());
+}
+
+} // namespace genefiles

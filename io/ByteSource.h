@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+namespace genefiles {
+
+// Where an input's bytes come from: a plain file or pipe, a part of a file, or
+// a gzip stream decompressed on the way. Readers take their blocks from here
+// and never learn which it is.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+
+    // Reads up to `size` bytes into `into`: the number read, 0 at the end of the
+    // data, or -1 when the input failed (failed() then says how).
+    virtual std::ptrdiff_t read(char* into, std::size_t size) = 0;
+
+    // Bytes taken from the file itself so far: compressed bytes for gzip input,
+    // so that a progress display against the file's size reaches 100 %.
+    virtual std::uint64_t bytesConsumed() const = 0;
+
+    bool failed() const { return errorNumber_ != 0 || !damage_.empty(); }
+    // The errno of a failed read, or 0.
+    int errorNumber() const { return errorNumber_; }
+    // Why compressed data could not be decompressed ("unexpected end of the
+    // compressed data"), or empty.
+    std::string_view damage() const { return damage_; }
+
+protected:
+    void failWith(int errorNumber) { errorNumber_ = errorNumber; }
+    void failWith(std::string_view damage) { damage_ = damage; }
+
+private:
+    int errorNumber_ = 0;
+    std::string_view damage_;
+};
+
+// The message for a failed source: "<name> is damaged: <reason>" for broken
+// compressed data, else "Cannot read <name>: <strerror>".
+std::string sourceFailureMessage(std::string_view name, const ByteSource& source);
+
+// Reads a descriptor (a file, a pipe, a device) with read(2); the caller keeps
+// the descriptor and closes it.
+std::unique_ptr<ByteSource> descriptorSource(int fd);
+
+// Reads bytes [begin, end) of a regular file with pread(2), leaving the file
+// offset alone, so that several sources can read one descriptor at once.
+std::unique_ptr<ByteSource> fileRangeSource(int fd, std::uint64_t begin, std::uint64_t end);
+
+// True when `bytes` begin as a gzip member does (1f 8b).
+bool looksCompressed(std::string_view bytes);
+
+// Reads a descriptor, decompressing it when its first bytes are gzip's magic
+// bytes (whatever its name): one member, several members one after another,
+// or BGZF blocks. Anything else is passed through as it is. Trailing zero bytes
+// after the last member are ignored; any other trailing data, a truncated
+// member, broken deflate data or a wrong checksum fail the source with a
+// reason. The caller keeps the descriptor and closes it. `compressed`, when
+// given, tells which kind was found (reading the first bytes to know it).
+std::unique_ptr<ByteSource> openByteSource(int fd, bool* compressed = nullptr);
+
+// A stream buffer over a source, for readers that take an std::istream. A
+// failed source ends the stream as its end would: ask the source whether it
+// failed and why.
+class SourceStreamBuffer : public std::streambuf {
+public:
+    explicit SourceStreamBuffer(ByteSource& source, std::size_t bufferSize = 64 * 1024);
+
+protected:
+    int_type underflow() override;
+
+private:
+    ByteSource& source_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_;
+};
+
+} // namespace genefiles

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "io/ByteSource.h"
+#include "tests/support/Gzip.h"
+#include "tests/support/TemporaryDirectory.h"
+
+namespace {
+
+using genefiles::ByteSource;
+
+struct ReadAll {
+    std::string bytes;
+    bool failed = false;
+    std::string message;
+    std::uint64_t consumed = 0;
+};
+
+ReadAll readAll(int fd, std::size_t readSize, bool* compressed = nullptr)
+{
+    ReadAll result;
+    const auto source = genefiles::openByteSource(fd, compressed);
+    std::string block(readSize, '\0');
+    for (;;) {
+        const std::ptrdiff_t got = source->read(block.data(), block.size());
+        if (got < 0) {
+            result.failed = true;
+            result.message = genefiles::sourceFailureMessage("f.gz", *source);
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        result.bytes.append(block.data(), static_cast<std::size_t>(got));
+    }
+    result.consumed = source->bytesConsumed();
+    return result;
+}
+
+std::string sampleText(std::size_t size)
+{
+    std::mt19937 random(7);
+    std::string text;
+    while (text.size() < size) {
+        text += "        1 ";
+        for (int i = 0; i < 60; ++i) {
+            text += "acgt"[random() % 4];
+        }
+        text += "\r\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+class ByteSourceTest : public ::testing::Test {
+protected:
+    ReadAll readFile(const std::string& bytes, std::size_t readSize, bool* compressed = nullptr)
+    {
+        const auto path = dir.path() / "input";
+        testsupport::writeBytes(path, bytes);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        EXPECT_GE(fd, 0);
+        ReadAll result = readAll(fd, readSize, compressed);
+        ::close(fd);
+        return result;
+    }
+
+    testsupport::TemporaryDirectory dir;
+};
+
+TEST_F(ByteSourceTest, CompressedFormsGiveThePlainBytes)
+{
+    const std::string text = sampleText(300000);
+    const struct {
+        const char* name;
+        std::string file;
+        bool compressed;
+    } rows[] = {
+        {"plain", text, false},
+        {"one member", testsupport::gzipMember(text), true},
+        {"one member with a file name", testsupport::gzipMember(text, "gbbct1.seq"), true},
+        {"five members", testsupport::gzipMembers(text, 5), true},
+        {"BGZF blocks and the empty last block", testsupport::bgzf(text), true},
+        {"BGZF of small blocks", testsupport::bgzf(text, 1000), true},
+        {"zero bytes after the last member", testsupport::gzipMember(text) + std::string(100, '\0'), true},
+        {"an empty member before the text", testsupport::gzipMember("") + testsupport::gzipMember(text), true},
+        {"empty file", "", false},
+        {"one byte 0x1f", "\x1f", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string& expected = row.compressed ? text : row.file;
+        for (const std::size_t readSize : {1u, 4093u, 1u << 20}) {
+            bool compressed = !row.compressed;
+            const ReadAll got = readFile(row.file, readSize, &compressed);
+            EXPECT_FALSE(got.failed) << got.message;
+            EXPECT_EQ(compressed, row.compressed);
+            EXPECT_TRUE(got.bytes == expected) << got.bytes.size();
+            EXPECT_EQ(got.consumed, row.file.size());
+        }
+    }
+}
+
+TEST_F(ByteSourceTest, DamagedStreamsAreReportedWithTheirReason)
+{
+    const std::string text = sampleText(200000);
+    const std::string member = testsupport::gzipMember(text);
+    std::string badChecksum = member;
+    badChecksum[badChecksum.size() - 6] ^= 0x01;
+    std::string badBlock = member;
+    badBlock[10] = '\xff'; // the first deflate block's header: a reserved block type
+    std::string badMethod = member;
+    badMethod[2] = 0x07;
+    const struct {
+        const char* name;
+        std::string file;
+        std::string message;
+    } rows[] = {
+        {"cut in the header", member.substr(0, 5), "f.gz is damaged: unexpected end of the compressed data"},
+        {"cut in the data", member.substr(0, member.size() / 2),
+         "f.gz is damaged: unexpected end of the compressed data"},
+        {"cut in the trailer", member.substr(0, member.size() - 3),
+         "f.gz is damaged: unexpected end of the compressed data"},
+        {"second member cut", member + member.substr(0, 100),
+         "f.gz is damaged: unexpected end of the compressed data"},
+        {"BGZF without its last blocks", testsupport::bgzf(text, 1000).substr(0, 5000),
+         "f.gz is damaged: unexpected end of the compressed data"},
+        {"wrong checksum", badChecksum, "f.gz is damaged: checksum error in the compressed data"},
+        {"broken deflate block", badBlock, "f.gz is damaged: invalid compressed data"},
+        {"not deflate", badMethod, "f.gz is damaged: invalid gzip header"},
+        {"text after the member", member + "LOCUS", "f.gz is damaged: unexpected data after the compressed data"},
+        {"text after zero padding", member + std::string(8, '\0') + "x",
+         "f.gz is damaged: unexpected data after the compressed data"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const std::size_t readSize : {7u, 1u << 20}) {
+            const ReadAll got = readFile(row.file, readSize);
+            EXPECT_TRUE(got.failed);
+            EXPECT_EQ(got.message, row.message);
+        }
+    }
+}
+
+TEST_F(ByteSourceTest, PipesAndReadErrors)
+{
+    const std::string text = sampleText(500000);
+    const std::string member = testsupport::gzipMembers(text, 3);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        // Byte by byte at first: the magic bytes may come one at a time.
+        ASSERT_EQ(::write(ends[1], member.data(), 1), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::size_t at = 1;
+        while (at < member.size()) {
+            const ssize_t n = ::write(ends[1], member.data() + at, std::min<std::size_t>(member.size() - at, 7000));
+            ASSERT_GT(n, 0);
+            at += static_cast<std::size_t>(n);
+        }
+        ::close(ends[1]);
+    });
+    const ReadAll got = readAll(ends[0], 65536);
+    writer.join();
+    ::close(ends[0]);
+    EXPECT_FALSE(got.failed);
+    EXPECT_TRUE(got.bytes == text);
+
+    const int directory = ::open("/", O_RDONLY | O_DIRECTORY);
+    const ReadAll failed = readAll(directory, 100);
+    ::close(directory);
+    EXPECT_TRUE(failed.failed);
+    EXPECT_EQ(failed.message, "Cannot read f.gz: Is a directory");
+}
+
+TEST_F(ByteSourceTest, FileRangesAndTheStreamBuffer)
+{
+    const std::string text = sampleText(10000);
+    const auto path = dir.path() / "plain";
+    testsupport::writeBytes(path, text);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const auto range = genefiles::fileRangeSource(fd, 100, 2100);
+    std::string part(5000, '\0');
+    std::size_t got = 0;
+    for (std::ptrdiff_t n; (n = range->read(part.data() + got, 333)) > 0;) {
+        got += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(part.substr(0, got), text.substr(100, 2000));
+    EXPECT_EQ(range->bytesConsumed(), 2000u);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0); // the offset is left alone
+    ::close(fd);
+
+    testsupport::writeBytes(path, testsupport::gzipMember(text));
+    const int gz = ::open(path.c_str(), O_RDONLY);
+    const auto source = genefiles::openByteSource(gz);
+    genefiles::SourceStreamBuffer buffer(*source, 100);
+    std::istream in(&buffer);
+    std::ostringstream copy;
+    copy << in.rdbuf();
+    EXPECT_EQ(copy.str(), text);
+    ::close(gz);
+
+    testsupport::writeBytes(path, testsupport::gzipMember(text).substr(0, 500));
+    const int cut = ::open(path.c_str(), O_RDONLY);
+    const auto cutSource = genefiles::openByteSource(cut);
+    genefiles::SourceStreamBuffer cutBuffer(*cutSource, 100);
+    std::istream cutIn(&cutBuffer);
+    std::string all((std::istreambuf_iterator<char>(cutIn)), std::istreambuf_iterator<char>());
+    EXPECT_LT(all.size(), text.size());
+    EXPECT_TRUE(cutSource->failed());
+    EXPECT_EQ(cutSource->damage(), "unexpected end of the compressed data");
+    ::close(cut);
+}
+
+} // namespace
