@@ -23,6 +23,7 @@
 
 #include "analysis/SequenceSearch.h"
 #include "genefiles/SequenceLetters.h"
+#include "io/FileResult.h"
 
 namespace analysis {
 namespace {
@@ -989,6 +990,25 @@ FlatFileSearchReport scanFlatFile(std::istream& in, std::string_view pattern, co
 {
     StreamSource source(in);
     return runSearch(source, options.totalBytes, pattern, visit, options);
+}
+
+std::string flatFileReadMessage(std::string_view name, const FlatFileSearchReport& report)
+{
+    if (!report.damage.empty()) {
+        return std::string(name).append(" is damaged: ").append(report.damage);
+    }
+    return genefiles::cannotReadMessage(name, report.errorNumber != 0 ? report.errorNumber : EIO);
+}
+
+std::string entriesCutMessage(std::uint64_t entriesCut)
+{
+    if (entriesCut == 0) {
+        return {};
+    }
+    if (entriesCut == 1) {
+        return "1 entry was searched over its first 13860 bases only.";
+    }
+    return std::to_string(entriesCut) + " entries were searched over their first 13860 bases only.";
 }
 
 void writeFlatFileMatches(std::ostream& out, std::string_view locusLine, std::span<const int> positions)

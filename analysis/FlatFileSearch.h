@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "io/ByteSource.h"
@@ -76,6 +77,15 @@ FlatFileSearchReport scanFlatFile(std::istream& in, std::string_view pattern, co
                                   const FlatFileSearchOptions& options = {});
 FlatFileSearchReport scanFlatFile(genefiles::ByteSource& source, std::string_view pattern,
                                   const FlatFileMatchVisitor& visit, const FlatFileSearchOptions& options = {});
+
+// Why a search that ended readFailed could not read `name`: "<name> is damaged:
+// <reason>" for broken compressed data, else "Cannot read <name>: <strerror>".
+std::string flatFileReadMessage(std::string_view name, const FlatFileSearchReport& report);
+
+// What the user is told after a search in which entries were cut short by the
+// line limit or the 14000 letters ("3 entries were searched over their first
+// 13860 bases only."); empty when there were none.
+std::string entriesCutMessage(std::uint64_t entriesCut);
 
 // The flat-file result lines of one entry: for each position, the LOCUS line,
 // the position in decimal and a line of one blank, each ending in CR LF.

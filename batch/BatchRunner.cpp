@@ -19,6 +19,7 @@
 #include "analysis/Translation.h"
 #include "batch/BatchSubcommands.h"
 #include "io/AtomicFile.h"
+#include "io/ByteSource.h"
 #include "io/DescriptorOutput.h"
 #include "io/FileDescriptor.h"
 #include "io/FileResult.h"
@@ -115,7 +116,11 @@ GeneKind slotOf(GeneReading reading)
 FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& input, workspace::GeneWorkspace& genes,
                               std::ostream& errors, GeneKind textSlot = GeneKind::RawData)
 {
-    genefiles::TextLineReader lines(input.fd());
+    // gzip input is decompressed on the way, whatever its name.
+    const std::unique_ptr<genefiles::ByteSource> source = genefiles::openByteSource(input.fd());
+    genefiles::SourceStreamBuffer buffer(*source);
+    std::istream in(&buffer);
+    genefiles::TextLineReader lines(in);
     GeneKind slot = slotOf(request.reading);
     genefiles::SequenceImport imported;
     if (request.reading == GeneReading::Text) {
@@ -123,6 +128,9 @@ FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& inpu
         imported = genefiles::keepSequenceLetters(lines, genes.sequence(slot));
     } else {
         imported = genefiles::readGeneFile(slot, lines, genes);
+    }
+    if (source->failed()) {
+        return FileResult<GeneKind>::failure(genefiles::sourceFailureMessage(input.name(), *source));
     }
     if (lines.failed()) {
         return FileResult<GeneKind>::failure(genefiles::cannotReadMessage(input.name(), lines.errorNumber()));
@@ -256,8 +264,12 @@ int runFlatFile(const BatchRequest& request, const BatchStreams& streams)
             return false;
         }
         if (report.end == analysis::FlatFileSearchEnd::readFailed) {
-            streams.errors << messagePrefix << genefiles::cannotReadMessage(file.name(), report.errorNumber) << '\n';
+            streams.errors << messagePrefix << analysis::flatFileReadMessage(file.name(), report) << '\n';
             return false;
+        }
+        if (report.entriesCut > 0) {
+            streams.errors << messagePrefix << "note: " << file.name() << ": "
+                           << analysis::entriesCutMessage(report.entriesCut) << '\n';
         }
         return true; // an output failure is in the stream's state, reported by deliver
     });

@@ -209,7 +209,9 @@ void searchFlatFile()
         return report.end != FlatFileSearchEnd::cancelled && report.end != FlatFileSearchEnd::readFailed;
     });
     if (report.end == FlatFileSearchEnd::readFailed) {
-        dialogs::showError(genefiles::cannotReadMessage(flatName, report.errorNumber));
+        dialogs::showError(flatFileReadMessage(flatName, report));
+    } else if (report.ok() && report.entriesCut > 0) {
+        dialogs::showError(entriesCutMessage(report.entriesCut));
     }
 }
 

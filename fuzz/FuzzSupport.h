@@ -43,7 +43,8 @@ inline std::string_view asText(const std::uint8_t* data, std::size_t size)
 // CR, LF or CR LF, only its first 80 characters count, the text ends at the
 // first Ctrl-Z, and a text ending right after a line end has no further line.
 // Deliberately simple: one pass, no blocks, no buffers of fixed size.
-inline std::vector<std::string> referenceLines(std::string_view text)
+// `keep` other than 80 keeps that many characters of each line instead.
+inline std::vector<std::string> referenceLines(std::string_view text, std::size_t keep = 80)
 {
     std::vector<std::string> lines;
     const std::size_t stop = std::min(text.find('\x1a'), text.size());
@@ -53,7 +54,7 @@ inline std::vector<std::string> referenceLines(std::string_view text)
         while (end < stop && text[end] != '\r' && text[end] != '\n') {
             ++end;
         }
-        lines.emplace_back(text.substr(i, std::min<std::size_t>(end - i, 80)));
+        lines.emplace_back(text.substr(i, std::min<std::size_t>(end - i, keep)));
         if (end < stop && text[end] == '\r' && end + 1 < stop && text[end + 1] == '\n') {
             ++end;
         }

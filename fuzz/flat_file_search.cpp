@@ -5,6 +5,7 @@
 // a plain model of the entry rules finds, every position inside the entry's
 // sequence with the pattern standing there, and write the same result file.
 
+#include <algorithm>
 #include <sstream>
 
 #include "analysis/FlatFileSearch.h"
@@ -26,14 +27,21 @@ struct EntryHits {
 struct ModelResult {
     std::vector<EntryHits> hits;
     std::uint64_t entries = 0;
+    std::uint64_t cut = 0; // entries with letters past the line limit or the 14000
 };
 
-// The entry rules over pre-split lines: an entry starts at "LOCUS" and seven
-// blanks, its letters follow the next "ORIGIN" line up to "//" and at most
-// the first 231 lines (60 x number < 13900), at most 14000 letters. The end of
-// the file inside an entry ends the search; the letters of a last entry whose
-// "//" is missing are still searched.
-ModelResult referenceSearch(const std::vector<std::string>& lines, std::string_view pattern)
+bool hasLetter(std::string_view line)
+{
+    return std::any_of(line.begin(), line.end(), [](char c) { return fuzz::referenceLetter(c) != 0; });
+}
+
+// The entry rules over pre-split whole lines: an entry starts at "LOCUS" and
+// seven blanks (its first 80 characters are its LOCUS line), its letters follow
+// the next "ORIGIN" line up to "//" and at most the first 231 lines (60 x
+// number < 13900), at most 14000 letters; with whole entries all of them. The
+// end of the file inside an entry ends the search; the letters of a last entry
+// whose "//" is missing are still searched.
+ModelResult referenceSearch(const std::vector<std::string>& lines, std::string_view pattern, bool whole = false)
 {
     ModelResult result;
     std::size_t next = 0;
@@ -50,7 +58,7 @@ ModelResult referenceSearch(const std::vector<std::string>& lines, std::string_v
             }
             line = read();
         }
-        const std::string locus = line;
+        const std::string locus = line.substr(0, 80);
         do {
             if (atEnd()) {
                 return result;
@@ -60,19 +68,30 @@ ModelResult referenceSearch(const std::vector<std::string>& lines, std::string_v
 
         std::string bases;
         bool ended = false;
+        bool cut = false;
+        bool limitReached = false;
         for (int number = 1;; ++number) {
             if (atEnd()) {
                 ended = true;
                 break;
             }
             line = read();
-            if (line.starts_with("//") || number * 60 >= 13900) {
+            if (line.starts_with("//")) {
+                break;
+            }
+            if (!whole && number * 60 >= 13900) {
+                limitReached = true;
+                cut = hasLetter(std::string_view(line).substr(0, 80));
                 break;
             }
             for (const char c : line) {
                 const char letter = fuzz::referenceLetter(c);
-                if (letter != 0 && bases.size() < SequenceBuffer::capacity) {
-                    bases.push_back(letter);
+                if (letter != 0) {
+                    if (whole || bases.size() < SequenceBuffer::capacity) {
+                        bases.push_back(letter);
+                    } else {
+                        cut = true;
+                    }
                 }
             }
         }
@@ -87,14 +106,18 @@ ModelResult referenceSearch(const std::vector<std::string>& lines, std::string_v
             result.hits.push_back(std::move(hits));
         }
         if (ended) {
+            result.cut += cut;
             return result;
         }
         while (!line.starts_with("//")) {
             if (atEnd()) {
+                result.cut += cut;
                 return result;
             }
             line = read();
+            cut = cut || (limitReached && !line.starts_with("//") && hasLetter(std::string_view(line).substr(0, 80)));
         }
+        result.cut += cut;
         line = read();
     }
 }
@@ -128,6 +151,7 @@ void requireReport(const analysis::FlatFileSearchReport& report, const ModelResu
     FUZZ_REQUIRE(report.ok());
     FUZZ_REQUIRE(hits == expected.hits);
     FUZZ_REQUIRE(report.entriesSearched == expected.entries);
+    FUZZ_REQUIRE(report.entriesCut == expected.cut);
     std::uint64_t matches = 0;
     for (const EntryHits& h : hits) {
         matches += h.positions.size();
@@ -145,7 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view flatFile = input.substr(std::min(split + 1, input.size()));
     const analysis::SearchPattern searched = analysis::searchPattern(confirmed.view());
     const std::string_view pattern = searched.view();
-    const ModelResult expected = referenceSearch(fuzz::referenceLines(flatFile), pattern);
+    const std::vector<std::string> lines = fuzz::referenceLines(flatFile, std::string::npos);
+    const ModelResult expected = referenceSearch(lines, pattern);
 
     static SequenceBuffer work;
 
@@ -185,6 +210,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::istringstream in{std::string(flatFile)};
         const auto report = analysis::scanFlatFile(in, pattern, std::ref(recorder), options);
         requireReport(report, expected, recorder.hits);
+    }
+
+    // Whole entries in tiny blocks: every letter, in chunks that a match may span.
+    {
+        const ModelResult whole = referenceSearch(lines, pattern, true);
+        std::string wanted;
+        for (const EntryHits& h : whole.hits) {
+            for (const int p : h.positions) {
+                wanted += h.locus + "\r\n" + std::to_string(p) + "\r\n \r\n";
+            }
+        }
+        analysis::FlatFileSearchOptions options;
+        options.blockSize = 1 + size % 19;
+        options.wholeEntries = true;
+        std::istringstream in{std::string(flatFile)};
+        std::ostringstream out;
+        const auto report = analysis::writeFlatFileSearch(in, pattern, out, options);
+        FUZZ_REQUIRE(report.ok());
+        FUZZ_REQUIRE(report.entriesSearched == whole.entries);
+        FUZZ_REQUIRE(report.entriesCut == 0);
+        FUZZ_REQUIRE(out.str() == wanted);
     }
 
     // The result file: three CR LF lines per occurrence, nothing when nothing is found.
