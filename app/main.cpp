@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/GeneApplication.h"
+#include "io/StopSignal.h"
 #include "tui/NcursesBackend.h"
 
 int main(int argc, char** argv)
@@ -20,9 +21,15 @@ int main(int argc, char** argv)
         }
         return request.exitCode;
     }
+    // SIGINT, SIGTERM, SIGHUP and SIGPIPE stop the long work and every dialog;
+    // the program unwinds (temporaries removed, terminal given back) and then
+    // ends by that signal. A second one while it unwinds ends it at once.
+    genefiles::catchStopSignals(&tui::NcursesBackend::restoreFromSignalHandler);
     {
         app::GeneApplication application(std::make_unique<tui::NcursesBackend>());
+        application.setStopCheck(&genefiles::stopRequested);
         application.run();
     }
+    genefiles::endByStopSignal();
     return 0;
 }

@@ -21,11 +21,14 @@ public:
     // or nothing to hide it.
     virtual void present(const Canvas& frame, std::optional<Point> cursor) = 0;
 
-    // The next input event, waiting for it. A headless script that has run out
-    // gives EventType::Dry (and keeps giving it).
+    // The next input event, waiting for it. It may come back with
+    // EventType::Nothing after a signal or a while without input (the caller
+    // then looks at its stop check and asks again). A headless script that has
+    // run out gives EventType::Dry (and keeps giving it).
     virtual Event waitEvent() = 0;
 
-    // Without waiting: consumes pending input and tells whether Esc was among it.
+    // Without waiting: consumes pending input and tells whether Esc (or Ctrl-C,
+    // which stops long work the same way) was among it.
     virtual bool pollEscape() = 0;
 };
 

@@ -78,7 +78,7 @@ bool Dialog::handleKey(const Event& key)
     if (key.key == kbEnter) {
         return pressDefault();
     }
-    if (key.key == kbEsc) {
+    if (isCancelKey(key.key)) {
         endModal(cmCancel);
         return true;
     }

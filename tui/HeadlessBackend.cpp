@@ -103,7 +103,7 @@ Event HeadlessBackend::waitEvent()
 bool HeadlessBackend::pollEscape()
 {
     if (!script_.empty() && script_.front().kind == Step::Kind::Input &&
-        script_.front().event.type == EventType::Key && script_.front().event.key == kbEsc) {
+        script_.front().event.type == EventType::Key && isCancelKey(script_.front().event.key)) {
         script_.pop_front();
         return true;
     }

@@ -47,7 +47,7 @@ public:
     Point size() const override { return {width_, height_}; }
     void present(const Canvas& frame, std::optional<Point> cursor) override;
     Event waitEvent() override;
-    // Consumes the next step only when it is the Esc key, and says whether it was.
+    // Consumes the next step only when it is the Esc or the Ctrl-C key, and says whether it was.
     bool pollEscape() override;
 
 private:

@@ -28,6 +28,14 @@ inline constexpr KeyCode kbIns = 0x5200;
 inline constexpr KeyCode kbDel = 0x5300;
 inline constexpr KeyCode kbF1 = 0x3B00;
 inline constexpr KeyCode kbF10 = 0x4400;
+inline constexpr KeyCode kbCtrlC = 0x2E03;
+
+// Esc, and Ctrl-C, which cancels a dialog or a menu as Esc does (on the desktop
+// it exits instead).
+constexpr bool isCancelKey(KeyCode code)
+{
+    return code == kbEsc || code == kbCtrlC;
+}
 
 inline constexpr KeyCode kbAltQ = 0x1000;
 inline constexpr KeyCode kbAltW = 0x1100;

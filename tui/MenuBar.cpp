@@ -177,6 +177,7 @@ CommandId MenuBar::execute(Program& program, int index)
         case EventType::Key: {
             switch (ev.key) {
             case kbEsc:
+            case kbCtrlC:
             case kbF10: done = true; break;
             case kbLeft: openMenu((current_ + count - 1) % count); break;
             case kbRight: openMenu((current_ + 1) % count); break;

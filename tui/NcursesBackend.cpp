@@ -40,7 +40,12 @@ EmergencyState emergency;
 volatile sig_atomic_t sessionActive = 0;
 std::terminate_handler previousTerminate = nullptr;
 
-constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// SIGINT, SIGTERM and SIGHUP are not among them: they only ask the program to
+// stop (io/StopSignal), and the terminal is given back as the program unwinds.
+constexpr int handledSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// How long a wait for a key lasts before the program looks at its stop check again.
+constexpr int idleWaitMs = 200;
 
 void appendLeave(const char* s)
 {
@@ -190,6 +195,7 @@ KeyCode keyFromChar(unsigned c)
     case 8:
     case 127: return kbBack;
     case 27: return kbEsc;
+    case 3: return kbCtrlC;
     default: break;
     }
     return c >= 0x20 && c <= 0x7E ? static_cast<KeyCode>(c) : kbNoKey;
@@ -213,7 +219,7 @@ bool skipControlSequence()
             break;
         }
     }
-    wtimeout(stdscr, -1);
+    wtimeout(stdscr, idleWaitMs);
     return resized;
 }
 
@@ -233,7 +239,7 @@ std::string readSgrMouseBody()
             break;
         }
     }
-    wtimeout(stdscr, -1);
+    wtimeout(stdscr, idleWaitMs);
     return body;
 }
 
@@ -256,7 +262,16 @@ NcursesBackend::NcursesBackend()
     cbreak();
     noecho();
     nonl();
+    // Ctrl-C and Ctrl-\ come in as keys instead of ending the program with the
+    // genes in memory; Ctrl-Z still suspends it.
+    if (termios mode{}; tcgetattr(STDIN_FILENO, &mode) == 0) {
+        mode.c_cc[VINTR] = _POSIX_VDISABLE;
+        mode.c_cc[VQUIT] = _POSIX_VDISABLE;
+        tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+        def_prog_mode();
+    }
     keypad(stdscr, TRUE);
+    wtimeout(stdscr, idleWaitMs);
     set_escdelay(25);
     curs_set(0);
     mousemask(BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
@@ -301,6 +316,11 @@ NcursesBackend::~NcursesBackend()
         sigaction(sig, &sa, nullptr);
     }
     std::set_terminate(previousTerminate);
+}
+
+void NcursesBackend::restoreFromSignalHandler()
+{
+    emergencyRestore();
 }
 
 void NcursesBackend::restore()
@@ -384,10 +404,15 @@ Event NcursesBackend::waitEvent()
     while (true) {
         wint_t key = 0;
         errno = 0;
+        const auto asked = std::chrono::steady_clock::now();
         const int status = wget_wch(stdscr, &key);
         if (status == ERR) {
-            // Interrupted reads are retried; a terminal that is gone ends every loop.
-            if (errno != EINTR && ++failures > 100) {
+            // A signal or the end of the wait: the program looks at its stop check.
+            if (errno == EINTR || std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(idleWaitMs / 2)) {
+                return Event{};
+            }
+            // Failing at once, again and again: the terminal is gone, every loop ends.
+            if (++failures > 100) {
                 return Event{EventType::Dry, kbNoKey, {}, false, 0};
             }
             continue;
@@ -398,7 +423,7 @@ Event NcursesBackend::waitEvent()
             wtimeout(stdscr, 25);
             wint_t next = 0;
             const int s2 = wget_wch(stdscr, &next);
-            wtimeout(stdscr, -1);
+            wtimeout(stdscr, idleWaitMs);
             if (s2 == ERR) {
                 return Event::keyPress(kbEsc);
             }
@@ -406,7 +431,7 @@ Event NcursesBackend::waitEvent()
                 wtimeout(stdscr, 25);
                 wint_t third = 0;
                 const int s3 = wget_wch(stdscr, &third);
-                wtimeout(stdscr, -1);
+                wtimeout(stdscr, idleWaitMs);
                 if (s3 == OK && third == '<') {
                     const Event e = mouseEvent(readSgrMouseBody());
                     if (e.type != EventType::Nothing) {
@@ -482,6 +507,9 @@ bool NcursesBackend::pollEscape()
         if (status == KEY_CODE_YES && key == static_cast<wint_t>(KEY_RESIZE)) {
             pendingResize_ = true;
         }
+        if (status == OK && key == 3) {
+            escape = true;  // Ctrl-C stops long work as Esc does
+        }
         const bool isEsc = status == OK && key == 27;
         if (afterEsc && !isEsc) {
             afterEsc = false;  // an Alt key, not Esc
@@ -491,7 +519,7 @@ bool NcursesBackend::pollEscape()
             afterEsc = isEsc;
         }
     }
-    nodelay(stdscr, FALSE);
+    wtimeout(stdscr, idleWaitMs);
     return escape || afterEsc;
 }
 

@@ -12,10 +12,12 @@ namespace tui {
 // (full screen, keypad, mouse clicks and the wheel, in SGR reports where the
 // terminal has them, a short Esc delay so that Esc and Alt
 // prefixes both work, colours when there are any, UTF-8 box drawing when the
-// locale allows); destroying it gives the terminal back. The terminal is also
-// given back on SIGINT, SIGTERM and SIGHUP (the process then ends by that
-// signal), on crash signals and on std::terminate (restored first, then the
-// reason goes to stderr). Only one may exist at a time.
+// locale allows); destroying it gives the terminal back. Ctrl-C arrives as the
+// key kbCtrlC and Ctrl-\ as nothing, so neither ends the program. The terminal
+// is also given back on SIGQUIT, on crash signals and on std::terminate
+// (restored first, then the reason goes to stderr); SIGINT, SIGTERM and SIGHUP
+// are left to the program's stop check (waitEvent returns at least every
+// 200 ms with nothing so that it is looked at). Only one may exist at a time.
 class NcursesBackend : public Backend {
 public:
     NcursesBackend();
@@ -30,6 +32,10 @@ public:
 
     // Gives the terminal back; safe to call more than once.
     void restore();
+
+    // Gives the terminal back with async-signal-safe calls only, for a signal
+    // handler that must end the process at once.
+    static void restoreFromSignalHandler();
 
 private:
     Event translate(int status, unsigned key);

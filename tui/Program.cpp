@@ -134,7 +134,15 @@ void Program::redraw()
 
 Event Program::nextEvent()
 {
-    Event ev = backend_->waitEvent();
+    Event ev;
+    while (ev.type == EventType::Nothing) {
+        // Asked to stop: the input counts as run dry, so every loop ends and dialogs cancel.
+        if (stopCheck_ && stopCheck_()) {
+            ev = Event{EventType::Dry, kbNoKey, {}, false, 0};
+            break;
+        }
+        ev = backend_->waitEvent();
+    }
     if (ev.type == EventType::Dry) {
         ranDry_ = true;
     } else if (ev.type == EventType::Resize) {
@@ -227,7 +235,7 @@ CommandId Program::execView(Dialog& dialog)
         const Event ev = nextEvent();
         if (!fits) {
             // Only Esc reaches a dialog that cannot be seen.
-            if (ev.type == EventType::Dry || (ev.type == EventType::Key && ev.key == kbEsc)) {
+            if (ev.type == EventType::Dry || (ev.type == EventType::Key && isCancelKey(ev.key))) {
                 dialog.endModal(cmCancel);
             }
             continue;
@@ -279,6 +287,12 @@ void Program::handleIdleEvent(const Event& ev)
     }
     case EventType::Key: {
         CommandId cmd = 0;
+        if (ev.key == kbCtrlC) {
+            // On the desktop Ctrl-C does what Exit does, by the same command.
+            Event e = Event::commandEvent(cmQuit);
+            dispatchCommand(e);
+            return;
+        }
         if (menuBar_) {
             if (const int m = menuBar_->menuForKey(ev.key); m >= 0) {
                 runMenu(m);
@@ -339,7 +353,7 @@ void Program::dispatchCommand(Event& event)
 
 bool Program::escapePressed()
 {
-    return backend_->pollEscape();
+    return backend_->pollEscape() || (stopCheck_ && stopCheck_());
 }
 
 void Program::addWindow(View& view)

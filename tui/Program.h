@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,8 +85,14 @@ public:
     void redraw();
 
     // For a long command on the one thread: consumes pending input without
-    // waiting and tells whether Esc was pressed.
+    // waiting and tells whether Esc or Ctrl-C was pressed, or the stop check
+    // asks to stop.
     bool escapePressed();
+
+    // A test the event loops make before each wait for input (a signal recorded,
+    // say). Once it is true the input counts as run dry: every dialog ends with
+    // Cancel, the menus close and run() returns.
+    void setStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
 
     // Shows a view on the desktop in front of everything, without running it
     // modally; removeWindow() takes it away again. The caller keeps ownership.
@@ -118,6 +125,7 @@ private:
     std::unique_ptr<StatusLine> statusLine_;
     std::vector<View*> windows_;
     Canvas canvas_;
+    std::function<bool()> stopCheck_;
     bool quit_ = false;
     bool ranDry_ = false;
 };

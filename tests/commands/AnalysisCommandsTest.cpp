@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "analysis/EnzymeTable.h"
 #include "analysis/RichScanKind.h"
 #include "io/AtomicFile.h"
+#include "io/StopSignal.h"
 #include "tests/hardening/WithoutRootPowers.h"
 #include "tests/support/HeadlessCommands.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -43,10 +45,14 @@ public:
     bool pollEscape() override
     {
         atPolls.push_back(lines());
+        if (onPoll) {
+            onPoll();
+        }
         return HeadlessBackend::pollEscape();
     }
 
     std::vector<std::vector<std::string>> atPolls;
+    std::function<void()> onPoll;  // e.g. a signal arriving while the command works
 };
 
 struct AnalysisCommandsTest : HeadlessCommandsTest<PollRecordingScreen> {
@@ -516,21 +522,35 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
     program.redraw();
     const std::vector<std::string> idle = screen.lines();
 
-    // Esc during the search: the older result stays, nothing else is left.
-    type("gaattc");
-    chooseFile(flat);
-    chooseFile(out);
-    screen.pushKey(kbEsc);
-    analysis::searchFlatFile();
-    EXPECT_EQ(screen.pendingSteps(), 0u);
-    ASSERT_FALSE(screen.atPolls.empty());
-    const auto& during = screen.atPolls[0];
-    EXPECT_TRUE(std::any_of(during.begin(), during.end(), [](const std::string& r) {
-        return columnOf(r, U"Searching the flat file: 100% done") >= 0;
-    }));
-    EXPECT_EQ(readBytes(out), "older\r\n");
-    EXPECT_EQ(namesIn(root), (std::set<std::string>{"flat.txt", "out.txt"}));
-    EXPECT_EQ(screen.lines(), idle);
+    // Esc, Ctrl-C or a stop signal during the search: the older result stays,
+    // nothing else is left, no message.
+    program.setStopCheck(&genefiles::stopRequested);
+    for (const char* stop : {"Esc", "Ctrl-C", "SIGTERM"}) {
+        SCOPED_TRACE(stop);
+        screen.atPolls.clear();
+        type("gaattc");
+        chooseFile(flat);
+        chooseFile(out);
+        if (std::string_view(stop) == "SIGTERM") {
+            screen.onPoll = [] { genefiles::setStopSignalForTesting(SIGTERM); };
+        } else {
+            screen.pushKey(std::string_view(stop) == "Esc" ? kbEsc : kbCtrlC);
+        }
+        analysis::searchFlatFile();
+        screen.onPoll = nullptr;
+        genefiles::setStopSignalForTesting(0);
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        ASSERT_FALSE(screen.atPolls.empty());
+        EXPECT_EQ(screen.atPolls.size(), 1u);
+        const auto& during = screen.atPolls[0];
+        EXPECT_TRUE(std::any_of(during.begin(), during.end(), [](const std::string& r) {
+            return columnOf(r, U"Searching the flat file: 100% done") >= 0;
+        }));
+        EXPECT_EQ(readBytes(out), "older\r\n");
+        EXPECT_EQ(namesIn(root), (std::set<std::string>{"flat.txt", "out.txt"}));
+        EXPECT_EQ(screen.lines(), idle);
+    }
+    program.setStopCheck(nullptr);
 
     // Without Esc the same search runs to its end and replaces the file.
     screen.atPolls.clear();

@@ -222,3 +222,78 @@ TEST_F(ProgramFixture, CursorOnlyInAFocusedInputLine)
 }
 
 } // namespace
+
+namespace {
+
+// A program that keeps the commands its event loop dispatched.
+struct RecordingProgram : Program {
+    using Program::Program;
+    std::vector<CommandId> dispatched;
+    void dispatchCommand(Event& event) override
+    {
+        if (event.type == EventType::Command) {
+            dispatched.push_back(event.command);
+        }
+        Program::dispatchCommand(event);
+    }
+};
+
+} // namespace
+
+// Ctrl-C cancels a dialog like Esc; on the desktop it sends the quit command,
+// the one Alt-X and File Exit send, so whatever Exit does it does too.
+TEST(CtrlC, CancelsADialogAndOnTheDesktopQuits)
+{
+    RecordingProgram program(std::make_unique<HeadlessBackend>(80, 25));
+    auto& screen = static_cast<HeadlessBackend&>(program.backend());
+    Dialog dialog({5, 2, 45, 12}, "Asked");
+    dialog.add<Button>(Rect{2, 2, 12, 4}, "~O~k", cmOK, true);
+    screen.pushKey(kbCtrlC);
+    EXPECT_EQ(program.execView(dialog), cmCancel);
+    EXPECT_FALSE(screen.ranDry());
+
+    screen.pushKey(kbCtrlC);
+    screen.pushKey(charKey('x'));  // never reached: run() has ended
+    program.run();
+    EXPECT_EQ(program.dispatched, (std::vector<CommandId>{cmQuit}));
+    EXPECT_EQ(screen.pendingSteps(), 1u);
+    EXPECT_FALSE(screen.ranDry());
+
+    // Ctrl-C stops long work as Esc does.
+    screen.waitEvent();
+    screen.pushKey(kbCtrlC);
+    EXPECT_TRUE(program.escapePressed());
+}
+
+// Once the stop check says so, every open dialog ends with Cancel, long work
+// sees Esc, and the main loop ends; keys still queued are never read.
+TEST(StopCheck, EndsEveryLoop)
+{
+    Program program(std::make_unique<HeadlessBackend>(80, 25));
+    auto& screen = static_cast<HeadlessBackend&>(program.backend());
+    bool stop = false;
+    program.setStopCheck([&stop] { return stop; });
+    Dialog outer({5, 2, 45, 12}, "Outer");
+    struct StopsOnKey : Button {
+        using Button::Button;
+        bool* stop = nullptr;
+        bool handleKey(const Event& key) override
+        {
+            if (key.key == charKey('s')) {
+                *stop = true;
+                return true;
+            }
+            return false;
+        }
+    };
+    outer.add<StopsOnKey>(Rect{2, 2, 12, 4}, "~G~o", CommandId{200}).stop = &stop;
+    screen.pushKeys({charKey('s'), kbEnter});
+    EXPECT_FALSE(program.escapePressed());
+    EXPECT_EQ(program.execView(outer), cmCancel);
+    EXPECT_EQ(screen.pendingSteps(), 1u);
+    EXPECT_TRUE(program.escapePressed());
+    Dialog later({5, 2, 45, 12}, "Later");
+    EXPECT_EQ(program.execView(later), cmCancel);
+    program.run();
+    EXPECT_EQ(screen.pendingSteps(), 1u);
+}
