@@ -9,8 +9,9 @@
 
 #include "genefiles/SequenceLetters.h"
 #include "util/AsciiCase.h"
+#include "util/SimdPaths.h"
 
-#if defined(__SSE2__)
+#if defined(HELIX_SIMD_SSE2)
 #include <immintrin.h>
 #endif
 
@@ -31,7 +32,7 @@ SearchPattern searchPattern(std::string_view confirmedText)
 
 namespace {
 
-#if defined(__SSE2__)
+#if defined(HELIX_SIMD_SSE2)
 // Whether the pattern's characters from index `from` up to the one before the
 // last stand at `at` + from on (the caller knows the last one, or from is 0 and
 // the last is compared too). A plain loop: the tails are short and a library
@@ -98,8 +99,7 @@ std::size_t scanWindowsSse2(const char* begin, std::size_t starts, std::size_t i
     return i;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define HELIX_AVX2_DISPATCH 1
+#if defined(HELIX_SIMD_AVX2_DISPATCH)
 // The same in windows of 32, for processors that have AVX2.
 __attribute__((target("avx2"))) std::size_t scanWindowsAvx2(const char* begin, std::size_t starts,
                                                             std::string_view pattern, std::vector<int>& positions)
@@ -145,7 +145,7 @@ void findMatches(std::string_view bases, std::string_view pattern, std::vector<i
         return;
     }
     const char* const begin = bases.data();
-#if defined(__SSE2__)
+#if defined(HELIX_SIMD_SSE2)
     const std::size_t starts = n - m + 1;
     if (starts < 16) {
         for (std::size_t j = 0; j < starts; ++j) {
@@ -156,7 +156,7 @@ void findMatches(std::string_view bases, std::string_view pattern, std::vector<i
         return;
     }
     std::size_t i = 0;
-#if defined(HELIX_AVX2_DISPATCH)
+#if defined(HELIX_SIMD_AVX2_DISPATCH)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2) {
         i = scanWindowsAvx2(begin, starts, pattern, positions);

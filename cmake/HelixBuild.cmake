@@ -9,6 +9,7 @@
 include_guard(GLOBAL)
 
 option(HELIX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(HELIX_PORTABLE_SIMD "Build only the portable code of the searches (no SSE2 or AVX2 paths)" OFF)
 
 get_filename_component(HELIX_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
@@ -20,6 +21,9 @@ if(NOT TARGET helix_build_options)
     target_compile_options(helix_build_options INTERFACE
       -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(helix_build_options INTERFACE -fsanitize=address,undefined)
+  endif()
+  if(HELIX_PORTABLE_SIMD)
+    target_compile_definitions(helix_build_options INTERFACE HELIX_PORTABLE_SIMD=1)
   endif()
 endif()
 
