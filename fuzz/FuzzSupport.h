@@ -1,9 +1,9 @@
 #pragma once
 
 // What every fuzz target shares: the check that aborts with a message (so that
-// libFuzzer records the input as a crash), a plain model of the system's line
-// and letter rules to compare the readers with, and a scratch file for the
-// routines that take a file name or a descriptor.
+// libFuzzer records the input as a crash), the plain models of the system's
+// line and letter rules to compare the readers with (tests/support), and a
+// scratch file for the routines that take a file name or a descriptor.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/ReferenceModels.h"
 #include "workspace/SequenceBuffer.h"
 
 namespace fuzz {
@@ -39,59 +40,10 @@ inline std::string_view asText(const std::uint8_t* data, std::size_t size)
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// The lines of a text as every reader of the system takes them: a line ends at
-// CR, LF or CR LF, only its first 80 characters count, the text ends at the
-// first Ctrl-Z, and a text ending right after a line end has no further line.
-// Deliberately simple: one pass, no blocks, no buffers of fixed size.
-// `keep` other than 80 keeps that many characters of each line instead.
-inline std::vector<std::string> referenceLines(std::string_view text, std::size_t keep = 80)
-{
-    std::vector<std::string> lines;
-    const std::size_t stop = std::min(text.find('\x1a'), text.size());
-    std::size_t i = 0;
-    while (i < stop) {
-        std::size_t end = i;
-        while (end < stop && text[end] != '\r' && text[end] != '\n') {
-            ++end;
-        }
-        lines.emplace_back(text.substr(i, std::min<std::size_t>(end - i, keep)));
-        if (end < stop && text[end] == '\r' && end + 1 < stop && text[end + 1] == '\n') {
-            ++end;
-        }
-        i = end + 1;
-    }
-    return lines;
-}
-
-// a, c, g, t and u in either case, lower-cased; everything else is no letter (0).
-inline char referenceLetter(char c)
-{
-    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    switch (lower) {
-    case 'a':
-    case 'c':
-    case 'g':
-    case 't':
-    case 'u':
-        return lower;
-    default:
-        return 0;
-    }
-}
-
-// The sequence letters of lines[first..], in order, unlimited.
-inline std::string referenceLetters(const std::vector<std::string>& lines, std::size_t first = 0)
-{
-    std::string letters;
-    for (std::size_t i = first; i < lines.size(); ++i) {
-        for (const char c : lines[i]) {
-            if (const char letter = referenceLetter(c)) {
-                letters.push_back(letter);
-            }
-        }
-    }
-    return letters;
-}
+// The plain models of the line and letter rules, shared with the tests.
+using testsupport::referenceLetter;
+using testsupport::referenceLetters;
+using testsupport::referenceLines;
 
 // A buffer holds a, c, g, t or u from position 1 up to its first blank and
 // only blanks after it (positions past 14000 included).

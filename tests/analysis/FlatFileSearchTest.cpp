@@ -15,6 +15,7 @@
 
 #include "analysis/FlatFileSearch.h"
 #include "genefiles/SequenceLetters.h"
+#include "tests/support/ReferenceModels.h"
 
 namespace {
 
@@ -63,27 +64,11 @@ std::string searchText(const std::string& file, std::string_view pattern, std::s
     return out.str();
 }
 
-// A plain rendering of the reading rules and the entry steps over a string of
-// lines, to hold the block reader against.
-std::vector<std::string> referenceLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    const std::size_t end = std::min(text.find('\x1A'), text.size());
-    std::size_t i = 0;
-    while (i < end) {
-        std::size_t j = i;
-        while (j < end && text[j] != '\r' && text[j] != '\n') {
-            ++j;
-        }
-        lines.push_back(text.substr(i, j - i)); // whole: sequence lines give all their letters
-        i = (j + 1 < end && text[j] == '\r' && text[j + 1] == '\n') ? j + 2 : j + 1;
-    }
-    return lines;
-}
-
+// A plain rendering of the entry steps over the reference lines (whole: sequence
+// lines give all their letters), to hold the block reader against.
 std::string referenceSearch(const std::string& text, const std::string& pattern)
 {
-    const std::vector<std::string> lines = referenceLines(text);
+    const std::vector<std::string> lines = testsupport::referenceLines(text, std::string::npos);
     std::size_t next = 0;
     auto atEnd = [&] { return next >= lines.size(); };
     auto readLine = [&] { return atEnd() ? std::string() : lines[next++]; };
