@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,15 @@ public:
     // the desktop by Program::execView (placeOnDesktop).
     void setAnchored(bool anchored) { anchored_ = anchored; }
     bool anchored() const { return anchored_; }
+
+    // Bounds of its own on a desktop of the given size (a window that fills
+    // the desktop), taken afresh after every event; nothing for the usual
+    // placement.
+    virtual std::optional<Rect> boundsOn(Point desktop) const
+    {
+        (void)desktop;
+        return std::nullopt;
+    }
 
     // Presses the default button, if there is one. Returns whether it did.
     bool pressDefault();

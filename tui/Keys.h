@@ -27,6 +27,7 @@ inline constexpr KeyCode kbPgDn = 0x5100;
 inline constexpr KeyCode kbIns = 0x5200;
 inline constexpr KeyCode kbDel = 0x5300;
 inline constexpr KeyCode kbF1 = 0x3B00;
+inline constexpr KeyCode kbF3 = 0x3D00;
 inline constexpr KeyCode kbF10 = 0x4400;
 inline constexpr KeyCode kbCtrlC = 0x2E03;
 
@@ -111,5 +112,7 @@ inline constexpr CommandId cmQuit = 1;
 inline constexpr CommandId cmMenu = 3;
 inline constexpr CommandId cmOK = 10;
 inline constexpr CommandId cmCancel = 11;
+inline constexpr CommandId cmYes = 12;
+inline constexpr CommandId cmNo = 13;
 
 } // namespace tui

@@ -31,4 +31,19 @@ CommandId messageBox(std::string_view text, MessageKind kind)
     return program->execView(box);
 }
 
+bool askYesNo(std::string_view question)
+{
+    Program* program = Program::instance();
+    if (program == nullptr) {
+        return false;
+    }
+    Dialog box({0, 0, messageBoxWidth, messageBoxHeight}, "Confirm");
+    box.centreWithin(program->desktopSize());
+    box.add<StaticText>(Rect{3, 2, messageBoxWidth - 3, messageBoxHeight - 3}, std::string(question));
+    box.add<Button>(Rect{8, 6, 18, 8}, "~Y~es", cmYes);
+    auto& no = box.add<Button>(Rect{22, 6, 32, 8}, "~N~o", cmNo, true);
+    no.focus();
+    return program->execView(box) == cmYes;
+}
+
 } // namespace tui

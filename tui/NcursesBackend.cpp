@@ -183,6 +183,9 @@ KeyCode keyFromCurses(unsigned code)
     if (code == static_cast<unsigned>(KEY_F(1))) {
         return kbF1;
     }
+    if (code == static_cast<unsigned>(KEY_F(3))) {
+        return kbF3;
+    }
     return kbNoKey;
 }
 

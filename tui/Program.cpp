@@ -91,6 +91,11 @@ void Program::draw()
     const Rect desk = desktopArea();
     DrawContext desktop = all.child(desk);
     desktop.fill({0, 0, desk.width(), desk.height()}, glyph::lightShade, Style::Desktop);
+    if (backdrop_ != nullptr) {
+        backdrop_->setBounds({0, 0, desk.width(), desk.height()});
+        DrawContext under = desktop.child(backdrop_->bounds());
+        backdrop_->draw(under);
+    }
     for (View* w : windows_) {
         const Rect b = w->bounds();
         desktop.shade({b.x2, b.y1 + 1, b.x2 + 2, b.y2 + 1});
@@ -216,7 +221,11 @@ CommandId Program::execView(Dialog& dialog)
     View* shown = nullptr;
     while (!dialog.ended()) {
         const Point desk = desktopSize();
-        const bool fits = design.width() <= desk.x && design.height() <= desk.y;
+        if (const std::optional<Rect> own = dialog.boundsOn(desk)) {
+            dialog.setBounds(*own);
+        }
+        const Rect wantedSize = dialog.boundsOn(desk).value_or(design);
+        const bool fits = wantedSize.width() <= desk.x && wantedSize.height() <= desk.y;
         if (fits && !dialog.anchored()) {
             dialog.setBounds(placeOnDesktop(design, desk));
         } else if (!fits) {
@@ -286,6 +295,9 @@ void Program::handleIdleEvent(const Event& ev)
         return;
     }
     case EventType::Key: {
+        if (statusLine_) {
+            statusLine_->clearNote();
+        }
         CommandId cmd = 0;
         if (ev.key == kbCtrlC) {
             // On the desktop Ctrl-C does what Exit does, by the same command.
@@ -310,6 +322,9 @@ void Program::handleIdleEvent(const Event& ev)
         return;
     }
     case EventType::Mouse: {
+        if (statusLine_) {
+            statusLine_->clearNote();
+        }
         if (menuBar_ && menuBar_->bounds().contains(ev.where)) {
             if (const int m = menuBar_->menuAt(ev.where.x); m >= 0) {
                 runMenu(m);

@@ -99,6 +99,12 @@ public:
     void addWindow(View& view);
     void removeWindow(View& view);
 
+    // A view drawn on the desktop beneath every window, given the whole desktop
+    // as its bounds at each drawing (it paints only what it wants). It never
+    // has the focus and gets no input. The caller keeps ownership; nullptr
+    // takes it away.
+    void setBackdrop(View* view) { backdrop_ = view; }
+
     // Whether the input ran dry at some point (headless scripts only).
     bool ranDry() const { return ranDry_; }
 
@@ -124,6 +130,7 @@ private:
     std::unique_ptr<MenuBar> menuBar_;
     std::unique_ptr<StatusLine> statusLine_;
     std::vector<View*> windows_;
+    View* backdrop_ = nullptr;
     Canvas canvas_;
     std::function<bool()> stopCheck_;
     bool quit_ = false;

@@ -1,5 +1,7 @@
 #include "workspace/GeneWorkspace.h"
 
+#include "workspace/SlotHistory.h"
+
 namespace workspace {
 
 GeneWorkspace geneWorkspace;
@@ -76,11 +78,13 @@ std::string resultFilePath()
 void clearWorkspace()
 {
     geneWorkspace.clear();
+    forgetAllSlots();
 }
 
 void resetProgramState()
 {
     geneWorkspace.clear();
+    forgetAllSlots();
     geneKindChoice = 0;
     resultFileName.assign("");
     workSequence.clear();
