@@ -197,13 +197,17 @@ CutPositionTable findAllCutPositions(const workspace::SequenceBuffer& sequence)
     return found;
 }
 
-void writeRestrictionMap(const workspace::SequenceBuffer& sequence, std::ostream& resultFile)
+RestrictionMapCounts writeRestrictionMap(const workspace::SequenceBuffer& sequence, std::ostream& resultFile)
 {
     const EnzymeTable& table = enzymeTable();
     const CutPositionTable found = findAllCutPositions(sequence);
+    RestrictionMapCounts counts;
     for (std::size_t e = 0; e < table.size(); ++e) {
         writeEnzymeBlock(table[e].label, found[e], resultFile);
+        counts.enzymesThatCut += found[e].empty() ? 0 : 1;
+        counts.sites += found[e].size();
     }
+    return counts;
 }
 
 } // namespace analysis

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <array>
 #include <cstdint>
 #include <iosfwd>
@@ -43,6 +44,11 @@ CutPositionTable findAllCutPositions(const workspace::SequenceBuffer& sequence);
 // The whole restriction map: the 93 enzyme blocks in table order, with no
 // heading and no closing line. Stream errors are left in the stream's state
 // for the caller to check.
-void writeRestrictionMap(const workspace::SequenceBuffer& sequence, std::ostream& resultFile);
+// Returns how many rows found a site and how many sites all rows found.
+struct RestrictionMapCounts {
+    std::size_t enzymesThatCut = 0;
+    std::size_t sites = 0;
+};
+RestrictionMapCounts writeRestrictionMap(const workspace::SequenceBuffer& sequence, std::ostream& resultFile);
 
 } // namespace analysis

@@ -167,12 +167,14 @@ void writeRichRegion(const RichScanKind& kind, const RichRegion& region, std::os
     out << ' ' << lineEnd;
 }
 
-void writeRichRegions(const RichScanKind& kind, const workspace::SequenceBuffer& sequence, int minLength,
-                      int minPercentage, std::ostream& out)
+std::size_t writeRichRegions(const RichScanKind& kind, const workspace::SequenceBuffer& sequence, int minLength,
+                             int minPercentage, std::ostream& out)
 {
-    for (const RichRegion& region : findRichRegions(kind, sequence, minLength, minPercentage)) {
+    const std::vector<RichRegion> regions = findRichRegions(kind, sequence, minLength, minPercentage);
+    for (const RichRegion& region : regions) {
         writeRichRegion(kind, region, out);
     }
+    return regions.size();
 }
 
 } // namespace analysis

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string_view>
@@ -63,8 +64,9 @@ void writeRichRegion(const RichScanKind& kind, const RichRegion& region, std::os
 
 // The whole result of one scan: every region of findRichRegions, written by
 // writeRichRegion. Nothing at all is written when no region is found. Stream
-// errors are left in the stream's state for the caller to check.
-void writeRichRegions(const RichScanKind& kind, const workspace::SequenceBuffer& sequence, int minLength,
-                      int minPercentage, std::ostream& out);
+// errors are left in the stream's state for the caller to check. Returns the
+// number of regions written.
+std::size_t writeRichRegions(const RichScanKind& kind, const workspace::SequenceBuffer& sequence, int minLength,
+                             int minPercentage, std::ostream& out);
 
 } // namespace analysis

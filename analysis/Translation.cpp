@@ -85,13 +85,17 @@ void writeProtein(int start, std::string_view residues, std::ostream& out)
     out << ' ' << lineEnd;
 }
 
-void writeTranslation(const workspace::SequenceBuffer& gene, const GeneticCode& code, std::string_view startCodon,
-                      std::ostream& out)
+std::size_t writeTranslation(const workspace::SequenceBuffer& gene, const GeneticCode& code,
+                             std::string_view startCodon, std::ostream& out)
 {
     writeTranslationHeader(code, out);
     const workspace::SequenceBuffer rna = rnaCopyOf(gene);
-    forEachProtein(rna, startCodon, code.table,
-                   [&out](int start, std::string_view residues) { writeProtein(start, residues, out); });
+    std::size_t proteins = 0;
+    forEachProtein(rna, startCodon, code.table, [&out, &proteins](int start, std::string_view residues) {
+        writeProtein(start, residues, out);
+        ++proteins;
+    });
+    return proteins;
 }
 
 } // namespace analysis

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <string_view>
@@ -41,8 +42,8 @@ void writeProtein(int start, std::string_view residues, std::ostream& out);
 // The whole result file of a translation of `gene` (read through rnaCopyOf)
 // under `code` from every occurrence of `startCodon` (three lower-case RNA
 // letters, as in startCodons()). Stream errors are left in the stream's state
-// for the caller to check.
-void writeTranslation(const workspace::SequenceBuffer& gene, const GeneticCode& code, std::string_view startCodon,
-                      std::ostream& out);
+// for the caller to check. Returns the number of proteins written.
+std::size_t writeTranslation(const workspace::SequenceBuffer& gene, const GeneticCode& code,
+                             std::string_view startCodon, std::ostream& out);
 
 } // namespace analysis

@@ -18,9 +18,10 @@ constexpr std::array<std::string_view, 5> titles{"~F~ile", "~E~dit Gene", "~S~ea
 
 using enum MenuTitle;
 
-constexpr std::array<CommandEntry, 15> table{{
-    {cmNew, file, "~N~ew", workspace::clearWorkspace},
+constexpr std::array<CommandEntry, 16> table{{
+    {cmNew, file, "~N~ew", workspace::newWorkspace},
     {cmChangeDirectory, file, "~C~hange Directory", changeDirectory, true},
+    {cmViewFile, file, "~V~iew a File...", viewAFile},
     {cmAbout, file, "~A~bout", showAbout},
     {cmAddGene, editGene, "~A~dd a Gene", workspace::addGene},
     {cmDeleteGene, editGene, "~D~elete a Gene", workspace::deleteGene},

@@ -22,6 +22,8 @@ enum Command : std::uint16_t {
     cmSaveGene = 130,
     cmLoadGene = 131,
     cmChangeDirectory = 132,
+    cmViewFile = 140,        // File, View a File
+    cmViewLastResult = 141,  // F3: the file a command wrote last
 };
 
 } // namespace app

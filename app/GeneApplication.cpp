@@ -4,29 +4,57 @@
 #include <string>
 #include <vector>
 
+#include "app/Commands.h"
+#include "commands/AppCommands.h"
+#include "dialogs/SharedDialogs.h"
 #include "tui/MessageBox.h"
 
 namespace app {
+
+namespace {
+
+void runGuarded(Routine routine)
+{
+    try {
+        routine();
+    } catch (const std::exception& e) {
+        tui::messageBox(e.what());
+    }
+}
+
+} // namespace
 
 GeneApplication::GeneApplication(std::unique_ptr<tui::Backend> backend)
     : tui::Program(std::move(backend)), routines_(commandTable())
 {
     installBars();
+    setBackdrop(&panel_);
+}
+
+GeneApplication::~GeneApplication()
+{
+    setBackdrop(nullptr);
 }
 
 void GeneApplication::dispatchCommand(tui::Event& event)
 {
+    // Every way to the end (Alt-X, File Exit, the status line, Ctrl-C) comes here as the quit command.
+    if (event.isCommand(tui::cmQuit) && !dialogs::confirmDiscard()) {
+        event.clear();
+        return;
+    }
+    if (event.isCommand(cmViewLastResult)) {
+        runGuarded(viewLastResult);
+        event.clear();
+        return;
+    }
     tui::Program::dispatchCommand(event);
     if (event.type != tui::EventType::Command) {
         return;
     }
     for (const CommandEntry& entry : routines_) {
         if (entry.number == event.command) {
-            try {
-                entry.routine();
-            } catch (const std::exception& e) {
-                tui::messageBox(e.what());
-            }
+            runGuarded(entry.routine);
             event.clear();
             return;
         }
@@ -55,7 +83,8 @@ std::unique_ptr<tui::StatusLine> GeneApplication::buildStatusLine(tui::Rect boun
 {
     return std::make_unique<tui::StatusLine>(
         bounds, std::vector<tui::StatusItem>{{"~Alt-X~ Exit", tui::kbAltX, tui::cmQuit},
-                                             {"~F10~ Menu Bar", tui::kbF10, tui::cmMenu}});
+                                             {"~F10~ Menu Bar", tui::kbF10, tui::cmMenu},
+                                             {"~F3~ View", tui::kbF3, cmViewLastResult}});
 }
 
 } // namespace app

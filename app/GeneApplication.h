@@ -4,21 +4,25 @@
 #include <span>
 
 #include "app/CommandTable.h"
+#include "app/WorkspacePanel.h"
 #include "tui/Backend.h"
 #include "tui/Program.h"
 
 namespace app {
 
 // The application: the menu bar and status line of Helixbench on the layer's
-// program context, and the dispatch of menu commands to their routines.
-// Exactly one exists, for the whole run.
+// program context, the workspace panel on the desktop, and the dispatch of
+// menu commands to their routines. Exactly one exists, for the whole run.
 class GeneApplication : public tui::Program {
 public:
     // Takes over the given backend (the terminal, or a headless screen in tests).
     explicit GeneApplication(std::unique_ptr<tui::Backend> backend);
+    ~GeneApplication() override;
 
-    // The layer's own handling first (quit, menu); then a command of the table
-    // runs its routine and the event is cleared. Any other command is left as it is.
+    // The quit command first asks whether to discard genes not saved (No
+    // clears it); F3's command shows the last written file. Then the layer's
+    // own handling (quit, menu); then a command of the table runs its routine
+    // and the event is cleared. Any other command is left as it is.
     // A routine that fails with an exception is reported in an error box and the
     // program goes on.
     void dispatchCommand(tui::Event& event) override;
@@ -33,6 +37,7 @@ public:
 
 private:
     std::span<const CommandEntry> routines_;
+    WorkspacePanel panel_;
 };
 
 } // namespace app

@@ -11,6 +11,7 @@
 #include "tui/MessageBox.h"
 #include "tui/Program.h"
 #include "workspace/GeneWorkspace.h"
+#include "workspace/SlotHistory.h"
 
 namespace workspace {
 
@@ -73,6 +74,7 @@ void importBasesInto(SequenceBuffer& slot)
         dialogs::showError(imported.error());
         return;
     }
+    noteSlotSource(chosenGeneKind(), resultFilePath());
     if (imported.value().truncated) {
         tui::messageBox(genefiles::truncatedSequenceMessage(), tui::MessageKind::Warning);
     }

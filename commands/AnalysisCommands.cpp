@@ -49,27 +49,48 @@ const workspace::SequenceBuffer& chosenGene()
 // Replaces the file that the file-name rule chose with what `produce` writes.
 // A file that cannot be written is reported by name and reason; it and any
 // older file of that name stay as they were.
-void writeChosenFile(const std::function<bool(std::ostream&)>& produce)
+// Returns whether the file was written.
+bool writeChosenFile(const std::function<bool(std::ostream&)>& produce)
 {
     const genefiles::WriteResult result = genefiles::writeFileAtomically(workspace::resultFilePath(), produce);
     if (result.failed()) {
         dialogs::showError(result.error);
     }
+    return result.written();
+}
+
+// "1 region", "3 regions".
+std::string counted(std::size_t count, std::string_view one, std::string_view many)
+{
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// How a typed pattern shows in a note: the empty one, which stands everywhere, by name.
+std::string shownPattern(std::string_view pattern)
+{
+    return pattern.empty() ? std::string("the empty pattern") : std::string(pattern);
 }
 
 // Asks for one limit of a rich-region scan. A value the scan cannot use is
-// refused with a message; then, as on Cancel, nothing comes back.
+// refused with a message and asked for again, the refused text selected in
+// the prompt; Cancel gives nothing back.
 std::optional<int> askScanLimit(std::string_view title, std::string_view label, ScanLimit limit)
 {
-    const std::optional<PromptNumber> number = promptNumber(title, label);
-    if (!number) {
+    workspace::PromptText text;
+    if (!dialogs::promptText(title, label, text)) {
         return std::nullopt;
     }
-    if (const std::string_view problem = scanLimitProblem(limit, *number); !problem.empty()) {
+    while (true) {
+        const PromptNumber number = readPromptNumber(text.view());
+        const std::string_view problem = scanLimitProblem(limit, number);
+        if (problem.empty()) {
+            return number.value;
+        }
         dialogs::showError(problem);
-        return std::nullopt;
+        if (!dialogs::promptTextAgain(title, label, text)) {
+            return std::nullopt;
+        }
     }
-    return number->value;
 }
 
 constexpr dialogs::ChoiceLayout geneticCodeDialog{
@@ -168,10 +189,19 @@ void searchSequence()
     if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
         return;
     }
-    writeChosenFile([&](std::ostream& out) {
-        writeSequenceSearchResult(out, listMatches(searchCopy, pattern.view()));
-        return true;
-    });
+    const std::vector<int> positions = listMatches(searchCopy, pattern.view());
+    if (!writeChosenFile([&](std::ostream& out) {
+            writeSequenceSearchResult(out, positions);
+            return true;
+        })) {
+        return;
+    }
+    if (positions.empty()) {
+        dialogs::noteWrittenEmpty("No occurrence of " + shownPattern(pattern.view()) + "; the result file is empty.");
+    } else {
+        dialogs::noteWritten(counted(positions.size(), "position", "positions") + " of " +
+                             shownPattern(pattern.view()) + ".");
+    }
 }
 
 void searchFlatFile()
@@ -202,7 +232,7 @@ void searchFlatFile()
     options.totalBytes = flatFile.value().size();
     options.work = &workspace::workSequence;
     FlatFileSearchReport report;
-    writeChosenFile([&](std::ostream& out) {
+    const bool written = writeChosenFile([&](std::ostream& out) {
         report = writeFlatFileSearch(flatFile.value().fd(), pattern.view(), out, options);
         // Stopped by Esc or by a read error: no result file replaces the old one.
         // An output failure stays in the stream's state and is reported by name.
@@ -212,6 +242,17 @@ void searchFlatFile()
         dialogs::showError(flatFileReadMessage(flatName, report));
     } else if (report.ok() && report.entriesCut > 0) {
         dialogs::showError(entriesCutMessage(report.entriesCut));
+    }
+    if (!written) {
+        return;
+    }
+    const std::string entries = counted(report.entriesSearched, "entry", "entries");
+    if (report.matches == 0) {
+        dialogs::noteWrittenEmpty("No occurrence of " + shownPattern(pattern.view()) + " in " + entries +
+                                  "; the result file is empty.");
+    } else {
+        dialogs::noteWritten(counted(report.matches, "occurrence", "occurrences") + " of " +
+                             shownPattern(pattern.view()) + " in " + entries + " searched.");
     }
 }
 
@@ -233,10 +274,21 @@ void scanRichRegions(const RichScanKind& kind)
     if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
         return;
     }
-    writeChosenFile([&](std::ostream& out) {
-        writeRichRegions(kind, scanCopy, *minLength, *minPercentage, out);
-        return true;
-    });
+    std::size_t regions = 0;
+    if (!writeChosenFile([&](std::ostream& out) {
+            regions = writeRichRegions(kind, scanCopy, *minLength, *minPercentage, out);
+            return true;
+        })) {
+        return;
+    }
+    const std::string limits = "of at least " + std::to_string(*minLength) + " bases at " +
+                               std::to_string(*minPercentage) + "%";
+    if (regions == 0) {
+        dialogs::noteWrittenEmpty("No " + std::string(kind.heading) + " " + limits + "; the result file is empty.");
+    } else {
+        dialogs::noteWritten(counted(regions, "region", "regions") + " " + limits + " (" + std::string(kind.heading) +
+                             ").");
+    }
 }
 
 void mapRestrictionSites()
@@ -248,10 +300,15 @@ void mapRestrictionSites()
     if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
         return;
     }
-    writeChosenFile([](std::ostream& out) {
-        writeRestrictionMap(workspace::workSequence, out);
-        return true;
-    });
+    RestrictionMapCounts counts;
+    if (!writeChosenFile([&counts](std::ostream& out) {
+            counts = writeRestrictionMap(workspace::workSequence, out);
+            return true;
+        })) {
+        return;
+    }
+    dialogs::noteWritten(std::to_string(counts.enzymesThatCut) + " of " + std::to_string(enzymeTable().size()) +
+                         " enzymes cut, at " + counted(counts.sites, "site", "sites") + ".");
 }
 
 void translateToProtein()
@@ -274,10 +331,14 @@ void translateToProtein()
     }
     const GeneticCode& geneticCode = geneticCodes().at(*code);
     const std::string_view startCodon = startCodons().at(*start).codon;
-    writeChosenFile([&](std::ostream& out) {
-        writeTranslation(geneCopy, geneticCode, startCodon, out);
-        return true;
-    });
+    std::size_t proteins = 0;
+    if (!writeChosenFile([&](std::ostream& out) {
+            proteins = writeTranslation(geneCopy, geneticCode, startCodon, out);
+            return true;
+        })) {
+        return;
+    }
+    dialogs::noteWritten(counted(proteins, "protein", "proteins") + " from " + std::string(startCodon) + ".");
 }
 
 } // namespace analysis

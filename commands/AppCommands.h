@@ -8,4 +8,11 @@ void showAbout();
 // File, Change Directory: changes the process's current directory.
 void changeDirectory();
 
+// F3: shows the file that a command wrote last in the viewer (a message when
+// none has been written yet, or when it cannot be read).
+void viewLastResult();
+
+// File, View a File: the Open dialog, then the chosen file in the viewer.
+void viewAFile();
+
 } // namespace app

@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "dialogs/ChoiceDialog.h"
+#include "dialogs/SharedDialogs.h"
 #include "workspace/GeneWorkspace.h"
+#include "workspace/SlotHistory.h"
 
 namespace workspace {
 
@@ -25,14 +27,23 @@ void deleteGene()
         return;
     }
     geneKindChoice = *choice;
-    if (geneKindChoice == 0 || geneKindChoice == allGenes) {
-        geneWorkspace.clearSlot(GeneKind::Fasta);
+    // One gene is named by the choice itself; all of them at once could hold
+    // one the user forgot to save.
+    if (geneKindChoice == allGenes && !dialogs::confirmDiscard()) {
+        return;
     }
-    if (geneKindChoice == 1 || geneKindChoice == allGenes) {
-        geneWorkspace.clearSlot(GeneKind::RawData);
+    for (const GeneKind kind : {GeneKind::Fasta, GeneKind::RawData, GeneKind::GenBank}) {
+        if (geneKindChoice == static_cast<std::uint16_t>(kind) || geneKindChoice == allGenes) {
+            geneWorkspace.clearSlot(kind);
+            forgetSlot(kind);
+        }
     }
-    if (geneKindChoice == 2 || geneKindChoice == allGenes) {
-        geneWorkspace.clearSlot(GeneKind::GenBank);
+}
+
+void newWorkspace()
+{
+    if (dialogs::confirmDiscard()) {
+        clearWorkspace();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "genefiles/SequenceImport.h"
 #include "tui/MessageBox.h"
 #include "workspace/GeneWorkspace.h"
+#include "workspace/SlotHistory.h"
 
 namespace genefiles {
 
@@ -23,10 +24,16 @@ void saveGene()
     }
     // The writer replaces the file only once every byte is on disk, so a
     // failure leaves the old file as it was; the workspace is only read.
-    const WriteResult result = saveGeneFile(workspace::chosenGeneKind(), geneWorkspace, workspace::resultFilePath());
+    const GeneKind kind = workspace::chosenGeneKind();
+    const WriteResult result = saveGeneFile(kind, geneWorkspace, workspace::resultFilePath());
     if (result.failed()) {
         dialogs::showError(result.error);
+        return;
     }
+    workspace::noteSlotStored(kind, workspace::resultFilePath());
+    const int bases = geneWorkspace.sequence(kind).length();
+    dialogs::noteWritten("the " + std::string(workspace::geneKindName(kind)) + " gene, " + std::to_string(bases) +
+                         (bases == 1 ? " base." : " bases."));
 }
 
 void loadGene()
@@ -52,6 +59,7 @@ void loadGene()
         dialogs::showError(loaded.error());
         return;
     }
+    workspace::noteSlotStored(kind, path);
     if (loaded.value().truncated) {
         tui::messageBox(truncatedSequenceMessage(), tui::MessageKind::Warning);
     }

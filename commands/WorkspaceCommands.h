@@ -2,8 +2,12 @@
 
 namespace workspace {
 
-// Delete a Gene: asks which slot to empty ("All Genes" empties all three).
+// Delete a Gene: asks which slot to empty ("All Genes" empties all three,
+// after asking whether to discard genes not saved).
 void deleteGene();
+
+// New: empties the three slots, after asking whether to discard genes not saved.
+void newWorkspace();
 
 // Add a Gene: asks for the kind, the header text and a text file whose
 // sequence letters become the slot's bases.

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dialogs/ChoiceDialog.h"
 #include "tui/Controls.h"
@@ -14,6 +15,7 @@
 #include "tui/files/FilePicker.h"
 #include "tui/files/PathNames.h"
 #include "workspace/GeneWorkspace.h"
+#include "workspace/SlotHistory.h"
 
 namespace dialogs {
 
@@ -62,8 +64,14 @@ bool chooseGeneKind(std::string_view title, std::string_view label)
 bool promptText(std::string_view title, std::string_view label, workspace::PromptText& text)
 {
     text.fillBlanks(promptBlanks);
+    return promptTextAgain(title, label, text);
+}
+
+bool promptTextAgain(std::string_view title, std::string_view label, workspace::PromptText& text)
+{
     tui::Program* program = tui::Program::instance();
     if (program == nullptr) {
+        text.fillBlanks(promptBlanks);
         return false;
     }
     tui::Dialog dialog({18, 6, 62, 15}, std::string(title));
@@ -73,6 +81,7 @@ bool promptText(std::string_view title, std::string_view label, workspace::Promp
     dialog.add<tui::Button>(tui::Rect{28, 6, 38, 8}, "Cancel", tui::cmCancel);
     input.setText(text.view());
     if (program->execView(dialog) == tui::cmCancel) {
+        text.fillBlanks(promptBlanks);
         return false;
     }
     text.assign(input.text());
@@ -103,13 +112,85 @@ bool fileExists(std::string_view name)
 
 bool chooseResultFile(FileUse use)
 {
-    workspace::blankResultFileName();
-    if (use == FileUse::Read) {
-        promptOpenFile();
-    } else {
+    while (true) {
+        workspace::blankResultFileName();
+        if (use == FileUse::Read) {
+            promptOpenFile();
+            return workspace::resultFileChosen();
+        }
         promptSaveFile();
+        if (!workspace::resultFileChosen()) {
+            return false;
+        }
+        // No goes back to the Save dialog, where Cancel ends the command.
+        const std::string path = workspace::resultFilePath();
+        if (!fileExists(path) || tui::askYesNo(replaceQuestion(path))) {
+            return true;
+        }
     }
-    return workspace::resultFileChosen();
+}
+
+std::string replaceQuestion(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return std::string(name) + " already exists. Replace it?";
+}
+
+bool confirmDiscard()
+{
+    const std::vector<workspace::GeneKind> unsaved = workspace::unsavedSlots();
+    if (unsaved.empty()) {
+        return true;
+    }
+    std::string kinds;
+    for (const workspace::GeneKind kind : unsaved) {
+        kinds.append(kinds.empty() ? "" : ", ").append(workspace::geneKindName(kind));
+    }
+    return tui::askYesNo("Genes not saved: " + kinds + ". Discard them?");
+}
+
+namespace {
+std::string lastWritten;
+}
+
+void noteWritten(std::string_view summary)
+{
+    lastWritten = workspace::resultFilePath();
+    tui::Program* program = tui::Program::instance();
+    if (program == nullptr || program->statusLine() == nullptr) {
+        return;
+    }
+    // The name loses its beginning rather than the summary its numbers.
+    const std::string before = "Wrote ";
+    const std::string after = ": " + std::string(summary);
+    const int room = program->backend().size().x - 2;
+    std::string name = lastWritten;
+    const auto fixed = static_cast<int>(before.size() + after.size());
+    if (fixed + static_cast<int>(name.size()) > room && room - fixed > 3) {
+        const auto keep = static_cast<std::size_t>(room - fixed - 3);
+        name = "..." + name.substr(name.size() - keep);
+    }
+    program->statusLine()->setNote(before + name + after);
+}
+
+void noteWrittenEmpty(std::string_view text)
+{
+    lastWritten = workspace::resultFilePath();
+    tui::Program* program = tui::Program::instance();
+    if (program != nullptr && program->statusLine() != nullptr) {
+        program->statusLine()->setNote(std::string(text));
+    }
+}
+
+const std::string& lastWrittenFile()
+{
+    return lastWritten;
+}
+
+void forgetLastWrittenFile()
+{
+    lastWritten.clear();
 }
 
 void showError(std::string_view message)

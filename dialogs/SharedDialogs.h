@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "workspace/FixedText.h"
@@ -15,6 +16,10 @@ bool chooseGeneKind(std::string_view title, std::string_view label);
 // stores what stood in the input line (up to 128 characters, unchanged) in
 // `text` and returns true. Returns false on Cancel and leaves `text` as 80 blanks.
 bool promptText(std::string_view title, std::string_view label, workspace::PromptText& text);
+
+// The same prompt opening with what `text` holds (shown selected), to ask
+// again for a value that was refused. On Cancel `text` becomes 80 blanks.
+bool promptTextAgain(std::string_view title, std::string_view label, workspace::PromptText& text);
 
 // The Open dialog ("Open File", wildcard "*.txt", history list 2). On success
 // resultFileName holds the absolute name of an existing regular file (up to
@@ -38,7 +43,28 @@ enum class FileUse { Read, Write };
 
 // The file-name rule: blanks resultFileName, runs the Open or Save prompt and
 // returns whether a file was chosen (its name is then workspace::resultFilePath()).
+// A file chosen in the Save dialog that exists already is replaced only after
+// replaceQuestion() is answered Yes; No opens the Save dialog again.
 bool chooseResultFile(FileUse use);
+
+// "NAME already exists. Replace it?", NAME being the last part of `path`.
+std::string replaceQuestion(std::string_view path);
+
+// Asks "Genes not saved: KINDS. Discard them?" when a slot holds a gene that
+// changed since it was last saved or loaded (KINDS lists them, "FASTA, GenBank").
+// Returns true when nothing would be lost or the answer was Yes.
+bool confirmDiscard();
+
+// After a command wrote the file named by resultFileName: the status line
+// shows "Wrote NAME: SUMMARY" until the next key (NAME shortened at its
+// beginning to fit the screen), and F3 will show that file.
+void noteWritten(std::string_view summary);
+// The same for a result that is empty, with `text` saying so in place of the summary.
+void noteWrittenEmpty(std::string_view text);
+
+// The file a command wrote last (empty before the first); forgetting is for tests.
+const std::string& lastWrittenFile();
+void forgetLastWrittenFile();
 
 // The error message box (40 by 9, centred, titled "Error", one OK button).
 void showError(std::string_view message);

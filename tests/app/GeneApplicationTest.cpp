@@ -20,7 +20,7 @@ using namespace tui;
 namespace {
 
 const std::vector<std::uint16_t> allCommands{100, 101, 105, 107, 117, 118, 119, 120,
-                                             121, 122, 126, 129, 130, 131, 132};
+                                             121, 122, 126, 129, 130, 131, 132, 140};
 
 // The command table with routines that only record that they ran.
 std::vector<std::uint16_t> ran;
@@ -36,7 +36,7 @@ std::array<app::CommandEntry, sizeof...(I)> makeRecordingTable(std::index_sequen
     ((table[I].routine = record<I>), ...);
     return table;
 }
-const auto recordingTable = makeRecordingTable(std::make_index_sequence<15>{});
+const auto recordingTable = makeRecordingTable(std::make_index_sequence<16>{});
 
 struct AppFixture : ::testing::Test {
     AppFixture() { workspace::resetProgramState(); ran.clear(); }
@@ -54,7 +54,7 @@ struct AppFixture : ::testing::Test {
     static std::u32string cells(const std::string& row) { return decodeUtf8(row); }
 };
 
-TEST_F(AppFixture, CommandTableHoldsExactlyTheFifteenCommands)
+TEST_F(AppFixture, CommandTableHoldsExactlyTheSixteenCommands)
 {
     std::vector<std::uint16_t> numbers;
     for (const auto& entry : app::commandTable()) {
@@ -123,8 +123,10 @@ TEST_F(AppFixture, NewEmptiesAFilledWorkspace)
     workspace::geneWorkspace.rawDataSequence.assign("acgt");
     workspace::geneWorkspace.genBankHeader.field(18).assign("x");
     workspace::geneKindChoice = 2;
+    screen.pushKey(charKey('y'));  // Genes not saved: discard them
     Event e = Event::commandEvent(app::cmNew);
     application.dispatchCommand(e);
+    EXPECT_FALSE(screen.ranDry());
     EXPECT_EQ(workspace::geneWorkspace, workspace::GeneWorkspace{});
     EXPECT_EQ(workspace::geneKindChoice, 2);
 }
@@ -149,7 +151,7 @@ TEST_F(AppFixture, MenuBarAndStatusLineTexts)
     const auto& file = shots[0];
     EXPECT_EQ(file[0].substr(0, 50), "  File  Edit Gene  Search  Rest. Enz.  Translation");
     EXPECT_EQ(file[24].substr(0, 26), " Alt-X Exit  F10 Menu Bar ");
-    const std::vector<std::string> fileItems{"New", "", "Change Directory", "About", "Exit"};
+    const std::vector<std::string> fileItems{"New", "", "Change Directory", "View a File...", "About", "Exit"};
     for (std::size_t i = 0; i < fileItems.size(); ++i) {
         SCOPED_TRACE(i);
         const std::u32string row = cells(file[2 + i]);
@@ -159,7 +161,8 @@ TEST_F(AppFixture, MenuBarAndStatusLineTexts)
             EXPECT_NE(file[2 + i].find(fileItems[i]), std::string::npos);
         }
     }
-    EXPECT_NE(file[6].find("Alt-X"), std::string::npos);
+    EXPECT_NE(file[7].find("Alt-X"), std::string::npos);
+    EXPECT_EQ(file[24].substr(0, 35), " Alt-X Exit  F10 Menu Bar  F3 View ");
     EXPECT_NE(shots[1][2].find("Find Rest. Sites"), std::string::npos);
     EXPECT_NE(shots[2][2].find("New"), std::string::npos);  // F10 opens the first menu
     const std::vector<std::string> searchItems{"For a Sequence", "Flat file", "For GC rich regions",
@@ -182,7 +185,9 @@ TEST_F(AppFixture, MenuChoicesReachDispatch)
         {"letter alone picks in an open menu", {Event::keyPress(kbAltE), Event::keyPress(charKey('d'))}, {107}},
         {"arrows and Enter", {Event::keyPress(kbAltS), Event::keyPress(kbDown), Event::keyPress(kbEnter)}, {101}},
         {"up wraps past the separator", {Event::keyPress(kbAltF), Event::keyPress(kbUp), Event::keyPress(kbUp),
-                                         Event::keyPress(kbUp), Event::keyPress(kbEnter)}, {132}},
+                                         Event::keyPress(kbUp), Event::keyPress(kbUp), Event::keyPress(kbEnter)},
+         {132}},
+        {"View a File by its letter", {Event::keyPress(kbAltF), Event::keyPress(charKey('v'))}, {140}},
         {"left moves to the neighbouring menu", {Event::keyPress(kbAltF), Event::keyPress(kbLeft),
                                                  Event::keyPress(kbEnter)}, {126}},
         {"click on a title, then on an item", {Event::click({22, 0}), Event::click({22, 4})}, {118}},

@@ -411,14 +411,37 @@ TEST_F(AnalysisCommandsTest, RefusedScanLimitShowsWhyAndCreatesNoFile)
             type(*row.percentage);
         }
         screen.capture();
-        screen.pushKey(kbEnter);  // the message box; a Save dialog would find the script empty
+        screen.pushKey(kbEnter);  // the message box
+        screen.capture();
+        screen.pushKey(kbEsc);    // the same prompt again: Cancel ends the command
         analysis::scanRichRegions(analysis::gcRichKind);
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(screen.pendingSteps(), 0u);
-        ASSERT_GT(screen.captures().size(), shot);
+        ASSERT_EQ(screen.captures().size(), shot + 2);
         EXPECT_EQ(boxTextWithoutBlanks(screen.captures()[shot]), withoutBlanks(row.message));
+        const auto& again = screen.captures()[shot + 1];
+        EXPECT_NE(again[7].find("Search for a GC Rich Region"), std::string::npos);
+        EXPECT_NE(again[9].find(row.percentage ? "What is the minimum percentage?" : "What is the minimum length?"),
+                  std::string::npos);
+        EXPECT_NE(again[10].find(row.percentage ? *row.percentage : row.length), std::string::npos);
         EXPECT_TRUE(namesIn(root).empty());
     }
+}
+
+TEST_F(AnalysisCommandsTest, RefusedScanLimitAskedAgainTakesTheCorrectedValue)
+{
+    geneWorkspace.fastaSequence.assign("aagcgcgaat");
+    screen.pushKey(kbEnter);
+    type("0");                  // refused
+    screen.pushKey(kbEnter);    // the message
+    type("4");                  // typed over the selected refusal
+    type("-1");                 // refused
+    screen.pushKey(kbEnter);
+    type("75");
+    chooseFile(root / "gc.txt");
+    analysis::scanRichRegions(analysis::gcRichKind);
+    expectScriptUsedUp();
+    EXPECT_EQ(readBytes(root / "gc.txt"), "G-C Rich region\r\nstart:  2\r\nfinish: 7\r\n \r\n");
 }
 
 // Runs the restriction map of the Raw Data gene into `target`, which cannot be
@@ -430,6 +453,9 @@ void expectRefusedMap(AnalysisCommandsTest& test, const fs::path& target, const 
     const std::size_t shot = test.screen.captures().size();
     test.screen.pushKeys({kbDown, kbEnter});
     test.chooseFile(target);
+    if (fs::is_regular_file(target)) {
+        test.screen.pushKey(charKey('y'));  // replace it
+    }
     test.screen.capture();
     test.screen.pushKey(kbEnter);
     analysis::mapRestrictionSites();
@@ -531,6 +557,7 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
         type("gaattc");
         chooseFile(flat);
         chooseFile(out);
+        screen.pushKey(charKey('y'));  // replace the older result
         if (std::string_view(stop) == "SIGTERM") {
             screen.onPoll = [] { genefiles::setStopSignalForTesting(SIGTERM); };
         } else {
@@ -557,6 +584,7 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
     type("gaattc");
     chooseFile(flat);
     chooseFile(out);
+    screen.pushKey(charKey('y'));
     analysis::searchFlatFile();
     EXPECT_FALSE(screen.ranDry());
     EXPECT_FALSE(screen.atPolls.empty());
@@ -579,6 +607,7 @@ TEST_F(AnalysisCommandsTest, UnreadableFlatFileIsReportedAndNoResultIsWritten)
     type("gaattc");
     chooseFile(flat);
     chooseFile(out);
+    screen.pushKey(charKey('y'));
     screen.capture();
     screen.pushKey(kbEnter);
     analysis::searchFlatFile();

@@ -39,8 +39,9 @@ TEST_F(DeleteFixture, EachChoiceEmptiesItsSlots)
         {"FASTA as preselected", {kbEnter}, 0, {GeneKind::Fasta}},
         {"Raw Data by arrow", {kbDown, kbEnter}, 1, {GeneKind::RawData}},
         {"Genbank by letter", {charKey('g'), kbEnter}, 2, {GeneKind::GenBank}},
-        {"All Genes by Alt letter and the Ok letter", {kbAltA, kbTab, charKey('o')}, 3,
-         {GeneKind::Fasta, GeneKind::RawData, GeneKind::GenBank}},
+        {"All Genes by Alt letter and the Ok letter, then Yes to discard", {kbAltA, kbTab, charKey('o'), charKey('y')},
+         3, {GeneKind::Fasta, GeneKind::RawData, GeneKind::GenBank}},
+        {"All Genes, then No keeps them", {kbAltA, kbEnter, kbEnter}, 3, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,7 +62,7 @@ TEST_F(DeleteFixture, EachChoiceEmptiesItsSlots)
 
 TEST_F(DeleteFixture, AllGenesGivesTheStateOfNewButChoiceThree)
 {
-    screen.pushKeys({kbUp, kbEnter});  // up from FASTA wraps to All Genes
+    screen.pushKeys({kbUp, kbEnter, kbAltY});  // up from FASTA wraps to All Genes; Yes, discard them
     workspace::deleteGene();
     EXPECT_EQ(workspace::geneWorkspace, GeneWorkspace{});
     EXPECT_EQ(workspace::geneWorkspace.fastaName.length(), 80u);

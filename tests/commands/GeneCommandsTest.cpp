@@ -15,6 +15,7 @@
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/Keys.h"
 #include "workspace/GeneWorkspace.h"
+#include "workspace/SlotHistory.h"
 
 using namespace testsupport;
 using namespace tui;
@@ -60,7 +61,7 @@ TEST_F(GeneCommandsTest, EachKindSavedComesBackWhenLoaded)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.kind));
-        const std::string file = dir.file("gene.txt");
+        const std::string file = dir.file("gene" + std::to_string(static_cast<int>(row.kind)) + ".txt");
         geneWorkspace = filledWorkspace();
         chooseKindAndFile(row.kind, file);
         genefiles::saveGene();
@@ -129,14 +130,34 @@ TEST_F(GeneCommandsTest, LoadEmptiesTheSlotBeforeLookingAtTheName)
     EXPECT_EQ(geneWorkspace, filledWorkspace());
 }
 
-TEST_F(GeneCommandsTest, SaveReplacesAnExistingFileAndCancelWritesNothing)
+TEST_F(GeneCommandsTest, SaveAsksBeforeReplacingAnExistingFileAndCancelWritesNothing)
 {
     const std::string file = dir.file("gene.txt");
-    writeBytes(file, std::string(500, 'x'));
+    const std::string old = std::string(500, 'x') + "\r\n\0\xff";
+    writeBytes(file, old);
+    // Asked; Enter answers No, the Save dialog comes back and Esc ends the command.
     chooseKindAndFile(GeneKind::Fasta, file);
+    screen.capture();
+    screen.pushKey(kbEnter);
+    screen.capture();
+    screen.pushKey(kbEsc);
+    genefiles::saveGene();
+    expectScriptUsedUp();
+    EXPECT_EQ(boxTextWithoutBlanks(screen.captures().at(0), " Confirm "), "gene.txtalreadyexists.Replaceit?");
+    EXPECT_NE(screen.captures().at(1)[2].find(" Save File "), std::string::npos);
+    EXPECT_EQ(readBytes(file), old);
+    EXPECT_TRUE(workspace::slotChanged(GeneKind::Fasta));
+
+    // No by its letter, then the same name and Yes: replaced.
+    chooseKindAndFile(GeneKind::Fasta, file);
+    screen.pushKey(charKey('n'));
+    type(file);
+    screen.pushKey(charKey('y'));
     genefiles::saveGene();
     expectScriptUsedUp();
     EXPECT_EQ(readBytes(file), "<abc>\r\nacgu" + std::string(56, ' ') + "\r\n");
+    EXPECT_FALSE(workspace::slotChanged(GeneKind::Fasta));
+    EXPECT_EQ(workspace::slotFile(GeneKind::Fasta), file);
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"gene.txt"}));
 
     for (const std::vector<KeyCode>& keys : {std::vector<KeyCode>{kbEsc}, std::vector<KeyCode>{kbEnter, kbEsc}}) {
@@ -191,6 +212,9 @@ TEST_F(GeneCommandsTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
         row.prepare();
         const auto entriesBefore = dir.entries();
         chooseKindAndFile(GeneKind::GenBank, row.typed);
+        if (std::filesystem::is_regular_file(row.target)) {
+            screen.pushKey(charKey('y'));  // replace it
+        }
         screen.capture();
         screen.pushKey(kbEnter);
         genefiles::saveGene();

@@ -138,6 +138,7 @@ TEST_F(InputFaultsTest, EveryFaultOnAFileToReadEndsWithItsMessageAndTheWorkspace
         type(at("plain.txt"));
         if (command.asksForResult) {
             type(result);
+            screen.pushKey(tui::charKey('y'));  // the older result is replaced
         }
         ASSERT_EQ(runCommand(command.run), "") << command.name;
         expectScriptUsedUp();
@@ -171,6 +172,7 @@ TEST_F(InputFaultsTest, EveryFaultOnAFileToReadEndsWithItsMessageAndTheWorkspace
             }
             if (command.asksForResult && fault.opens) {
                 type(result);
+                screen.pushKey(tui::charKey('y'));
             }
             if (!fault.message.empty()) {
                 expectMessageBox();

@@ -135,6 +135,9 @@ struct OutputFaultsTest : FaultFixture {
                 } else {
                     type(fault.typed);
                 }
+                if (!fault.dialogRefuses && fs::is_regular_file(fault.target)) {
+                    screen.pushKey(tui::charKey('y'));  // "... already exists. Replace it?"
+                }
                 if (!fault.message.empty()) {
                     expectMessageBox();
                 }

@@ -82,10 +82,27 @@ TEST_F(FilePromptTest, SaveTakesAMissingFileAndRefusesAMissingDirectory)
     EXPECT_EQ(resultFileName.str(), (root / "new.txt").string());
     EXPECT_FALSE(std::filesystem::exists(root / "new.txt"));
 
+    // An existing file: asked first. Enter answers No and the Save dialog comes back; Yes takes the name.
     screen.typeText("old");
     screen.pushKey(kbEnter);
+    screen.capture();
+    screen.pushKey(kbEnter);
+    screen.capture();
+    screen.typeText("old");
+    screen.pushKey(kbEnter);
+    screen.pushKey(charKey('y'));
     EXPECT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Write));
     EXPECT_EQ(resultFileName.str(), (root / "old.txt").string());
+    EXPECT_EQ(testsupport::boxTextWithoutBlanks(screen.captures().at(0), " Confirm "), "old.txtalreadyexists.Replaceit?");
+    EXPECT_TRUE(shows(screen.captures().at(1), "Save File"));
+    EXPECT_FALSE(shows(screen.captures().at(1), " Confirm "));
+    // Cancel in the Save dialog after No: no file chosen.
+    screen.typeText("old");
+    screen.pushKey(kbEnter);
+    screen.pushKey(charKey('n'));
+    screen.pushKey(kbEsc);
+    EXPECT_FALSE(dialogs::chooseResultFile(dialogs::FileUse::Write));
+    EXPECT_EQ(testsupport::readBytes(root / "old.txt"), "keep");
 
     // A missing directory: a message, the dialog stays open, then a good name.
     screen.typeText("nodir/out");
@@ -97,8 +114,8 @@ TEST_F(FilePromptTest, SaveTakesAMissingFileAndRefusesAMissingDirectory)
     screen.pushKey(kbEnter);
     EXPECT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Write));
     EXPECT_FALSE(screen.ranDry());
-    EXPECT_TRUE(shows(screen.captures().at(0), "Cannot find directory"));
-    EXPECT_TRUE(shows(screen.captures().at(1), "Save File"));
+    EXPECT_TRUE(shows(screen.captures().at(2), "Cannot find directory"));
+    EXPECT_TRUE(shows(screen.captures().at(3), "Save File"));
     EXPECT_EQ(resultFileName.str(), (root / "out.txt").string());
 }
 
@@ -224,6 +241,7 @@ TEST_F(FilePromptTest, HistoryListsConfirmedNamesNewestFirstSharedByBothPrompts)
     ASSERT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Read));
     screen.typeText("two");
     screen.pushKey(kbEnter);
+    screen.pushKey(charKey('y'));  // two.txt exists: replace it
     ASSERT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Write));
     EXPECT_EQ(files::recalledNames(2),
               (std::vector<std::string>{(root / "two.txt").string(), (root / "one.txt").string()}));
@@ -248,6 +266,7 @@ TEST_F(FilePromptTest, HistoryListsConfirmedNamesNewestFirstSharedByBothPrompts)
     screen.click(dialogLeft + 59, dialogTop + 3);
     screen.pushKey(kbEnter);  // picks the newest
     screen.pushKey(kbEnter);
+    screen.pushKey(charKey('y'));  // one.txt exists: replace it
     ASSERT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Write));
     EXPECT_EQ(resultFileName.str(), (root / "one.txt").string());  // now the newest entry
     EXPECT_FALSE(screen.ranDry());

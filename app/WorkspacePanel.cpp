@@ -1,0 +1,111 @@
+#include "app/WorkspacePanel.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "workspace/GeneWorkspace.h"
+#include "workspace/SlotHistory.h"
+
+namespace app {
+
+namespace {
+
+using workspace::GeneKind;
+
+constexpr std::array<GeneKind, 3> slots{GeneKind::Fasta, GeneKind::RawData, GeneKind::GenBank};
+// From this width on the panel spells out the length and the changed flag.
+constexpr int wideLayoutFrom = 60;
+
+std::string trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// The name the user knows the gene by: the FASTA name line or the GenBank LOCUS field.
+std::string geneName(GeneKind kind)
+{
+    switch (kind) {
+    case GeneKind::Fasta: return trimmed(workspace::geneWorkspace.fastaName.view());
+    case GeneKind::RawData: return {};
+    case GeneKind::GenBank: break;
+    }
+    return trimmed(workspace::geneWorkspace.genBankHeader.field(1).view());
+}
+
+// `text` cut or padded to exactly `width` characters; a cut loses the end and shows "~".
+std::string fitted(std::string text, int width, bool keepEnd = false)
+{
+    const auto w = static_cast<std::size_t>(std::max(width, 0));
+    if (text.size() > w) {
+        if (w == 0) {
+            return {};
+        }
+        // A file name keeps its end (the name itself), anything else its beginning.
+        text = keepEnd ? "~" + text.substr(text.size() - (w - 1)) : text.substr(0, w - 1) + "~";
+    }
+    text.resize(w, ' ');
+    return text;
+}
+
+std::string rightAligned(const std::string& text, int width)
+{
+    const auto w = static_cast<std::size_t>(std::max(width, 0));
+    return text.size() >= w ? text.substr(0, w) : std::string(w - text.size(), ' ') + text;
+}
+
+} // namespace
+
+std::vector<std::string> WorkspacePanel::rows(int width)
+{
+    const int inner = std::max(width - 4, 0);
+    const bool wide = width >= wideLayoutFrom;
+    // kind, name, length, file, flag; the blanks between them count too.
+    const int kindWidth = 8;
+    const int lengthWidth = wide ? 11 : 5;
+    const int flagWidth = wide ? 7 : 1;
+    const int free = std::max(inner - kindWidth - lengthWidth - flagWidth - 4, 0);
+    const int nameWidth = free * 2 / 5;
+    const int fileWidth = free - nameWidth;
+    std::vector<std::string> lines;
+    for (const GeneKind kind : slots) {
+        std::string line = fitted(std::string(workspace::geneKindName(kind)), kindWidth) + " ";
+        if (!workspace::slotHoldsGene(kind)) {
+            line += "(empty)";
+        } else {
+            const int bases = workspace::geneWorkspace.sequence(kind).length();
+            const std::string length = wide ? std::to_string(bases) + (bases == 1 ? " base" : " bases")
+                                            : std::to_string(bases);
+            const bool changed = workspace::slotChanged(kind);
+            const std::string flag = wide ? (changed ? "changed" : "saved") : (changed ? "*" : " ");
+            line += fitted(geneName(kind), nameWidth) + " " + rightAligned(length, lengthWidth) + " " +
+                    fitted(std::string(workspace::slotFile(kind)), fileWidth, true) + " " + fitted(flag, flagWidth);
+        }
+        lines.push_back(fitted(line, inner));
+    }
+    return lines;
+}
+
+void WorkspacePanel::draw(tui::DrawContext& context)
+{
+    const int h = std::min(panelHeight, height());
+    const int top = height() - h;
+    const tui::Rect box{0, top, width(), top + h};
+    if (box.empty() || width() < 8) {
+        return;
+    }
+    context.fill(box, U' ', tui::Style::InfoPane);
+    context.frame(box, false, tui::Style::InfoPane);
+    context.text(2, top, width() >= wideLayoutFrom ? " Genes in memory " : " Genes (* changed) ",
+                 tui::Style::InfoPane);
+    const std::vector<std::string> lines = rows(width());
+    for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) + 1 < h - 1; ++i) {
+        context.text(2, top + 1 + static_cast<int>(i), lines[i], tui::Style::InfoPane);
+    }
+}
+
+} // namespace app
