@@ -23,7 +23,7 @@ void showFile(const std::string& path)
     if (!viewer.opened()) {
         dialogs::showError(viewer.openError() != 0
                                ? genefiles::cannotReadMessage(path, viewer.openError())
-                               : genefiles::cannotMessage("read", path, genefiles::notRegularFileReason));
+                               : genefiles::cannotMessage("read", path, genefiles::notRegularFileReason(viewer.fileMode())));
         return;
     }
     program->execView(viewer);

@@ -56,6 +56,7 @@ FileViewer::FileViewer(std::string path) : Dialog({0, 0, 80, 23}, path), path_(s
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         openError_ = 0;
+        fileMode_ = static_cast<unsigned>(info.st_mode);
         ::close(fd);
         return;
     }

@@ -28,8 +28,10 @@ public:
     FileViewer& operator=(const FileViewer&) = delete;
 
     bool opened() const { return fd_ >= 0; }
-    // Why it could not open: an errno value, or 0 for a path that is no regular file.
+    // Why it could not open: an errno value, or 0 for a path that is no regular
+    // file, whose st_mode is then fileMode().
     int openError() const { return openError_; }
+    unsigned fileMode() const { return fileMode_; }
 
     // The byte offset of the top line shown, and every byte read so far.
     std::uint64_t topOffset() const { return top_; }
@@ -55,6 +57,7 @@ private:
     std::string path_;
     int fd_ = -1;
     int openError_ = 0;
+    unsigned fileMode_ = 0;
     std::uint64_t top_ = 0;
     std::uint64_t shownEnd_ = 0;  // where the line after the last one shown starts
     int column_ = 0;
