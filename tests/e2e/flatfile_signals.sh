@@ -24,6 +24,8 @@ start_search() {
     e2e_keys "big.gb" Enter
     e2e_wait_for "Save File"
     e2e_keys "res.txt" Enter
+    e2e_wait_for "res.txt already exists."
+    e2e_keys y
     e2e_wait_for "Esc stops the search."
     ls -A "$E2E_DIR" | grep -q '^\.res\.txt\.' || e2e_fail "no temporary while the search runs"
 }
