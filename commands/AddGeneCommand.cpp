@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "dialogs/SharedDialogs.h"
+#include "dialogs/WorkProgress.h"
 #include "genefiles/SequenceImport.h"
+#include "io/StopSignal.h"
 #include "tui/Controls.h"
 #include "tui/Dialog.h"
 #include "tui/MessageBox.h"
@@ -68,7 +70,12 @@ void importBasesInto(SequenceBuffer& slot)
         return;
     }
     SequenceBuffer work;
-    const auto imported = genefiles::importSequenceText(resultFilePath(), work);
+    dialogs::ReadProgress progress("Add a Gene");
+    const auto imported = genefiles::importSequenceText(resultFilePath(), work, progress.watcher());
+    // Stopped by Esc, Ctrl-C or a signal: the slot keeps what it held when the read began.
+    if (progress.stopped() || genefiles::stopRequested()) {
+        return;
+    }
     slot = work;
     if (!imported) {
         dialogs::showError(imported.error());

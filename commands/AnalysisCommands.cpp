@@ -16,6 +16,7 @@
 #include "analysis/Translation.h"
 #include "dialogs/ChoiceDialog.h"
 #include "dialogs/SharedDialogs.h"
+#include "dialogs/WorkProgress.h"
 #include "io/AtomicFile.h"
 #include "io/FileResult.h"
 #include "io/ReadableFile.h"
@@ -26,18 +27,12 @@ namespace analysis {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::string_view searchTitle = "Search for a Sequence";
 constexpr std::string_view whichGeneLabel = "Search which gene?";
 constexpr std::string_view sequenceLabel = "What is the sequence?";
 constexpr std::string_view richGeneLabel = "Which Type of Gene?";
 constexpr std::string_view minLengthLabel = "What is the minimum length?";
 constexpr std::string_view minPercentageLabel = "What is the minimum percentage?";
-
-// The progress text is redrawn at most this often, so a fast search does not
-// spend its time painting the screen.
-constexpr auto progressRedrawEvery = std::chrono::milliseconds(100);
 
 FlatFileProgressTiming progressTiming;
 
@@ -99,64 +94,6 @@ constexpr dialogs::ChoiceLayout geneticCodeDialog{
 constexpr dialogs::ChoiceLayout startCodonDialog{
     {23, 4, 55, 17}, "RNA --> Protein", {3, 3, 21, 9}, "Which Start Codon to use?", {4, 10, 14, 12},
     {17, 10, 27, 12}};
-
-std::string amountText(std::uint64_t bytes)
-{
-    constexpr std::uint64_t kib = 1024;
-    if (bytes < 10 * kib) {
-        return std::to_string(bytes) + " bytes";
-    }
-    if (bytes < 10 * kib * kib) {
-        return std::to_string(bytes / kib) + " KiB";
-    }
-    return std::to_string(bytes / (kib * kib)) + " MiB";
-}
-
-// The flat-file search's progress on the screen and its Esc key, driven from
-// the search loop itself: nothing shows for a short search, and the box is
-// gone again when this object is.
-class SearchProgress {
-public:
-    SearchProgress() : started_(Clock::now()) {}
-
-    // Returns false when the user pressed Esc (the search then stops).
-    bool update(std::uint64_t done, std::uint64_t total)
-    {
-        tui::Program* program = tui::Program::instance();
-        if (program == nullptr) {
-            return true;
-        }
-        const Clock::time_point now = Clock::now();
-        if (!box_) {
-            if (now - started_ >= progressTiming.showAfter) {
-                box_.emplace(std::string(searchTitle), text(done, total));
-                shownAt_ = now;
-            }
-        } else if (now - shownAt_ >= progressRedrawEvery) {
-            box_->setText(text(done, total));
-            shownAt_ = now;
-        }
-        return !program->escapePressed();
-    }
-
-private:
-    static std::string text(std::uint64_t done, std::uint64_t total)
-    {
-        std::string text = "Searching the flat file: ";
-        if (total > 0) {
-            const std::uint64_t percent = std::min<std::uint64_t>(done, total) * 100 / total;
-            text.append(std::to_string(percent)).append("% done\n");
-            text.append(amountText(done)).append(" of ").append(amountText(total));
-        } else {
-            text.append("\n").append(amountText(done)).append(" read");
-        }
-        return text.append("\nEsc stops the search.");
-    }
-
-    Clock::time_point started_;
-    Clock::time_point shownAt_;
-    std::optional<tui::ProgressBox> box_;
-};
 
 } // namespace
 
@@ -225,7 +162,8 @@ void searchFlatFile()
         return;
     }
 
-    SearchProgress progress;
+    dialogs::WorkProgress progress(std::string(searchTitle), "Searching the flat file", "Esc stops the search.",
+                                   progressTiming.showAfter);
     FlatFileSearchOptions options;
     options.progress = [&progress](std::uint64_t done, std::uint64_t total) { return progress.update(done, total); };
     options.progressInterval = progressTiming.intervalBytes;

@@ -1,10 +1,13 @@
 #include "commands/GeneFileCommands.h"
 
+#include <memory>
 #include <string>
 
 #include "dialogs/SharedDialogs.h"
+#include "dialogs/WorkProgress.h"
 #include "genefiles/GeneFileFormat.h"
 #include "genefiles/SequenceImport.h"
+#include "io/StopSignal.h"
 #include "tui/MessageBox.h"
 #include "workspace/GeneWorkspace.h"
 #include "workspace/SlotHistory.h"
@@ -13,6 +16,21 @@ namespace genefiles {
 
 using workspace::GeneKind;
 using workspace::geneWorkspace;
+
+namespace {
+
+// Copies the slot of `kind` (for FASTA and GenBank with its name or header) from `from` into `to`.
+void takeSlot(GeneKind kind, const workspace::GeneWorkspace& from, workspace::GeneWorkspace& to)
+{
+    switch (kind) {
+    case GeneKind::Fasta: to.fastaName = from.fastaName; break;
+    case GeneKind::GenBank: to.genBankHeader = from.genBankHeader; break;
+    case GeneKind::RawData: break;
+    }
+    to.sequence(kind) = from.sequence(kind);
+}
+
+} // namespace
 
 void saveGene()
 {
@@ -54,7 +72,14 @@ void loadGene()
         return;
     }
     const std::string path = workspace::resultFilePath();
-    const auto loaded = loadGeneFile(kind, path, geneWorkspace);
+    // Read into a copy, so that a read stopped by Esc, Ctrl-C or a signal changes no slot.
+    const auto read = std::make_unique<workspace::GeneWorkspace>(geneWorkspace);
+    dialogs::ReadProgress progress("Load a Gene");
+    const auto loaded = loadGeneFile(kind, path, *read, progress.watcher());
+    if (progress.stopped() || stopRequested()) {
+        return;
+    }
+    takeSlot(kind, *read, geneWorkspace);
     if (!loaded) {
         dialogs::showError(loaded.error());
         return;

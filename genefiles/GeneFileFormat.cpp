@@ -304,16 +304,19 @@ SequenceImport readGeneFile(GeneKind kind, std::istream& in, GeneWorkspace& gene
     return readGeneFile(kind, lines, genes);
 }
 
-FileResult<SequenceImport> loadGeneFile(GeneKind kind, const std::string& path, GeneWorkspace& genes)
+FileResult<SequenceImport> loadGeneFile(GeneKind kind, const std::string& path, GeneWorkspace& genes,
+                                        const ReadWatcher& watch)
 {
     auto file = openForReading(path);
     if (!file) {
         return FileResult<SequenceImport>::failure(file.error());
     }
     TextLineReader lines(file.value().fd());
+    watchReading(lines, watch, file.value().size());
     const SequenceImport result = readGeneFile(kind, lines, genes);
     if (lines.failed()) {
-        return FileResult<SequenceImport>::failure(cannotReadMessage(path, lines.errorNumber()));
+        return FileResult<SequenceImport>::failure(lines.stopped() ? stoppedReadingMessage(path)
+                                                                   : cannotReadMessage(path, lines.errorNumber()));
     }
     return result;
 }

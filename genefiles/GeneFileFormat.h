@@ -48,9 +48,9 @@ SequenceImport readGeneFile(workspace::GeneKind kind, std::istream& in, workspac
 // Opens the named file (regular files only) and reads the slot of `kind` from
 // it as readGeneFile does. A file that cannot be opened or read gives
 // "Cannot read <path>: <reason>"; after a read error the slot holds what was
-// read before it.
+// read before it. `watch` may stop the read ("Reading <path> was stopped.").
 FileResult<SequenceImport> loadGeneFile(workspace::GeneKind kind, const std::string& path,
-                                        workspace::GeneWorkspace& genes);
+                                        workspace::GeneWorkspace& genes, const ReadWatcher& watch = {});
 
 // Writes the slot of `kind` to the named file through writeFileAtomically:
 // the old file stays whole unless every byte of the new one was written.

@@ -49,7 +49,20 @@ SequenceImport keepSequenceLetters(std::istream& in, SequenceBuffer& buffer)
     return keepSequenceLetters(lines, buffer);
 }
 
-FileResult<SequenceImport> importSequenceText(std::string_view fileName, SequenceBuffer& buffer)
+void watchReading(TextLineReader& lines, const ReadWatcher& watch, std::uint64_t size)
+{
+    if (watch) {
+        lines.watchProgress([&watch, size](std::uint64_t bytesRead) { return watch(bytesRead, size); });
+    }
+}
+
+std::string stoppedReadingMessage(std::string_view path)
+{
+    return "Reading " + std::string(path) + " was stopped.";
+}
+
+FileResult<SequenceImport> importSequenceText(std::string_view fileName, SequenceBuffer& buffer,
+                                              const ReadWatcher& watch)
 {
     buffer.clear();
     const auto last = fileName.find_last_not_of(' ');
@@ -59,10 +72,12 @@ FileResult<SequenceImport> importSequenceText(std::string_view fileName, Sequenc
         return FileResult<SequenceImport>::failure(file.error());
     }
     TextLineReader lines(file.value().fd());
+    watchReading(lines, watch, file.value().size());
     const SequenceImport result = keepSequenceLetters(lines, buffer);
     if (lines.failed()) {
         buffer.clear();
-        return FileResult<SequenceImport>::failure(cannotReadMessage(path, lines.errorNumber()));
+        return FileResult<SequenceImport>::failure(lines.stopped() ? stoppedReadingMessage(path)
+                                                                   : cannotReadMessage(path, lines.errorNumber()));
     }
     return result;
 }

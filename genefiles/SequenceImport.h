@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -28,6 +30,16 @@ struct SequenceImport {
 // checks lines.failed().
 SequenceImport keepSequenceLetters(TextLineReader& lines, workspace::SequenceBuffer& buffer);
 
+// Called during a long read of a file with the bytes read so far and the
+// file's size; returning false stops the read.
+using ReadWatcher = std::function<bool(std::uint64_t bytesRead, std::uint64_t fileSize)>;
+
+// Makes `lines` report to `watch` (if any) as it reads `file`'s `size` bytes.
+void watchReading(TextLineReader& lines, const ReadWatcher& watch, std::uint64_t size);
+
+// "Reading <path> was stopped.": what a stopped read gives instead of its result.
+std::string stoppedReadingMessage(std::string_view path);
+
 // The same over a stream positioned at the first line of the sequence.
 SequenceImport keepSequenceLetters(std::istream& in, workspace::SequenceBuffer& buffer);
 
@@ -35,8 +47,10 @@ SequenceImport keepSequenceLetters(std::istream& in, workspace::SequenceBuffer& 
 // every line of the named file into it. Trailing blanks of `fileName` are not
 // part of the name. Only a regular file is opened (a FIFO or a device is
 // refused unopened). A file that cannot be opened or read gives
-// "Cannot read <name>: <reason>" and leaves `buffer` all blanks.
-FileResult<SequenceImport> importSequenceText(std::string_view fileName, workspace::SequenceBuffer& buffer);
+// "Cannot read <name>: <reason>" and leaves `buffer` all blanks; so does a
+// read that `watch` stops ("Reading <name> was stopped.").
+FileResult<SequenceImport> importSequenceText(std::string_view fileName, workspace::SequenceBuffer& buffer,
+                                              const ReadWatcher& watch = {});
 
 // The warning shown when a file read into a slot held more bases than the slot
 // takes: "The file holds more than 14000 bases; the first 14000 were kept."

@@ -1,0 +1,94 @@
+#include "dialogs/WorkProgress.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace dialogs {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The text is redrawn at most this often, so fast work does not spend its
+// time painting the screen.
+constexpr auto redrawEvery = std::chrono::milliseconds(100);
+
+ReadProgressTiming readTiming;
+
+std::string amountText(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kib = 1024;
+    if (bytes < 10 * kib) {
+        return std::to_string(bytes) + " bytes";
+    }
+    if (bytes < 10 * kib * kib) {
+        return std::to_string(bytes / kib) + " KiB";
+    }
+    return std::to_string(bytes / (kib * kib)) + " MiB";
+}
+
+} // namespace
+
+WorkProgress::WorkProgress(std::string title, std::string doing, std::string stopHint,
+                           std::chrono::milliseconds showAfter)
+    : title_(std::move(title)), doing_(std::move(doing)), stopHint_(std::move(stopHint)), showAfter_(showAfter),
+      started_(Clock::now())
+{
+}
+
+bool WorkProgress::update(std::uint64_t done, std::uint64_t total)
+{
+    tui::Program* program = tui::Program::instance();
+    if (program == nullptr || stopped_) {
+        return !stopped_;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!box_) {
+        if (now - started_ >= showAfter_) {
+            box_.emplace(title_, text(done, total));
+            shownAt_ = now;
+        }
+    } else if (now - shownAt_ >= redrawEvery) {
+        box_->setText(text(done, total));
+        shownAt_ = now;
+    }
+    stopped_ = program->escapePressed();
+    return !stopped_;
+}
+
+std::string WorkProgress::text(std::uint64_t done, std::uint64_t total) const
+{
+    std::string text = doing_ + ": ";
+    if (total > 0) {
+        const std::uint64_t percent = std::min<std::uint64_t>(done, total) * 100 / total;
+        text.append(std::to_string(percent)).append("% done\n");
+        text.append(amountText(done)).append(" of ").append(amountText(total));
+    } else {
+        text.append("\n").append(amountText(done)).append(" read");
+    }
+    return text.append("\n").append(stopHint_);
+}
+
+void setReadProgressTiming(const ReadProgressTiming& timing)
+{
+    readTiming = timing;
+    readTiming.intervalBytes = std::max<std::uint64_t>(timing.intervalBytes, 1);
+}
+
+ReadProgress::ReadProgress(std::string title)
+    : progress_(std::move(title), "Reading the file", "Esc stops the reading.", readTiming.showAfter)
+{
+}
+
+std::function<bool(std::uint64_t, std::uint64_t)> ReadProgress::watcher()
+{
+    return [this](std::uint64_t done, std::uint64_t total) {
+        if (done - lastReport_ < readTiming.intervalBytes) {
+            return true;
+        }
+        lastReport_ = done;
+        return progress_.update(done, total);
+    };
+}
+
+} // namespace dialogs
