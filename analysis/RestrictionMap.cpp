@@ -160,11 +160,16 @@ void findAmbiguousSites(std::ostream& resultFile, std::string_view site, std::in
 
 CutPositionTable findAllCutPositions(const workspace::SequenceBuffer& sequence)
 {
+    return findAllCutPositions(std::string_view(sequence.data(), static_cast<std::size_t>(sequence.length())));
+}
+
+CutPositionTable findAllCutPositions(std::string_view sequence)
+{
     const PackedSites& packed = packedTable();
     const EnzymeTable& table = enzymeTable();
     CutPositionTable found;
 
-    const int length = sequence.length();
+    const int length = static_cast<int>(sequence.size());
     const char* bases = sequence.data();
     std::array<std::uint64_t, PackedSites::maxWords> state{};
     // Past the last base the gene reads as blanks; running on by the longest

@@ -41,6 +41,9 @@ void findAmbiguousSites(std::ostream& resultFile, std::string_view site, std::in
 using CutPositionTable = std::array<std::vector<int>, enzymeCount>;
 CutPositionTable findAllCutPositions(const workspace::SequenceBuffer& sequence);
 
+// The same over bases of any length (at most INT_MAX).
+CutPositionTable findAllCutPositions(std::string_view bases);
+
 // The whole restriction map: the 93 enzyme blocks in table order, with no
 // heading and no closing line. Stream errors are left in the stream's state
 // for the caller to check.

@@ -106,11 +106,16 @@ int windowPercentage(int count, int length)
 std::vector<RichRegion> findRichRegions(const RichScanKind& kind, const workspace::SequenceBuffer& sequence,
                                         int minLength, int minPercentage)
 {
+    return findRichRegions(kind, sequence.sequence(), minLength, minPercentage);
+}
+
+std::vector<RichRegion> findRichRegions(const RichScanKind& kind, std::string_view bases, int minLength,
+                                        int minPercentage)
+{
     std::vector<RichRegion> regions;
     if (minLength < 1 || minPercentage < 1) {
         return regions;
     }
-    const std::string_view bases = sequence.sequence();
     const int n = static_cast<int>(bases.size());
     const auto counted = [&](int position) {
         const char c = bases[static_cast<std::size_t>(position - 1)];

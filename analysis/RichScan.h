@@ -58,6 +58,10 @@ struct RichRegion {
 std::vector<RichRegion> findRichRegions(const RichScanKind& kind, const workspace::SequenceBuffer& sequence,
                                         int minLength, int minPercentage);
 
+// The same over bases of any length (at most INT_MAX).
+std::vector<RichRegion> findRichRegions(const RichScanKind& kind, std::string_view bases, int minLength,
+                                        int minPercentage);
+
 // Writes one region as four CR LF lines: the kind's heading, "start:  " and the
 // start, "finish: " and the finish, and a line holding one blank.
 void writeRichRegion(const RichScanKind& kind, const RichRegion& region, std::ostream& out);

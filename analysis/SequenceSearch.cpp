@@ -4,9 +4,11 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 
+#include "analysis/EnzymeTable.h"
 #include "genefiles/SequenceLetters.h"
 #include "util/AsciiCase.h"
 #include "util/SimdPaths.h"
@@ -188,6 +190,61 @@ void findMatches(std::string_view bases, std::string_view pattern, std::vector<i
 std::string_view bufferSequence(const workspace::SequenceBuffer& buffer)
 {
     return buffer.sequence();
+}
+
+void findIupacMatches(std::string_view bases, std::string_view pattern, std::vector<int>& positions)
+{
+    positions.clear();
+    const std::size_t n = bases.size();
+    const std::size_t m = pattern.size();
+    if (m == 0 || m > n) {
+        findMatches(bases, pattern, positions);
+        return;
+    }
+    // Which pattern positions each byte passes, one bit each, for a shift-and
+    // pass; a pattern longer than 64 letters is compared letter by letter.
+    if (m <= 64) {
+        std::array<std::uint64_t, 256> passes{};
+        for (std::size_t k = 0; k < m; ++k) {
+            for (int byte = 0; byte < 256; ++byte) {
+                if (iupacPasses(pattern[k], static_cast<char>(static_cast<unsigned char>(byte)))) {
+                    passes[static_cast<std::size_t>(byte)] |= std::uint64_t{1} << k;
+                }
+            }
+        }
+        const std::uint64_t last = std::uint64_t{1} << (m - 1);
+        std::uint64_t state = 0;
+        for (std::size_t p = 0; p < n; ++p) {
+            state = ((state << 1) | 1u) & passes[static_cast<unsigned char>(bases[p])];
+            if ((state & last) != 0) {
+                positions.push_back(static_cast<int>(p + 2 - m));
+            }
+        }
+        return;
+    }
+    for (std::size_t j = 0; j + m <= n; ++j) {
+        std::size_t k = 0;
+        while (k < m && iupacPasses(pattern[k], bases[j + k])) {
+            ++k;
+        }
+        if (k == m) {
+            positions.push_back(static_cast<int>(j) + 1);
+        }
+    }
+}
+
+std::string reverseComplement(std::string_view pattern)
+{
+    constexpr std::string_view from = "acgturykmbdhvswn";
+    constexpr std::string_view to = "tgcaayrmkvhdbswn";
+    std::string other(pattern.rbegin(), pattern.rend());
+    for (char& c : other) {
+        const std::size_t i = from.find(c);
+        if (c != '\0' && i != std::string_view::npos) {
+            c = to[i];
+        }
+    }
+    return other;
 }
 
 void listMatches(const workspace::SequenceBuffer& buffer, std::string_view pattern, std::vector<int>& positions)

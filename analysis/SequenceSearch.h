@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,16 @@ SearchPattern searchPattern(std::string_view confirmedText);
 // matches). `positions` is cleared first; once its capacity holds
 // bases.size() + 1 entries, no call allocates.
 void findMatches(std::string_view bases, std::string_view pattern, std::vector<int>& positions);
+
+// As findMatches, with the pattern's letters compared by the IUPAC table of the
+// restriction map (iupacPasses): r stands for a or g, n for any character, and
+// so on; any other character of the pattern passes only itself.
+void findIupacMatches(std::string_view bases, std::string_view pattern, std::vector<int>& positions);
+
+// The pattern of the other strand: reversed, each base and IUPAC letter
+// replaced by its complement (a-t, c-g, r-y, k-m, b-v, d-h; s, w and n stay; u
+// gives a). Any other character stays as it is.
+std::string reverseComplement(std::string_view pattern);
 
 // The same over a gene: `bases` is the buffer's sequence (position 1 up to the
 // first blank, or all 14000 positions when it has none).

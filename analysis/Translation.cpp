@@ -23,10 +23,15 @@ workspace::SequenceBuffer rnaCopyOf(const workspace::SequenceBuffer& gene)
 void forEachProtein(const workspace::SequenceBuffer& rna, std::string_view startCodon, std::string_view codeTable,
                     const ProteinVisitor& visit)
 {
+    forEachProtein(rna.sequence(), startCodon, codeTable, visit);
+}
+
+void forEachProtein(std::string_view bases, std::string_view startCodon, std::string_view codeTable,
+                    const ProteinVisitor& visit)
+{
     if (startCodon.size() != 3 || codeTable.size() != 64) {
         return;
     }
-    const std::string_view bases = rna.sequence();
     const std::size_t length = bases.size();
     // One buffer for every protein; it only grows, to the longest protein met.
     std::string residues;

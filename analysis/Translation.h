@@ -30,6 +30,10 @@ using ProteinVisitor = std::function<void(int start, std::string_view residues)>
 void forEachProtein(const workspace::SequenceBuffer& rna, std::string_view startCodon, std::string_view codeTable,
                     const ProteinVisitor& visit);
 
+// The same over RNA bases of any length (t already read as u).
+void forEachProtein(std::string_view rna, std::string_view startCodon, std::string_view codeTable,
+                    const ProteinVisitor& visit);
+
 // The opening of a translation result file in CR LF lines: the three lines
 // about the listing, a one-blank line, the code's line or lines, a one-blank line.
 void writeTranslationHeader(const GeneticCode& code, std::ostream& out);

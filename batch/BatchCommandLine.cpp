@@ -181,6 +181,7 @@ ParsedCommandLine parseSubcommand(const BatchSubcommand& row, std::vector<std::s
         if (slot.values.empty() && slot.count == 0) {
             continue;
         }
+        request.given |= slot.option->bit;
         const std::string problem = slot.option->apply(slot.values.empty() ? "" : slot.values.front(), request);
         if (!problem.empty()) {
             return usageError(&row, problem);
@@ -309,6 +310,39 @@ std::string listedSynopsis(const BatchSubcommand& row)
         synopsis.erase(at, options.size());
     }
     return std::string(row.name) + " " + synopsis;
+}
+
+// "rich" or "search, flatfile": the subcommands that write `table`.
+std::string writersOf(const TableLayout* table)
+{
+    std::string names;
+    for (const BatchSubcommand& row : batchSubcommands()) {
+        if (row.table == table) {
+            names.append(names.empty() ? "" : ", ").append(row.name);
+        }
+    }
+    return names;
+}
+
+// What BED's six columns hold for `table`.
+std::string bedColumnsText(const TableLayout& table)
+{
+    const bool stranded = table.columns.size() > 3 && table.columns[3].name == "strand";
+    return "--format bed: chrom the record id, chromStart the start - 1, chromEnd the end, name " +
+           std::string(table.bedName) + ", score " + std::string(table.bedScore) + ", strand " +
+           (stranded ? "+ or -" : table.bedScore == "0" ? "+" : ".") + ".";
+}
+
+void appendTableHelp(std::string& out, const TableLayout& table, std::size_t column)
+{
+    out.append("\nColumns of --format tsv (a header line of their names, then one row each):\n");
+    for (const TableColumn& c : table.columns) {
+        appendEntry(out, c.name, c.meaning, column);
+    }
+    if (!table.bedName.empty()) {
+        out.append("\n");
+        appendParagraphs(out, bedColumnsText(table));
+    }
 }
 
 // --- the manual page ---
@@ -453,6 +487,11 @@ std::string subcommandHelp(const BatchSubcommand& row)
     text.append("\nOptions:\n");
     appendOptions(text, row.options, false, column);
     appendEntry(text, "-h, --help", "show this help", column);
+    if (row.table != nullptr) {
+        appendTableHelp(text, *row.table, column);
+        text.append("\n");
+        appendParagraphs(text, tableModeText());
+    }
     if ((row.options & options::geneLayouts) != 0) {
         text.append("\n");
         appendParagraphs(text, geneReadingText());
@@ -523,6 +562,22 @@ std::string manualPage()
                 "command.\n");
     page.append(".TP\n\\fB\\-\\-version\\fR\nThe version.\n");
     page.append(".PP\n").append(roff(geneReadingText())).append(" \\fB\\-\\-\\fR ends the options.\n");
+    page.append(".SH TABLES\n").append(roff(tableModeText())).append("\n");
+    std::vector<const TableLayout*> documented;
+    for (const BatchSubcommand& row : batchSubcommands()) {
+        if (row.table == nullptr || std::find(documented.begin(), documented.end(), row.table) != documented.end()) {
+            continue;
+        }
+        documented.push_back(row.table);
+        page.append(".SS ").append(roff(writersOf(row.table))).append("\n");
+        page.append("Columns of \\fB\\-\\-format tsv\\fR:\n");
+        for (const TableColumn& c : row.table->columns) {
+            page.append(".TP\n.B ").append(roff(c.name)).append("\n").append(roff(c.meaning)).append("\n");
+        }
+        if (!row.table->bedName.empty()) {
+            page.append(".PP\n").append(roff(bedColumnsText(*row.table))).append("\n");
+        }
+    }
     page.append(".SH EXIT STATUS\n").append(roff(exitStatusText())).append("\n");
     page.append(".SH EXAMPLES\n.nf\n");
     for (const std::string_view line : exampleLines()) {

@@ -20,6 +20,12 @@ inline constexpr int exitUsageError = 2;  // the command line was wrong
 // or one of the gene-file layouts (as Load a Gene).
 enum class GeneReading { Text, Fasta, RawData, GenBank };
 
+// The tables of --format: tab-separated with a header line, or BED6.
+enum class TableFormat { Tsv, Bed };
+
+// The strands --strand searches.
+enum class Strands { Forward, Reverse, Both };
+
 struct BatchSubcommand; // one row of the subcommand table, BatchSubcommands.h
 
 // Everything one run needs, checked: a request that exists is a valid one.
@@ -33,6 +39,12 @@ struct BatchRequest {
     std::size_t geneticCode = 0;                          // translate: index into analysis::geneticCodes()
     std::size_t startCodon = 0;                           // translate: index into analysis::startCodons()
     std::optional<workspace::GeneKind> layout;            // convert: the layout written (required there)
+    bool standardLayout = false;                          // convert: FASTA or GenBank as other tools write them
+    std::optional<TableFormat> format;                    // --format: a table of every record instead
+    Strands strands = Strands::Forward;                   // search, flatfile in a table
+    bool iupac = false;                                   // search, flatfile: IUPAC letters in PATTERN
+    std::string richKindName;                             // rich: gc, at, purine or pyrimidine
+    unsigned given = 0;                                   // the options given, as bits of batch::options
     std::string input;                                    // GENE or FLATFILE; "-" is standard input
     std::optional<std::string> outputPath;                // -o FILE; none: standard output
 };

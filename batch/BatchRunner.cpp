@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <limits>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +22,8 @@
 #include "analysis/SequenceSearch.h"
 #include "analysis/Translation.h"
 #include "batch/BatchSubcommands.h"
+#include "genefiles/SequenceRecords.h"
+#include "genefiles/StandardFormats.h"
 #include "io/AtomicFile.h"
 #include "io/ByteSource.h"
 #include "io/DescriptorOutput.h"
@@ -233,6 +239,105 @@ int runOnGene(const BatchRequest& request, const BatchStreams& streams, const Ge
     });
 }
 
+// The id of a record that has none in the file: the file's name without its
+// directories and its last extension, blanks made underscores so that it stays
+// one field.
+std::string nameOfInput(const std::string& operand)
+{
+    if (operand == "-") {
+        return "stdin";
+    }
+    std::string name = std::filesystem::path(operand).stem().string();
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
+    return name.empty() ? std::string("stdin") : name;
+}
+
+std::optional<genefiles::RecordLayout> recordLayoutOf(GeneReading reading)
+{
+    switch (reading) {
+    case GeneReading::Fasta: return genefiles::RecordLayout::Fasta;
+    case GeneReading::GenBank: return genefiles::RecordLayout::GenBank;
+    case GeneReading::RawData: return genefiles::RecordLayout::Text;
+    case GeneReading::Text: break;
+    }
+    return std::nullopt;
+}
+
+// Every record of the input, one at a time, as the rows of the subcommand's table.
+int runTable(const BatchRequest& request, const BatchStreams& streams, std::optional<genefiles::RecordLayout> layout)
+{
+    auto input = openInput(request.input, streams.input);
+    if (!input) {
+        streams.errors << messagePrefix << input.error() << '\n';
+        return exitFileError;
+    }
+    const InputFile& file = input.value();
+    const TableLayout& table = *request.subcommand->table;
+    return deliver(request, streams, [&](std::ostream& out) {
+        if (request.format == TableFormat::Tsv) {
+            std::string header;
+            for (const TableColumn& column : table.columns) {
+                header.append(header.empty() ? "" : "\t").append(column.name);
+            }
+            out << header << '\n';
+        }
+        genefiles::SequenceRecordReader records(file.fd(), layout, nameOfInput(request.input));
+        genefiles::SequenceRecord record;
+        while (out && records.next(record)) {
+            if (record.bases.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+                streams.errors << messagePrefix << file.name() << ": record " << record.id << " holds more than "
+                               << std::numeric_limits<int>::max() << " bases\n";
+                return false;
+            }
+            table.rows(request, record, out);
+        }
+        if (records.failed()) {
+            streams.errors << messagePrefix << genefiles::cannotReadMessage(file.name(), records.errorNumber())
+                           << '\n';
+            return false;
+        }
+        return true; // an output failure is in the stream's state, reported by deliver
+    });
+}
+
+std::string trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// convert --to fasta-standard or genbank-standard: the gene under the id and
+// description its input gives (the FASTA name, the LOCUS name and DEFINITION),
+// or under the file's name.
+void writeStandardLayout(const BatchRequest& request, const workspace::GeneWorkspace& genes, GeneKind slot,
+                         std::ostream& out)
+{
+    std::string id;
+    std::string description;
+    if (request.reading == GeneReading::Fasta) {
+        const std::string name = trimmed(genes.fastaName.view());
+        const auto blank = name.find(' ');
+        id = name.substr(0, blank);
+        description = blank == std::string::npos ? std::string() : trimmed(std::string_view(name).substr(blank));
+    } else if (request.reading == GeneReading::GenBank) {
+        const std::string locus = trimmed(genes.genBankHeader.field(1).view());
+        id = locus.substr(0, locus.find(' '));
+        description = trimmed(genes.genBankHeader.field(2).view());
+    }
+    if (id.empty()) {
+        id = nameOfInput(request.input);
+    }
+    const std::string_view bases = genes.sequence(slot).sequence();
+    if (request.layout == GeneKind::GenBank) {
+        genefiles::writeStandardGenBank(id, description, bases, out);
+    } else {
+        genefiles::writeStandardFasta(id, description, bases, out);
+    }
+}
+
 } // namespace
 
 int runRequest(const BatchRequest& request, const BatchStreams& streams)
@@ -242,6 +347,16 @@ int runRequest(const BatchRequest& request, const BatchStreams& streams)
 
 int runSearch(const BatchRequest& request, const BatchStreams& streams)
 {
+    if (request.format) {
+        return runTable(request, streams, recordLayoutOf(request.reading));
+    }
+    if (request.iupac) {
+        return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+            std::vector<int> positions;
+            analysis::findIupacMatches(analysis::bufferSequence(genes.sequence(slot)), request.pattern, positions);
+            analysis::writeSequenceSearchResult(out, positions);
+        });
+    }
     return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
         analysis::writeSequenceSearchResult(out, analysis::listMatches(genes.sequence(slot), request.pattern));
     });
@@ -249,6 +364,9 @@ int runSearch(const BatchRequest& request, const BatchStreams& streams)
 
 int runFlatFile(const BatchRequest& request, const BatchStreams& streams)
 {
+    if (request.format) {
+        return runTable(request, streams, genefiles::RecordLayout::GenBank);
+    }
     auto input = openInput(request.input, streams.input);
     if (!input) {
         reportInputFailure(streams, input.error());
@@ -277,6 +395,9 @@ int runFlatFile(const BatchRequest& request, const BatchStreams& streams)
 
 int runRich(const BatchRequest& request, const BatchStreams& streams)
 {
+    if (request.format) {
+        return runTable(request, streams, recordLayoutOf(request.reading));
+    }
     return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
         analysis::writeRichRegions(request.richKind, genes.sequence(slot), request.minLength, request.minPercentage,
                                    out);
@@ -285,6 +406,9 @@ int runRich(const BatchRequest& request, const BatchStreams& streams)
 
 int runSites(const BatchRequest& request, const BatchStreams& streams)
 {
+    if (request.format) {
+        return runTable(request, streams, recordLayoutOf(request.reading));
+    }
     return runOnGene(request, streams, [](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
         analysis::writeRestrictionMap(genes.sequence(slot), out);
     });
@@ -292,6 +416,9 @@ int runSites(const BatchRequest& request, const BatchStreams& streams)
 
 int runTranslate(const BatchRequest& request, const BatchStreams& streams)
 {
+    if (request.format) {
+        return runTable(request, streams, recordLayoutOf(request.reading));
+    }
     return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
         analysis::writeTranslation(genes.sequence(slot), analysis::geneticCodes()[request.geneticCode],
                                    analysis::startCodons()[request.startCodon].codon, out);
@@ -305,6 +432,10 @@ int runConvert(const BatchRequest& request, const BatchStreams& streams)
     return runOnGene(
         request, streams,
         [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+            if (request.standardLayout) {
+                writeStandardLayout(request, genes, slot, out);
+                return;
+            }
             if (slot != layout) {
                 genes.sequence(layout) = genes.sequence(slot);
             }

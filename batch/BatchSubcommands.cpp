@@ -5,6 +5,8 @@
 #include "analysis/GeneticCodes.h"
 #include "analysis/RichScan.h"
 #include "analysis/SequenceSearch.h"
+#include "batch/BatchTables.h"
+#include "genefiles/SequenceLetters.h"
 #include "util/AsciiCase.h"
 
 namespace batch {
@@ -48,6 +50,7 @@ constexpr std::string_view flatFileName = "FLATFILE";
 std::string takeRichKind(std::string_view given, BatchRequest& request)
 {
     const std::string kind = lowerAscii(given);
+    request.richKindName = kind;
     if (kind == "gc") {
         request.richKind = analysis::gcRichKind;
     } else if (kind == "at") {
@@ -154,16 +157,101 @@ std::string takeLayout(std::string_view given, BatchRequest& request)
         request.layout = workspace::GeneKind::RawData;
     } else if (layout == "genbank") {
         request.layout = workspace::GeneKind::GenBank;
+    } else if (layout == "fasta-standard") {
+        request.layout = workspace::GeneKind::Fasta;
+        request.standardLayout = true;
+    } else if (layout == "genbank-standard") {
+        request.layout = workspace::GeneKind::GenBank;
+        request.standardLayout = true;
     } else {
-        return "unknown layout " + inQuotes(given) + " (fasta, raw or genbank)";
+        return "unknown layout " + inQuotes(given) + " (fasta, raw, genbank, fasta-standard or genbank-standard)";
+    }
+    return {};
+}
+
+std::string takeFormat(std::string_view given, BatchRequest& request)
+{
+    const std::string format = lowerAscii(given);
+    if (format == "tsv") {
+        request.format = TableFormat::Tsv;
+    } else if (format == "bed" && request.subcommand->table != nullptr &&
+               !request.subcommand->table->bedName.empty()) {
+        request.format = TableFormat::Bed;
+    } else {
+        const bool bedToo = request.subcommand->table != nullptr && !request.subcommand->table->bedName.empty();
+        if (format == "bed") {
+            return std::string(request.subcommand->name) + " writes no BED table; use --format tsv";
+        }
+        return "unknown format " + inQuotes(given) + (bedToo ? " (tsv or bed)" : " (tsv)");
+    }
+    return {};
+}
+
+std::string takeStrand(std::string_view given, BatchRequest& request)
+{
+    const std::string strand = lowerAscii(given);
+    if (strand == "both") {
+        request.strands = Strands::Both;
+    } else if (strand == "forward") {
+        request.strands = Strands::Forward;
+    } else if (strand == "reverse") {
+        request.strands = Strands::Reverse;
+    } else {
+        return "unknown strand " + inQuotes(given) + " (both, forward or reverse)";
+    }
+    return {};
+}
+
+std::string takeIupac(std::string_view, BatchRequest& request)
+{
+    request.iupac = true;
+    return {};
+}
+
+std::string takeTable(std::string_view given, BatchRequest& request)
+{
+    if ((request.given & options::code) != 0) {
+        return "choose only one of --code and --table";
+    }
+    const bool digitsOnly = !given.empty() && given.size() <= 3 &&
+                            std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const auto code = digitsOnly ? geneticCodeOfNcbiTable(std::stoi(std::string(given))) : std::nullopt;
+    if (!code) {
+        return "NCBI table " + inQuotes(given) + " has no genetic code here (" + std::string(acceptedNcbiTables()) +
+               ")";
+    }
+    request.geneticCode = *code;
+    return {};
+}
+
+// What every subcommand with a table checks once its values are in.
+std::string tableOptionsFit(const BatchRequest& request)
+{
+    const bool table = request.format.has_value();
+    if (!table && (request.given & options::strand) != 0) {
+        return "--strand needs --format tsv or bed";
+    }
+    if (!table && (request.given & options::iupac) != 0 && request.subcommand->name == "flatfile") {
+        return "--iupac with flatfile needs --format tsv or bed";
+    }
+    if (table && (request.subcommand->operands[0].apply == takePattern) && request.pattern.empty()) {
+        return "PATTERN is empty: a table needs a pattern to search for";
     }
     return {};
 }
 
 std::string layoutChosen(const BatchRequest& request)
 {
-    return request.layout ? std::string() : std::string("missing --to fasta|raw|genbank");
+    return request.layout ? std::string() : std::string("missing --to fasta|raw|genbank|fasta-standard|genbank-standard");
 }
+
+// The option names of the nine codes, with NCBI's numbers beside ours.
+constexpr std::string_view codeHelp =
+    "the genetic code: SGC0 (the default; NCBI table 1, the standard code), SGC1 (table 2, vertebrate "
+    "mitochondrial), SGC2 (table 3, yeast mitochondrial), SGC3 (table 4, mold mitochondrial and mycoplasma), SGC4 "
+    "(table 5, invertebrate mitochondrial), SGC5 (table 6, ciliate and dasycladacean nuclear), SGC6 (table 4 too, "
+    "protozoan mitochondrial), SGC8 (table 9, echinoderm mitochondrial) or SGC9 (table 10, euplotid nuclear); the "
+    "bare number (0 to 6, 8, 9) is accepted too";
 
 constexpr std::array optionTable = {
     BatchOption{options::output, "-o,--output", "FILE",
@@ -174,15 +262,36 @@ constexpr std::array optionTable = {
                 takeReading<GeneReading::Fasta>, true},
     BatchOption{options::raw, "--raw", "", "", takeReading<GeneReading::RawData>, true},
     BatchOption{options::genBank, "--genbank", "", "", takeReading<GeneReading::GenBank>, true},
-    BatchOption{options::code, "--code", "CODE",
-                "the genetic code: SGC0 (the default), SGC1, SGC2, SGC3, SGC4, SGC5, SGC6, SGC8 or SGC9; the bare "
-                "number (0 to 6, 8, 9) is accepted too",
-                takeCode, false},
+    BatchOption{options::code, "--code", "CODE", codeHelp, takeCode, false},
+    BatchOption{options::table, "--table", "N",
+                "the genetic code by NCBI's translation table number: 1 (SGC0), 2 (SGC1), 3 (SGC2), 4 (SGC3, the "
+                "same table as SGC6), 5 (SGC4), 6 (SGC5), 9 (SGC8), 10 (SGC9), or 11 (bacterial and plant plastid, "
+                "the codons of table 1: SGC0); any other number is refused",
+                takeTable, false},
     BatchOption{options::start, "--start", "CODON",
                 "the start codon by its letters, in either case and with t or u: AUG (the default), AUA, AUU, AUC, "
                 "GUG, UUA, UUG, CUG, AAG, ACG or GUA",
                 takeStart, false},
-    BatchOption{options::to, "--to", "fasta|raw|genbank", "the layout written (required)", takeLayout, false},
+    BatchOption{options::to, "--to", "LAYOUT",
+                "the layout written (required): fasta, raw or genbank as Save a Gene writes them (CR LF lines), or "
+                "fasta-standard (\">\", the name, LF, then the bases in lines of 60) or genbank-standard (a LOCUS "
+                "line with the length and molecule, the numbered sequence block and \"//\", LF lines), which other "
+                "tools such as Biopython and EMBOSS read",
+                takeLayout, false},
+    BatchOption{options::format, "--format", "tsv|bed",
+                "write a table of every record of GENE instead of the menu command's result file: tsv, "
+                "tab-separated with a header line, or bed, BED6 (not for translate); each command's help lists the "
+                "columns",
+                takeFormat, true},
+    BatchOption{options::strand, "--strand", "both|forward|reverse",
+                "in a table, the strands searched (default forward): the other strand is searched as the reverse "
+                "complement of PATTERN and its hits are reported on the forward strand with strand -; a "
+                "palindromic PATTERN is reported once per strand",
+                takeStrand, false},
+    BatchOption{options::iupac, "--iupac", "",
+                "PATTERN may hold the IUPAC letters r, y, m, k, s, w, b, d, h, v and n, matched as the restriction "
+                "map matches them (n: any base; b: any but a; ...); flatfile takes it in a table only",
+                takeIupac, false},
 };
 
 constexpr BatchOperand gene{geneName, takeInput<geneName>};
@@ -195,7 +304,8 @@ constexpr std::array subcommandTable = {
         "lower-cased as the gene holds lower-case letters only; other characters are used as given. An empty PATTERN stands at every position. "
         "PATTERN has at most 128 characters.",
         {{{"PATTERN", takePattern}, gene}},
-        options::output | options::geneLayouts, nullptr, runSearch},
+        options::output | options::geneLayouts | options::format | options::strand | options::iupac,
+        tableOptionsFit, runSearch, &searchTable},
     BatchSubcommand{
         "flatfile", "[OPTIONS] PATTERN FLATFILE", "PATTERN in every entry of a GenBank flat file",
         "Searches every entry of a multi-entry GenBank flat file for PATTERN, as Flat File Search does: for each "
@@ -203,7 +313,8 @@ constexpr std::array subcommandTable = {
         "The file is read once, as a stream, with constant memory whatever its size; FLATFILE may be a pipe, and "
         "\"-\" is standard input.",
         {{{"PATTERN", takePattern}, {flatFileName, takeInput<flatFileName>}}},
-        options::output, nullptr, runFlatFile},
+        options::output | options::format | options::strand | options::iupac, tableOptionsFit, runFlatFile,
+        &searchTable},
     BatchSubcommand{
         "rich", "[OPTIONS] gc|at|purine|pyrimidine MINLENGTH MINPERCENT GENE",
         "GC-, AT-, purine- or pyrimidine-rich regions",
@@ -212,23 +323,25 @@ constexpr std::array subcommandTable = {
         "and G, or C and T) make up at least MINPERCENT percent. Both numbers are whole decimal numbers from 1 to "
         "32767 (a percentage above 100 finds nothing). The letter u is never counted.",
         {{{"KIND", takeRichKind}, {"MINLENGTH", takeMinLength}, {"MINPERCENT", takeMinPercentage}, gene}},
-        options::output | options::geneLayouts, nullptr, runRich},
+        options::output | options::geneLayouts | options::format, tableOptionsFit, runRich, &richTable},
     BatchSubcommand{
         "sites", "[OPTIONS] GENE", "the restriction-site map of the 93 enzymes",
         "Writes the restriction-site map of the gene over the 93 built-in enzymes, as Find Rest. Sites does: for "
         "each enzyme its heading line and the position of the first base after each cut on the given strand.",
-        {{gene}}, options::output | options::geneLayouts, nullptr, runSites},
+        {{gene}}, options::output | options::geneLayouts | options::format, tableOptionsFit, runSites, &sitesTable},
     BatchSubcommand{
         "translate", "[OPTIONS] [--code CODE] [--start CODON] GENE", "every protein from each start codon",
         "Reads the gene as RNA (t as u) and writes every protein that begins at an occurrence of the start codon, "
         "in any reading frame, as Translate does.",
-        {{gene}}, options::output | options::geneLayouts | options::code | options::start, nullptr, runTranslate},
+        {{gene}},
+        options::output | options::geneLayouts | options::code | options::table | options::start | options::format,
+        tableOptionsFit, runTranslate, &translateTable},
     BatchSubcommand{
-        "convert", "--to fasta|raw|genbank [OPTIONS] GENE", "the gene as a gene file of that layout",
+        "convert", "--to LAYOUT [OPTIONS] GENE", "the gene as a gene file of that layout",
         "Writes the gene in a gene-file layout, as Save a Gene does. The FASTA name comes from the input when it "
         "is read with --fasta, and the GenBank header fields when it is read with --genbank; otherwise they are "
         "blank, as in a new gene.",
-        {{gene}}, options::output | options::geneLayouts | options::to, layoutChosen, runConvert},
+        {{gene}}, options::output | options::geneLayouts | options::to, layoutChosen, runConvert, nullptr},
 };
 
 constexpr std::array examples = {
@@ -238,6 +351,10 @@ constexpr std::array examples = {
     std::string_view("helixbench-batch rich gc 20 70 --genbank saved.gb"),
     std::string_view("helixbench-batch translate --code SGC1 --start GUG gene.txt"),
     std::string_view("helixbench-batch convert --to genbank --fasta gene.fa -o gene.gb"),
+    std::string_view("helixbench-batch search --format tsv --strand both gaattc genome.fa"),
+    std::string_view("helixbench-batch flatfile --format bed --iupac gaanntc release.gb > hits.bed"),
+    std::string_view("helixbench-batch translate --table 2 --format tsv mito.fa"),
+    std::string_view("helixbench-batch convert --to fasta-standard --genbank saved.gb"),
 };
 
 } // namespace
@@ -265,6 +382,18 @@ std::string_view exitStatusText()
     return "0 on success, 1 when a file cannot be read or written (the message names the file and the reason), 2 "
            "on a usage error (the message says what was wrong and shows the usage line). Messages go to standard "
            "error, never into the result.";
+}
+
+std::string_view tableModeText()
+{
+    return "With --format tsv or --format bed the result is a table instead, with LF line ends: rows for every "
+           "record of GENE (every entry of FLATFILE), each searched whole, with no limit of 14000 bases or 231 "
+           "lines. GENE's records are FASTA records (\">id ...\" lines; the id is the header's first word) or "
+           "GenBank entries (LOCUS to \"//\"; the id is the LOCUS name), as --fasta or --genbank says or, without "
+           "them, as the file's first bytes show (\">\" first, or a LOCUS line within the first 64 KiB); any other text is one record named after the file (gene.txt gives gene). In FASTA and "
+           "GenBank records every character of a sequence line is a position (n and gaps too), lower-cased. A BED "
+           "row is BED6: chrom (the record id), chromStart (0-based), chromEnd (exclusive), name, score and "
+           "strand. The file is read as a stream, one record at a time.";
 }
 
 std::span<const std::string_view> exampleLines()

@@ -12,6 +12,7 @@
 
 #include "batch/BatchCommandLine.h"
 #include "batch/BatchRunner.h"
+#include "genefiles/SequenceRecords.h"
 
 namespace batch {
 
@@ -35,6 +36,10 @@ inline constexpr unsigned genBank = 1u << 3;
 inline constexpr unsigned code = 1u << 4;
 inline constexpr unsigned start = 1u << 5;
 inline constexpr unsigned to = 1u << 6;
+inline constexpr unsigned format = 1u << 7;
+inline constexpr unsigned strand = 1u << 8;
+inline constexpr unsigned iupac = 1u << 9;
+inline constexpr unsigned table = 1u << 10;
 inline constexpr unsigned geneLayouts = fasta | raw | genBank;
 } // namespace options
 
@@ -52,6 +57,24 @@ struct BatchOperand {
     ValueApply apply;
 };
 
+// A column of a --format tsv table; the header line is the columns' names.
+struct TableColumn {
+    std::string_view name;
+    std::string_view meaning;
+};
+
+// Writes the rows of one record in the format asked for.
+using RecordRows = void (*)(const BatchRequest& request, const genefiles::SequenceRecord& record,
+                            std::ostream& out);
+
+// What a subcommand writes with --format.
+struct TableLayout {
+    std::span<const TableColumn> columns;  // tsv
+    std::string_view bedName;              // what BED's name column holds; empty: no BED
+    std::string_view bedScore;             // and its score column
+    RecordRows rows;
+};
+
 struct BatchSubcommand {
     std::string_view name;
     std::string_view synopsis;            // after the name: "[OPTIONS] PATTERN GENE"
@@ -61,6 +84,7 @@ struct BatchSubcommand {
     unsigned options;                     // bits of `options`
     RequestCheck check;                   // may be null
     BatchRoutine run;
+    const TableLayout* table;             // with --format; null: none
 };
 
 std::span<const BatchOption> batchOptions();
@@ -70,6 +94,7 @@ std::span<const BatchSubcommand> batchSubcommands();
 inline constexpr std::string_view batchProgramName = "helixbench-batch";
 std::string_view geneReadingText();  // how GENE is read
 std::string_view exitStatusText();
+std::string_view tableModeText();    // what --format changes
 std::span<const std::string_view> exampleLines();
 
 } // namespace batch

@@ -37,12 +37,15 @@ TEST(BatchManual, EveryRowShowsInThePageAndTheHelp)
         EXPECT_NE(page.find(".B helixbench\\-batch " + roffName(row.name) + "\n"), std::string::npos);
         EXPECT_NE(tool.find("\n  " + std::string(row.name) + " "), std::string::npos);
         const std::string help = batch::subcommandHelp(row);
+        const auto options = help.find("\nOptions:\n");
+        ASSERT_NE(options, std::string::npos);
+        const std::string optionList = help.substr(options, help.find("  -h, --help", options) - options);
         for (const batch::BatchOption& option : batch::batchOptions()) {
             std::string_view names = option.names;
             const std::string longName(names.substr(names.rfind(',') + 1));
             EXPECT_NE(page.find("\\fB" + roffName(longName) + "\\fR"), std::string::npos) << longName;
             const bool taken = (row.options & option.bit) != 0;
-            EXPECT_EQ(help.find(longName) != std::string::npos, taken) << longName;
+            EXPECT_EQ(optionList.find(longName) != std::string::npos, taken) << longName;
         }
     }
 }

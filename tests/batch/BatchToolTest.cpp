@@ -450,7 +450,7 @@ TEST_F(BatchTool, HelpAndVersion)
         {{"flatfile", "-h"}, "Usage: helixbench-batch flatfile [OPTIONS] PATTERN FLATFILE\n"},
         {{"rich", "gc", "--help", "0"}, "Usage: helixbench-batch rich [OPTIONS] gc|at|purine|pyrimidine"},
         {{"translate", "--help"}, "Usage: helixbench-batch translate [OPTIONS] [--code CODE] [--start CODON] GENE\n"},
-        {{"convert", "--help"}, "Usage: helixbench-batch convert --to fasta|raw|genbank [OPTIONS] GENE\n"},
+        {{"convert", "--help"}, "Usage: helixbench-batch convert --to LAYOUT [OPTIONS] GENE\n"},
         {{"--version"}, "helixbench-batch 1."},
     };
     for (const Row& row : rows) {

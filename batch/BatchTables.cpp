@@ -1,0 +1,270 @@
+#include "batch/BatchTables.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "analysis/EnzymeTable.h"
+#include "analysis/GeneticCodes.h"
+#include "analysis/RestrictionMap.h"
+#include "analysis/RichScan.h"
+#include "analysis/SequenceSearch.h"
+#include "analysis/Translation.h"
+
+namespace batch {
+
+namespace {
+
+// One row, built field by field and written at once with its LF.
+class Row {
+public:
+    explicit Row(std::ostream& out) : out_(out) {}
+    Row(const Row&) = delete;
+    Row& operator=(const Row&) = delete;
+    ~Row()
+    {
+        line_.push_back('\n');
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    }
+
+    Row& operator<<(std::string_view field)
+    {
+        separate();
+        line_.append(field);
+        return *this;
+    }
+    Row& operator<<(long long number)
+    {
+        separate();
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        line_.append(digits, end);
+        return *this;
+    }
+
+private:
+    void separate()
+    {
+        if (!first_) {
+            line_.push_back('\t');
+        }
+        first_ = false;
+    }
+
+    std::ostream& out_;
+    std::string line_;
+    bool first_ = true;
+};
+
+bool bed(const BatchRequest& request)
+{
+    return request.format == TableFormat::Bed;
+}
+
+// --- search and flatfile ---
+
+struct Hit {
+    int start;
+    char strand;
+};
+
+void searchRows(const BatchRequest& request, const genefiles::SequenceRecord& record, std::ostream& out)
+{
+    const std::string_view bases = record.bases;
+    const std::string& pattern = request.pattern;
+    const auto find = request.iupac ? analysis::findIupacMatches : analysis::findMatches;
+    std::vector<int> forward;
+    std::vector<int> reverse;
+    if (request.strands != Strands::Reverse) {
+        find(bases, pattern, forward);
+    }
+    const std::string otherStrand = analysis::reverseComplement(pattern);
+    if (request.strands != Strands::Forward) {
+        find(bases, otherStrand, reverse);
+    }
+    // In order of position, "+" before "-" at the same start: a palindromic
+    // pattern stands on both strands and is reported on each.
+    std::vector<Hit> hits;
+    hits.reserve(forward.size() + reverse.size());
+    std::size_t f = 0;
+    std::size_t r = 0;
+    while (f < forward.size() || r < reverse.size()) {
+        if (r == reverse.size() || (f < forward.size() && forward[f] <= reverse[r])) {
+            hits.push_back({forward[f++], '+'});
+        } else {
+            hits.push_back({reverse[r++], '-'});
+        }
+    }
+    const auto m = static_cast<long long>(pattern.size());
+    for (const Hit& hit : hits) {
+        const std::string_view strand(&hit.strand, 1);
+        if (bed(request)) {
+            Row(out) << record.id << hit.start - 1LL << hit.start - 1LL + m << pattern << 0LL << strand;
+            continue;
+        }
+        const std::string_view matched = bases.substr(static_cast<std::size_t>(hit.start - 1), pattern.size());
+        Row(out) << record.id << static_cast<long long>(hit.start) << hit.start - 1LL + m << strand << pattern
+                 << (hit.strand == '+' ? std::string(matched) : analysis::reverseComplement(matched));
+    }
+}
+
+constexpr std::array searchColumns = {
+    TableColumn{"record", "the record's id: the first word of its FASTA header or its LOCUS name"},
+    TableColumn{"start", "the first base of the hit, counted from 1 on the forward strand"},
+    TableColumn{"end", "its last base (start and end both count)"},
+    TableColumn{"strand", "+ for the pattern on the given strand, - for it on the other one"},
+    TableColumn{"pattern", "PATTERN as searched"},
+    TableColumn{"matched", "the bases of the hit, read on its own strand"},
+};
+
+} // namespace
+
+const TableLayout searchTable{searchColumns, "PATTERN", "0", searchRows};
+
+namespace {
+
+// --- rich ---
+
+void richRows(const BatchRequest& request, const genefiles::SequenceRecord& record, std::ostream& out)
+{
+    const std::string_view bases = record.bases;
+    const std::string name = request.richKindName + "_rich";
+    for (const analysis::RichRegion& region :
+         analysis::findRichRegions(request.richKind, bases, request.minLength, request.minPercentage)) {
+        const auto from = static_cast<std::size_t>(region.start - 1);
+        const auto length = static_cast<std::size_t>(region.finish - region.start + 1);
+        const std::string_view inside = bases.substr(from, length);
+        const auto counted = std::count_if(inside.begin(), inside.end(), [&](char c) {
+            return c == request.richKind.first || c == request.richKind.second;
+        });
+        const int percent = analysis::windowPercentage(static_cast<int>(counted), static_cast<int>(length));
+        if (bed(request)) {
+            Row(out) << record.id << region.start - 1LL << static_cast<long long>(region.finish) << name
+                     << std::min(1000LL, percent * 10LL) << ".";
+        } else {
+            Row(out) << record.id << static_cast<long long>(region.start) << static_cast<long long>(region.finish)
+                     << request.richKindName << static_cast<long long>(length) << static_cast<long long>(percent);
+        }
+    }
+}
+
+constexpr std::array richColumns = {
+    TableColumn{"record", "the record's id"},
+    TableColumn{"start", "the region's first base, counted from 1"},
+    TableColumn{"end", "its last base, the last counted letter of the grown window"},
+    TableColumn{"kind", "gc, at, purine or pyrimidine"},
+    TableColumn{"length", "end - start + 1"},
+    TableColumn{"percent", "the whole percentage of counted letters from start to end"},
+};
+
+} // namespace
+
+const TableLayout richTable{richColumns, "KIND_rich, such as gc_rich", "ten times the percent column", richRows};
+
+namespace {
+
+// --- sites ---
+
+std::string_view enzymeName(const analysis::EnzymeEntry& entry)
+{
+    return entry.label.substr(0, entry.label.find(' '));
+}
+
+void sitesRows(const BatchRequest& request, const genefiles::SequenceRecord& record, std::ostream& out)
+{
+    const analysis::EnzymeTable& table = analysis::enzymeTable();
+    const analysis::CutPositionTable found = analysis::findAllCutPositions(record.bases);
+    for (std::size_t e = 0; e < table.size(); ++e) {
+        const analysis::EnzymeEntry& entry = table[e];
+        for (const int cut : found[e]) {
+            const long long start = cut - entry.cutOffset;
+            const long long end = start + entry.siteLength - 1;
+            if (bed(request)) {
+                Row(out) << record.id << start - 1 << end << enzymeName(entry) << 0LL << "+";
+            } else {
+                Row(out) << record.id << enzymeName(entry) << entry.site << start << end
+                         << static_cast<long long>(cut);
+            }
+        }
+    }
+}
+
+constexpr std::array sitesColumns = {
+    TableColumn{"record", "the record's id"},
+    TableColumn{"enzyme", "the enzyme's name, as the map heads its block"},
+    TableColumn{"site", "its recognition sequence, IUPAC letters included"},
+    TableColumn{"start", "the first base of the site, counted from 1"},
+    TableColumn{"end", "its last base"},
+    TableColumn{"cut", "the first base after the cut, the position the map writes"},
+};
+
+} // namespace
+
+const TableLayout sitesTable{sitesColumns, "the enzyme", "0", sitesRows};
+
+namespace {
+
+// --- translate ---
+
+// NCBI's table numbers of our nine codes, in the order of analysis::geneticCodes().
+constexpr std::array<int, 9> ncbiTables = {1, 2, 3, 4, 5, 6, 4, 9, 10};
+
+void translateRows(const BatchRequest& request, const genefiles::SequenceRecord& record, std::ostream& out)
+{
+    std::string rna = record.bases;
+    std::replace(rna.begin(), rna.end(), 't', 'u');
+    const analysis::GeneticCode& code = analysis::geneticCodes()[request.geneticCode];
+    const analysis::StartCodon& start = analysis::startCodons()[request.startCodon];
+    const std::string_view codeName = code.itemText.substr(0, code.itemText.find(' '));
+    analysis::forEachProtein(rna, start.codon, code.table, [&](int first, std::string_view residues) {
+        const long long end = first - 1LL + 3LL * static_cast<long long>(residues.size());
+        const auto length = static_cast<long long>(residues.size() - (residues.ends_with('*') ? 1 : 0));
+        Row(out) << record.id << (first - 1) % 3 + 1LL << static_cast<long long>(first) << end << length
+                 << start.itemText << codeName << static_cast<long long>(ncbiTables[request.geneticCode])
+                 << residues;
+    });
+}
+
+constexpr std::array translateColumns = {
+    TableColumn{"record", "the record's id"},
+    TableColumn{"frame", "1, 2 or 3: the reading frame, (start - 1) mod 3 + 1"},
+    TableColumn{"start", "the first base of the start codon, counted from 1"},
+    TableColumn{"end", "the last base of the last codon read (the stop codon, when there is one)"},
+    TableColumn{"length", "the residues of the protein, a final stop not counted"},
+    TableColumn{"start_codon", "the start codon, such as AUG"},
+    TableColumn{"code", "the genetic code, SGC0 to SGC9"},
+    TableColumn{"table", "NCBI's number of that code's translation table"},
+    TableColumn{"protein", "the residues in one-letter codes, a stop codon as a final *"},
+};
+
+} // namespace
+
+const TableLayout translateTable{translateColumns, "", "", translateRows};
+
+int ncbiTableOf(std::size_t code)
+{
+    return code < ncbiTables.size() ? ncbiTables[code] : 0;
+}
+
+std::optional<std::size_t> geneticCodeOfNcbiTable(int number)
+{
+    if (number == 11) { // bacterial, archaeal and plant plastid: table 1's codons, other starts
+        return 0;
+    }
+    for (std::size_t code = 0; code < ncbiTables.size(); ++code) {
+        if (ncbiTables[code] == number) {
+            return code;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view acceptedNcbiTables()
+{
+    return "1, 2, 3, 4, 5, 6, 9, 10 or 11";
+}
+
+} // namespace batch

@@ -1,0 +1,69 @@
+// IUPAC patterns and the other strand, as the batch tool's tables search them.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/EnzymeTable.h"
+#include "analysis/SequenceSearch.h"
+
+namespace {
+
+std::vector<int> plainIupacMatches(const std::string& bases, const std::string& pattern)
+{
+    std::vector<int> positions;
+    for (std::size_t j = 0; j + pattern.size() <= bases.size(); ++j) {
+        bool all = true;
+        for (std::size_t k = 0; k < pattern.size(); ++k) {
+            all = all && analysis::iupacPasses(pattern[k], bases[j + k]);
+        }
+        if (all) {
+            positions.push_back(static_cast<int>(j) + 1);
+        }
+    }
+    return positions;
+}
+
+TEST(IupacSearch, AgreesWithTheRestrictionMapsComparison)
+{
+    std::mt19937 random(15);
+    const std::string baseLetters = "acgtun";
+    const std::string patternLetters = "acgturymkswbdhvn";
+    for (int round = 0; round < 400; ++round) {
+        std::string bases(std::uniform_int_distribution<int>(0, 300)(random), 'a');
+        for (char& c : bases) {
+            c = baseLetters[std::uniform_int_distribution<std::size_t>(0, baseLetters.size() - 1)(random)];
+        }
+        // Short patterns, and ones past the 64 letters of the bit-parallel pass.
+        const int length = round % 10 == 0 ? 65 + round % 7 : 1 + round % 9;
+        std::string pattern(static_cast<std::size_t>(length), 'n');
+        for (char& c : pattern) {
+            c = patternLetters[std::uniform_int_distribution<std::size_t>(0, patternLetters.size() - 1)(random)];
+        }
+        SCOPED_TRACE(pattern + " in " + bases);
+        std::vector<int> found;
+        analysis::findIupacMatches(bases, pattern, found);
+        EXPECT_EQ(found, plainIupacMatches(bases, pattern));
+    }
+    std::vector<int> found;
+    analysis::findIupacMatches("ccaggcctggccggg", "ccwgg", found);
+    EXPECT_EQ(found, (std::vector<int>{1, 6})) << "ApyI's own example: ccagg and cctgg, not ccggg";
+}
+
+TEST(IupacSearch, ReverseComplement)
+{
+    struct Row {
+        std::string pattern;
+        std::string other;
+    };
+    const std::vector<Row> rows = {
+        {"gaattc", "gaattc"}, {"ggatg", "catcc"}, {"acgu", "acgt"}, {"rykmbdhv", "bdhvkmry"},
+        {"swn", "nws"},       {"", ""},           {"a-x", "x-t"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(analysis::reverseComplement(row.pattern), row.other) << row.pattern;
+    }
+}
+
+} // namespace

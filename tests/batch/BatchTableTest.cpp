@@ -1,0 +1,343 @@
+// helixbench-batch's tables (--format tsv|bed) over every record, both strands,
+// IUPAC patterns, NCBI table numbers and the standard layouts of convert, run
+// as the built program.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/EnzymeTable.h"
+#include "genefiles/GeneFileFormat.h"
+#include "tests/support/TemporaryDirectory.h"
+#include "workspace/GeneWorkspace.h"
+
+extern char** environ;
+
+namespace {
+
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+const std::string toolPath = std::string(HELIX_BINARY_DIR) + "/batch/helixbench-batch";
+const std::string dataDir = std::string(HELIX_TEST_DATA_DIR) + "/batch/";
+const std::string threeRecords = dataDir + "three.fa";
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class BatchTables : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const { return (scratch_.path() / name).string(); }
+
+    // Runs `program` (the tool when empty) with `args`, standard input from /dev/null.
+    ToolRun run(const std::vector<std::string>& args, const std::string& program = toolPath)
+    {
+        const std::string outPath = path("stdout");
+        const std::string errPath = path("stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ToolRun result;
+        int status = 0;
+        if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+            result.exitCode = WEXITSTATUS(status);
+        }
+        result.out = readBytes(outPath);
+        result.err = readBytes(errPath);
+        return result;
+    }
+
+    ToolRun succeeds(const std::vector<std::string>& args)
+    {
+        ToolRun r = run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        return r;
+    }
+
+    testsupport::TemporaryDirectory scratch_{"helix-batch-tables"};
+};
+
+constexpr const char* searchHeader = "record\tstart\tend\tstrand\tpattern\tmatched\n";
+
+TEST_F(BatchTables, ColumnsOfEachTableOnKnownHits)
+{
+    // three.fa: "first" is ggaattcaaggaattcca (gaattc at 2 and 11, a palindrome);
+    // "second" is ccatcccatggatgaaatag (ggatg at 10, its reverse complement
+    // catcc at 2); "third" has no bases.
+    struct Row {
+        std::string name;
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"palindrome, both strands: once per strand", {"search", "--format", "tsv", "--strand", "both", "gaattc"},
+         std::string(searchHeader) + "first\t2\t7\t+\tgaattc\tgaattc\nfirst\t2\t7\t-\tgaattc\tgaattc\n"
+                                     "first\t11\t16\t+\tgaattc\tgaattc\nfirst\t11\t16\t-\tgaattc\tgaattc\n"},
+        {"palindrome, forward by default", {"search", "--format=tsv", "GAATTC"},
+         std::string(searchHeader) + "first\t2\t7\t+\tgaattc\tgaattc\nfirst\t11\t16\t+\tgaattc\tgaattc\n"},
+        {"not a palindrome, both strands", {"search", "--format", "tsv", "--strand", "both", "ggatg"},
+         std::string(searchHeader) + "second\t2\t6\t-\tggatg\tggatg\nsecond\t10\t14\t+\tggatg\tggatg\n"},
+        {"not a palindrome, reverse strand only", {"search", "--format", "tsv", "--strand", "reverse", "ggatg"},
+         std::string(searchHeader) + "second\t2\t6\t-\tggatg\tggatg\n"},
+        {"iupac, the matched text as it stands", {"search", "--format", "tsv", "--iupac", "ggnwg"},
+         std::string(searchHeader) + "second\t10\t14\t+\tggnwg\tggatg\n"},
+        // BED: 0-based start, exclusive end, the pattern as name.
+        {"bed, both strands", {"search", "--format", "bed", "--strand", "both", "ggatg"},
+         "second\t1\t6\tggatg\t0\t-\nsecond\t9\t14\tggatg\t0\t+\n"},
+        {"sites", {"sites", "--format", "tsv"},
+         "record\tenzyme\tsite\tstart\tend\tcut\n"
+         "first\tEcoRI\tgaattc\t2\t7\t3\nfirst\tEcoRI\tgaattc\t11\t16\t12\n"
+         "second\tNcoI\tccatgg\t6\t11\t7\nsecond\tStyI\tccwwgg\t6\t11\t7\n"},
+        {"sites bed", {"sites", "--format", "bed"},
+         "first\t1\t7\tEcoRI\t0\t+\nfirst\t10\t16\tEcoRI\t0\t+\nsecond\t5\t11\tNcoI\t0\t+\n"
+         "second\t5\t11\tStyI\t0\t+\n"},
+        // ccc at 5 to 7 of "second" is the only stretch of three g or c.
+        {"rich", {"rich", "--format", "tsv", "gc", "3", "100"},
+         "record\tstart\tend\tkind\tlength\tpercent\nsecond\t5\t7\tgc\t3\t100\n"},
+        {"rich bed", {"rich", "--format", "bed", "gc", "3", "100"}, "second\t4\t7\tgc_rich\t1000\t.\n"},
+        {"translate under NCBI table 2 (AUA is M)", {"translate", "--format", "tsv", "--table", "2"},
+         "record\tframe\tstart\tend\tlength\tstart_codon\tcode\ttable\tprotein\n"
+         "second\t2\t8\t19\t4\tAUG\tSGC1\t2\tMDEM\nsecond\t3\t12\t20\t2\tAUG\tSGC1\t2\tMK*\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = row.args;
+        args.push_back(threeRecords);
+        EXPECT_EQ(succeeds(args).out, row.expected);
+    }
+}
+
+TEST_F(BatchTables, EveryRecordWholeWithoutTheLimits)
+{
+    // A FASTA record of 20000 bases, hit at 19991, and a flat-file entry of 400
+    // numbered lines (24000 bases), hit at 23001: both past 14000 and 231 lines.
+    std::string fasta = ">big\n";
+    std::string bases(20000, 'c');
+    bases.replace(19990, 6, "gaattc");
+    for (std::size_t i = 0; i < bases.size(); i += 70) {
+        fasta += bases.substr(i, 70) + "\r\n";
+    }
+    fasta += ">small\nGAATTC\n";
+    writeBytes(path("big.fa"), fasta);
+
+    std::string flat = readBytes(dataDir + "flat.gb") + "LOCUS       LONG     24000 bp\nORIGIN\n";
+    std::string entry(24000, 't');
+    entry.replace(23000, 6, "gaattc");
+    for (std::size_t i = 0; i < entry.size(); i += 60) {
+        flat += std::to_string(i + 1) + " " + entry.substr(i, 60) + "\n";
+    }
+    flat += "//\n";
+    writeBytes(path("flat.gb"), flat);
+
+    EXPECT_EQ(succeeds({"search", "--format", "tsv", "gaattc", path("big.fa")}).out,
+              std::string(searchHeader) + "big\t19991\t19996\t+\tgaattc\tgaattc\nsmall\t1\t6\t+\tgaattc\tgaattc\n");
+    EXPECT_EQ(succeeds({"flatfile", "--format", "bed", "gaattc", path("flat.gb")}).out,
+              "FIRST\t4\t10\tgaattc\t0\t+\nTHIRD\t0\t6\tgaattc\t0\t+\nTHIRD\t6\t12\tgaattc\t0\t+\n"
+              "LONG\t23000\t23006\tgaattc\t0\t+\n");
+    // The default layout of the same run keeps the menu command's limits.
+    const ToolRun menu = run({"flatfile", "gaattc", path("flat.gb")});
+    EXPECT_EQ(menu.exitCode, 0);
+    EXPECT_EQ(menu.out.find("LONG"), std::string::npos);
+    EXPECT_NE(menu.err.find("1 entry was searched over its first 13860 bases only"), std::string::npos) << menu.err;
+
+    // A GenBank file given to search, and three records of every other table.
+    EXPECT_EQ(succeeds({"search", "--format", "tsv", "--genbank", "gaattc", path("flat.gb")}).out,
+              succeeds({"flatfile", "--format", "tsv", "gaattc", path("flat.gb")}).out);
+    const std::string translated = succeeds({"translate", "--format", "tsv", "--start", "att", path("flat.gb")}).out;
+    for (const std::string id : {"FIRST\t", "THIRD\t", "LONG\t"}) {
+        EXPECT_NE(translated.find("\n" + id), std::string::npos) << id;
+    }
+}
+
+TEST_F(BatchTables, IupacPatternsFindWhatTheRestrictionMapFinds)
+{
+    std::mt19937 random(93);
+    std::string bases(4000, 'a');
+    for (char& c : bases) {
+        c = "acgt"[std::uniform_int_distribution<int>(0, 3)(random)];
+    }
+    writeBytes(path("random.fa"), ">random\n" + bases + "\n");
+    // enzyme -> the starts of its sites, from the map's own table
+    std::map<std::string, std::vector<std::string>> mapped;
+    std::istringstream sites(succeeds({"sites", "--format", "tsv", path("random.fa")}).out);
+    std::string line;
+    std::getline(sites, line);
+    while (std::getline(sites, line)) {
+        std::istringstream fields(line);
+        std::string record, enzyme, site, start;
+        fields >> record >> enzyme >> site >> start;
+        mapped[site].push_back(start);
+    }
+    std::size_t withSites = 0;
+    for (const analysis::EnzymeEntry& entry : analysis::enzymeTable()) {
+        const std::string site(entry.site);
+        std::vector<std::string> starts;
+        std::istringstream found(succeeds({"search", "--format", "tsv", "--iupac", site, path("random.fa")}).out);
+        std::getline(found, line);
+        while (std::getline(found, line)) {
+            std::istringstream fields(line);
+            std::string record, start;
+            fields >> record >> start;
+            starts.push_back(start);
+        }
+        // Rows sharing a site give each start once per row in the map.
+        std::vector<std::string> expected = mapped[site];
+        std::vector<std::string> once;
+        for (const std::string& s : expected) {
+            if (std::find(once.begin(), once.end(), s) == once.end()) {
+                once.push_back(s);
+            }
+        }
+        EXPECT_EQ(starts, once) << site;
+        withSites += starts.empty() ? 0 : 1;
+    }
+    EXPECT_GT(withSites, 40u) << "the random gene should hold many of the sites";
+
+    // Without a table, --iupac changes only how PATTERN is compared.
+    EXPECT_EQ(succeeds({"search", "--iupac", "gaawtc", dataDir + "gene.txt"}).out, "15\r\n47\r\n");
+    EXPECT_EQ(succeeds({"search", "gaawtc", dataDir + "gene.txt"}).out, "");
+}
+
+TEST_F(BatchTables, NcbiTableNumbersAreOurCodes)
+{
+    const std::string gene = dataDir + "gene.txt";
+    const std::vector<std::pair<std::string, std::string>> same = {
+        {"1", "SGC0"}, {"2", "SGC1"}, {"3", "SGC2"}, {"4", "SGC3"},  {"5", "SGC4"},
+        {"6", "SGC5"}, {"9", "SGC8"}, {"10", "SGC9"}, {"11", "SGC0"},
+    };
+    for (const auto& [table, code] : same) {
+        SCOPED_TRACE("--table " + table);
+        const std::string byCode = succeeds({"translate", "--code", code, "--start", "AUA", gene}).out;
+        EXPECT_EQ(succeeds({"translate", "--table", table, "--start", "AUA", gene}).out, byCode);
+        EXPECT_NE(byCode.find(code + " - "), std::string::npos);
+    }
+    for (const std::string table : {"7", "8", "12", "0", "33", "x", "010x"}) {
+        SCOPED_TRACE("--table " + table);
+        const ToolRun r = run({"translate", "--table", table, gene});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("helixbench-batch: NCBI table '" + table +
+                                      "' has no genetic code here (1, 2, 3, 4, 5, 6, 9, 10 or 11)\n"))
+            << r.err;
+    }
+}
+
+TEST_F(BatchTables, OptionsThatDoNotFitAreUsageErrors)
+{
+    struct Row {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {{"search", "--strand", "both", "gaattc", threeRecords}, "--strand needs --format tsv or bed"},
+        {{"flatfile", "--iupac", "gaanntc", dataDir + "flat.gb"}, "--iupac with flatfile needs --format tsv or bed"},
+        {{"translate", "--format", "bed", threeRecords}, "translate writes no BED table; use --format tsv"},
+        {{"search", "--format", "csv", "a", threeRecords}, "unknown format 'csv' (tsv or bed)"},
+        {{"search", "--format", "tsv", "--strand", "up", "a", threeRecords}, "unknown strand 'up'"},
+        {{"search", "--format", "tsv", "", threeRecords}, "PATTERN is empty"},
+        {{"translate", "--code", "SGC1", "--table", "2", threeRecords}, "choose only one of --code and --table"},
+        {{"convert", "--format", "tsv", "--to", "fasta", threeRecords}, "unknown option '--format'"},
+        {{"sites", "--strand", "both", threeRecords}, "unknown option '--strand'"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        const ToolRun r = run(row.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("helixbench-batch: " + row.message)) << r.err;
+    }
+}
+
+// A Python 3 that has Biopython, or empty.
+std::string pythonWithBiopython()
+{
+    for (const std::string python : {"python3", "/usr/bin/python3"}) {
+        const std::string probe = python + " -c 'import Bio' >/dev/null 2>&1";
+        if (std::system(probe.c_str()) == 0) {
+            return python;
+        }
+    }
+    return {};
+}
+
+TEST_F(BatchTables, StandardLayoutsReadBackByBiopythonAndEmboss)
+{
+    const std::string python = pythonWithBiopython();
+    if (python.empty()) {
+        GTEST_SKIP() << "python3-biopython is not installed";
+    }
+    struct Row {
+        std::string name;
+        std::vector<std::string> args;
+        std::string format;  // Biopython's name of the layout
+        std::string id;
+        std::string bases;
+        std::string molecule;  // genbank only
+    };
+    const std::string fastaBases = "atggaattcgcgcgcatgcatgaaataggcctgatcttaaggatccacgtgaattcaaagctttga";
+    workspace::GeneWorkspace genes;
+    ASSERT_TRUE(genefiles::loadGeneFile(workspace::GeneKind::GenBank, dataDir + "gene.gb", genes));
+    const std::string genBankBases(genes.genBankSequence.sequence());
+    writeBytes(path("rna.txt"), std::string(60, 'u') + "\n" + std::string(70, 'u') + "\nacg\n");
+    const std::vector<Row> rows = {
+        {"fasta from fasta", {"convert", "--to", "fasta-standard", "--fasta", dataDir + "gene.fa"}, "fasta",
+         "sample1", fastaBases, ""},
+        {"genbank from fasta", {"convert", "--to", "genbank-standard", "--fasta", dataDir + "gene.fa"}, "genbank",
+         "sample1", fastaBases, "DNA"},
+        {"fasta from genbank", {"convert", "--to", "fasta-standard", "--genbank", dataDir + "gene.gb"}, "fasta",
+         "SAMPLE2", genBankBases, ""},
+        {"genbank from genbank", {"convert", "--to", "genbank-standard", "--genbank", dataDir + "gene.gb"},
+         "genbank", "SAMPLE2", genBankBases, "DNA"},
+        {"genbank of an rna text", {"convert", "--to", "genbank-standard", path("rna.txt")}, "genbank", "rna",
+         std::string(130, 'u') + "acg", "RNA"},
+    };
+    const bool emboss = std::system("command -v seqret >/dev/null 2>&1") == 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ToolRun converted = succeeds(row.args);
+        writeBytes(path("converted"), converted.out);
+        // Every warning an error: the file must read back without one.
+        const std::string script =
+            "from Bio import SeqIO\n"
+            "r = SeqIO.read('" + path("converted") + "', '" + row.format + "')\n"
+            "print(r.id, str(r.seq).lower(), r.annotations.get('molecule_type', ''))\n";
+        writeBytes(path("read.py"), script);
+        const ToolRun read = run({"-W", "error", path("read.py")}, python);
+        EXPECT_EQ(read.exitCode, 0) << read.err;
+        EXPECT_EQ(read.err, "");
+        EXPECT_EQ(read.out, row.id + " " + row.bases + " " + row.molecule + "\n");
+        if (emboss) {
+            const ToolRun seqret = run({"-auto", "-sequence", path("converted"), "-outseq", path("seqret.fa")},
+                                       "seqret");
+            EXPECT_EQ(seqret.exitCode, 0);
+            EXPECT_EQ(seqret.err, "") << "seqret warned";
+            EXPECT_NE(readBytes(path("seqret.fa")).find(row.id), std::string::npos);
+        }
+    }
+}
+
+} // namespace
