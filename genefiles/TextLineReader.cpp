@@ -114,8 +114,46 @@ bool TextLineReader::peekByte(char& c)
     return true;
 }
 
+void TextLineReader::endLineAt(char stop)
+{
+    if (stop == carriageReturn) {
+        ++pos_;
+        pendingLf_ = true;
+    } else if (stop == lineFeed) {
+        ++pos_;
+    } else {
+        textEnded_ = true; // Ctrl-Z: nothing after it is read
+    }
+}
+
+bool TextLineReader::moreOfLine(std::string_view& piece)
+{
+    while (restPending_) {
+        if (pos_ == end_ && !fill()) {
+            break; // a last line without a line end
+        }
+        const char* const start = block_.get() + pos_;
+        const char* const p = findLineStop(start, block_.get() + end_);
+        if (p != start) {
+            piece = {start, static_cast<std::size_t>(p - start)};
+            pos_ = static_cast<std::size_t>(p - block_.get());
+            return true;
+        }
+        endLineAt(*p);
+        break;
+    }
+    restPending_ = false;
+    piece = {};
+    return false;
+}
+
 bool TextLineReader::atEnd()
 {
+    if (restPending_) {
+        std::string_view skipped;
+        while (moreOfLine(skipped)) {
+        }
+    }
     if (textEnded_) {
         return true;
     }
@@ -144,20 +182,19 @@ std::string_view TextLineReader::readLine()
         }
         const char* const start = block_.get() + pos_;
         const char* const e = block_.get() + end_;
-        const char* const p = findLineStop(start, e);
-        const auto take = std::min(static_cast<std::size_t>(p - start), maxLineLength - kept);
+        // No need to look further than one character past what the line can keep.
+        const char* const p = findLineStop(start, start + std::min(end_ - pos_, maxLineLength - kept + 1));
+        const auto found = static_cast<std::size_t>(p - start);
+        const auto take = std::min(found, maxLineLength - kept);
         std::memcpy(line_.data() + kept, start, take);
         kept += take;
-        pos_ = static_cast<std::size_t>(p - block_.get());
+        pos_ += take;
+        if (take < found) {
+            restPending_ = true; // the rest is skipped or handed out by moreOfLine
+            break;
+        }
         if (p != e) {
-            if (*p == carriageReturn) {
-                ++pos_;
-                pendingLf_ = true;
-            } else if (*p == lineFeed) {
-                ++pos_;
-            } else {
-                textEnded_ = true; // Ctrl-Z: nothing after it is read
-            }
+            endLineAt(*p);
             break;
         }
     }

@@ -12,7 +12,8 @@ namespace genefiles {
 
 // Reads a text line by line, the way every reader of the system does:
 // - a line ends at CR (an LF right after it belongs to that line end) or at an LF alone;
-// - at most the first 80 characters of a line are kept, the rest is skipped;
+// - at most the first 80 characters of a line are returned; the rest is
+//   skipped, unless the caller asks for it piece by piece (moreOfLine);
 // - the text ends at the end of the data or at the first Ctrl-Z (0x1A);
 // - a last line without a line end counts; a text that ends right after a line
 //   end has no further (empty) line.
@@ -47,6 +48,12 @@ public:
     // had already ended.
     bool nextLine(std::string_view& line);
 
+    // The characters of the line just read beyond the 80 it returned, one
+    // piece (never empty) per call, in order; false once the line is used up.
+    // A line's rest that is not asked for is skipped by the next line read.
+    // The piece is valid until the next call on the reader.
+    bool moreOfLine(std::string_view& piece);
+
     // Called after each block read from a descriptor with the bytes read so far;
     // returning false ends the text there, as stopped().
     void watchProgress(std::function<bool(std::uint64_t bytesRead)> progress) { progress_ = std::move(progress); }
@@ -64,6 +71,7 @@ public:
 private:
     bool fill();                // false when no byte could be added
     bool peekByte(char& c);     // the next byte without consuming it
+    void endLineAt(char stop);  // consumes the CR or LF that ends a line; Ctrl-Z ends the text
 
     std::istream* stream_ = nullptr;
     int fd_ = -1;
@@ -74,6 +82,7 @@ private:
     bool sourceDone_ = false;
     bool textEnded_ = false;
     bool pendingLf_ = false;    // a CR ended the last line: an LF right after it is part of that end
+    bool restPending_ = false;  // the last line has characters beyond the 80 returned, not yet read
     int errorNumber_ = 0;
     std::function<bool(std::uint64_t)> progress_;
     std::uint64_t bytesRead_ = 0;

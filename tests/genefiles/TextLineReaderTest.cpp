@@ -25,6 +25,23 @@ std::vector<std::string> allLines(TextLineReader& reader)
     return lines;
 }
 
+// Every line whole: the 80 characters readLine gives, then the rest piece by piece.
+std::vector<std::string> wholeLines(TextLineReader& reader)
+{
+    std::vector<std::string> lines;
+    std::string_view piece;
+    while (!reader.atEnd()) {
+        std::string line(reader.readLine());
+        while (reader.moreOfLine(piece)) {
+            EXPECT_FALSE(piece.empty());
+            line += piece;
+        }
+        EXPECT_FALSE(reader.moreOfLine(piece)); // stays used up
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 const std::string x80(80, 'x');
 
 } // namespace
@@ -65,6 +82,48 @@ TEST(TextLines, LineEndsLengthsAndTextEnd)
             EXPECT_FALSE(reader.failed());
         }
     }
+}
+
+TEST(TextLines, WholeLinesOnRequest)
+{
+    const std::string long20000 = std::string(19999, 'a') + "g";
+    const struct {
+        const char* name;
+        std::string input;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"short lines have no rest", "abc\r\ndef", {"abc", "def"}},
+        {"exactly 80", x80 + "\r\nb", {x80, "b"}},
+        {"81", x80 + "y\r\nb", {x80 + "y", "b"}},
+        {"100", x80 + std::string(20, 'y') + "\nb\n", {x80 + std::string(20, 'y'), "b"}},
+        {"20000 characters, no line end", long20000, {long20000}},
+        {"20000 characters, CR LF", long20000 + "\r\n\r\nz", {long20000, "", "z"}},
+        {"CR then LF in the next block", x80 + "yy\r\nq", {x80 + "yy", "q"}},
+        {"Ctrl-Z in the rest ends the text", x80 + "yyy\x1a\r\nb", {x80 + "yyy"}},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{79}, std::size_t{81},
+                                        TextLineReader::defaultBlockSize}) {
+            SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
+            std::istringstream in(c.input);
+            TextLineReader reader(in, block);
+            EXPECT_EQ(wholeLines(reader), c.lines);
+        }
+    }
+    // Asking for some rests and not others: the rest not asked for is skipped.
+    std::istringstream in(x80 + "AAA\r\n" + x80 + "BBB\r\nc");
+    TextLineReader reader(in, 7);
+    std::string_view piece;
+    EXPECT_EQ(reader.readLine(), x80);
+    EXPECT_EQ(reader.readLine(), x80);
+    ASSERT_TRUE(reader.moreOfLine(piece));
+    std::string rest(piece);
+    while (reader.moreOfLine(piece)) {
+        rest += piece;
+    }
+    EXPECT_EQ(rest, "BBB");
+    EXPECT_EQ(reader.readLine(), "c");
+    EXPECT_FALSE(reader.moreOfLine(piece));
 }
 
 TEST(TextLines, ReadingAtTheEndGivesEmptyLines)
