@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -12,41 +13,236 @@ namespace genefiles {
 
 using workspace::SequenceBuffer;
 
-SequenceImport keepSequenceLetters(TextLineReader& lines, SequenceBuffer& buffer)
+namespace {
+
+// For every byte: bit i when it is otherIupacLetters[i] in either case, else 0.
+constexpr std::array<std::uint16_t, 256> makeOtherIupacTable()
 {
-    SequenceImport result;
-    // One line's letters, staged without branches: every byte's image is
-    // stored and the count advances only for a letter. The extra cell takes
-    // the image of a non-letter after the last letter.
-    std::array<char, TextLineReader::maxLineLength + 1> staged{};
-    char* const cells = buffer.data();
+    std::array<std::uint16_t, 256> table{};
+    for (std::size_t i = 0; i < otherIupacLetters.size(); ++i) {
+        const auto bit = static_cast<std::uint16_t>(1u << i);
+        const char lower = otherIupacLetters[i];
+        table[static_cast<unsigned char>(lower)] = bit;
+        table[static_cast<unsigned char>(lower - 0x20)] = bit;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint16_t, 256> otherIupacTable = makeOtherIupacTable();
+
+static_assert(otherIupacTable['N'] != 0 && otherIupacTable['r'] != 0 && otherIupacTable['a'] == 0 &&
+              otherIupacTable['x'] == 0 && otherIupacTable['u'] == 0);
+
+// Stores the sequence letters of the texts it is given into a buffer from
+// position 1 and counts the other IUPAC letters on the way.
+class LetterFilter {
+public:
+    explicit LetterFilter(SequenceBuffer& buffer) : cells_(buffer.data()) {}
+
+    // False once a letter was found with all 14000 positions filled (the
+    // filter is then full and takes nothing more).
+    bool take(std::string_view text)
+    {
+        if (result_.truncated) {
+            return false;
+        }
+        // Staged without branches: every byte's image is stored and the count
+        // advances only for a letter. A piece in which the buffer fills up is
+        // done again letter by letter, so nothing past the cut is counted.
+        constexpr std::size_t piece = 256;
+        std::array<char, piece> staged{};
+        while (!text.empty()) {
+            const std::size_t n = std::min(text.size(), piece);
+            std::size_t count = 0;
+            std::uint64_t skipped = 0;
+            std::uint16_t kinds = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto byte = static_cast<unsigned char>(text[i]);
+                const char image = sequenceLetterTable[byte];
+                staged[count] = image;
+                count += image != '\0';
+                const std::uint16_t other = otherIupacTable[byte];
+                skipped += other != 0;
+                kinds = static_cast<std::uint16_t>(kinds | other);
+            }
+            const auto room = static_cast<std::size_t>(SequenceBuffer::capacity - result_.stored);
+            if (count > room) {
+                return takeUpToTheCut(text.substr(0, n));
+            }
+            std::memcpy(cells_ + result_.stored, staged.data(), count);
+            result_.stored += static_cast<int>(count);
+            result_.skippedLetters += skipped;
+            result_.skippedKinds = static_cast<std::uint16_t>(result_.skippedKinds | kinds);
+            text.remove_prefix(n);
+        }
+        return true;
+    }
+
+    // The whole line just read: `head` (its first 80 characters), then the rest.
+    bool takeLine(std::string_view head, TextLineReader& lines)
+    {
+        if (!take(head)) {
+            return false;
+        }
+        std::string_view rest;
+        while (lines.moreOfLine(rest)) {
+            if (!take(rest)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // True once the text gave any base or other IUPAC letter.
+    bool sawBases() const { return result_.stored > 0 || result_.skippedLetters > 0; }
+
+    SequenceImport& result() { return result_; }
+
+private:
+    bool takeUpToTheCut(std::string_view text)
+    {
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (const char image = sequenceLetterTable[byte]; image != '\0') {
+                if (result_.stored == SequenceBuffer::capacity) {
+                    result_.truncated = true;
+                    return false;
+                }
+                cells_[result_.stored++] = image;
+            } else if (const std::uint16_t other = otherIupacTable[byte]; other != 0) {
+                ++result_.skippedLetters;
+                result_.skippedKinds = static_cast<std::uint16_t>(result_.skippedKinds | other);
+            }
+        }
+        return true;
+    }
+
+    char* cells_;
+    SequenceImport result_;
+};
+
+bool isFastaHeader(std::string_view line) { return line.starts_with('>'); }
+bool isFastaComment(std::string_view line) { return line.starts_with(';'); }
+bool isRecordEnd(std::string_view line) { return line.starts_with("//"); }
+bool isOriginLine(std::string_view line) { return line.starts_with("ORIGIN"); }
+
+void countFastaRecords(TextLineReader& lines, SequenceImport& result)
+{
     std::string_view line;
     while (lines.nextLine(line)) {
-        std::size_t count = 0;
-        for (const char c : line) {
-            const char image = sequenceLetterTable[static_cast<unsigned char>(c)];
-            staged[count] = image;
-            count += image != '\0';
+        result.furtherRecords += isFastaHeader(line);
+    }
+    if (result.furtherRecords > 0) {
+        result.recordKind = RecordKind::Fasta;
+    }
+}
+
+// The FASTA-aware filter from the current line on. `pending` is a line already
+// read but not yet looked at, or null; `headerSeen` whether the record's
+// header line has been read.
+void filterFastaLines(TextLineReader& lines, LetterFilter& filter, const std::string_view* pending, bool headerSeen)
+{
+    std::string_view line;
+    if (pending != nullptr) {
+        line = *pending;
+    } else if (!lines.nextLine(line)) {
+        return;
+    }
+    do {
+        if (isFastaHeader(line)) {
+            if (headerSeen || filter.sawBases()) {
+                filter.result().furtherRecords = 1;
+                break;
+            }
+            headerSeen = true;
+        } else if (!isFastaComment(line) && !filter.takeLine(line, lines)) {
+            break; // full: what follows can only be counted
         }
-        if (count == 0) {
-            continue;
-        }
-        const auto room = static_cast<std::size_t>(SequenceBuffer::capacity - result.stored);
-        const std::size_t taken = std::min(count, room);
-        std::memcpy(cells + result.stored, staged.data(), taken);
-        result.stored += static_cast<int>(taken);
-        if (taken < count) {
-            result.truncated = true;
+    } while (lines.nextLine(line));
+    countFastaRecords(lines, filter.result());
+}
+
+void filterGenBankSequence(TextLineReader& lines, LetterFilter& filter)
+{
+    std::string_view line;
+    bool ended = false;
+    while (!ended && lines.nextLine(line)) {
+        ended = isRecordEnd(line);
+        if (!ended && !filter.takeLine(line, lines)) {
             break;
         }
     }
-    return result;
+    while (!ended && lines.nextLine(line)) {
+        ended = isRecordEnd(line);
+    }
+    countGenBankRecords(lines, filter.result());
+}
+
+} // namespace
+
+SequenceImport keepSequenceLetters(TextLineReader& lines, SequenceBuffer& buffer)
+{
+    LetterFilter filter(buffer);
+    std::string_view line;
+    while (lines.nextLine(line) && filter.takeLine(line, lines)) {
+    }
+    return filter.result();
 }
 
 SequenceImport keepSequenceLetters(std::istream& in, SequenceBuffer& buffer)
 {
     TextLineReader lines(in);
     return keepSequenceLetters(lines, buffer);
+}
+
+SequenceImport keepFastaRecord(TextLineReader& lines, SequenceBuffer& buffer)
+{
+    LetterFilter filter(buffer);
+    filterFastaLines(lines, filter, nullptr, true);
+    return filter.result();
+}
+
+SequenceImport keepGenBankSequence(TextLineReader& lines, SequenceBuffer& buffer)
+{
+    LetterFilter filter(buffer);
+    filterGenBankSequence(lines, filter);
+    return filter.result();
+}
+
+void countGenBankRecords(TextLineReader& lines, SequenceImport& result)
+{
+    std::string_view line;
+    while (lines.nextLine(line)) {
+        result.furtherRecords += line.starts_with("LOCUS");
+    }
+    if (result.furtherRecords > 0) {
+        result.recordKind = RecordKind::GenBank;
+    }
+}
+
+SequenceImport importSequenceLines(TextLineReader& lines, SequenceBuffer& buffer)
+{
+    LetterFilter filter(buffer);
+    std::string_view first;
+    if (!lines.nextLine(first)) {
+        return filter.result();
+    }
+    if (!first.starts_with("LOCUS")) {
+        filterFastaLines(lines, filter, &first, false);
+        return filter.result();
+    }
+    std::string_view line;
+    while (lines.nextLine(line)) {
+        if (isOriginLine(line)) {
+            filterGenBankSequence(lines, filter);
+            break;
+        }
+        if (isRecordEnd(line)) {
+            countGenBankRecords(lines, filter.result());
+            break;
+        }
+    }
+    return filter.result();
 }
 
 void watchReading(TextLineReader& lines, const ReadWatcher& watch, std::uint64_t size)
@@ -73,7 +269,7 @@ FileResult<SequenceImport> importSequenceText(std::string_view fileName, Sequenc
     }
     TextLineReader lines(file.value().fd());
     watchReading(lines, watch, file.value().size());
-    const SequenceImport result = keepSequenceLetters(lines, buffer);
+    const SequenceImport result = importSequenceLines(lines, buffer);
     if (lines.failed()) {
         buffer.clear();
         return FileResult<SequenceImport>::failure(lines.stopped() ? stoppedReadingMessage(path)
@@ -86,6 +282,44 @@ std::string truncatedSequenceMessage()
 {
     const std::string limit = std::to_string(SequenceBuffer::capacity);
     return "The file holds more than " + limit + " bases; the first " + limit + " were kept.";
+}
+
+std::vector<std::string> importNotes(const SequenceImport& result)
+{
+    std::vector<std::string> notes;
+    if (result.stored == 0) {
+        notes.emplace_back("The file holds no bases.");
+    }
+    if (result.truncated) {
+        notes.push_back(truncatedSequenceMessage());
+    }
+    if (result.skippedLetters > 0) {
+        std::string letters;
+        for (std::size_t i = 0; i < otherIupacLetters.size(); ++i) {
+            if ((result.skippedKinds >> i) & 1u) {
+                letters.append(letters.empty() ? "" : ", ").push_back(otherIupacLetters[i]);
+            }
+        }
+        const bool one = result.skippedLetters == 1;
+        notes.push_back(std::to_string(result.skippedLetters) + (one ? " IUPAC letter" : " IUPAC letters") +
+                        " other than a, c, g, t and u (" + letters + (one ? ") was skipped." : ") were skipped."));
+    }
+    if (result.furtherRecords > 0 && result.recordKind != RecordKind::None) {
+        const bool one = result.furtherRecords == 1;
+        const char* kind = result.recordKind == RecordKind::Fasta ? " FASTA" : " GenBank";
+        notes.push_back(std::to_string(result.furtherRecords) + " more" + kind +
+                        (one ? " record in the file was not read." : " records in the file were not read."));
+    }
+    return notes;
+}
+
+std::string importMessage(const SequenceImport& result)
+{
+    std::string message;
+    for (const std::string& note : importNotes(result)) {
+        message.append(message.empty() ? "" : " ").append(note);
+    }
+    return message;
 }
 
 } // namespace genefiles

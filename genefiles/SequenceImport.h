@@ -5,6 +5,7 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/FileResult.h"
 #include "genefiles/TextLineReader.h"
@@ -12,22 +13,33 @@
 
 namespace genefiles {
 
-// How many sequence letters a filter run stored, and whether the text held
-// more than a SequenceBuffer takes (the surplus is never stored).
+// The kind of text whose further records a read left out.
+enum class RecordKind : std::uint8_t { None, Fasta, GenBank };
+
+// What a filter run stored, and what of the text it did not take.
 struct SequenceImport {
-    int stored = 0;          // letters stored at positions 1..stored
-    bool truncated = false;  // true when a letter beyond position 14000 was found
+    int stored = 0;                   // letters stored at positions 1..stored
+    bool truncated = false;           // true when a letter beyond position 14000 was found
+    std::uint64_t skippedLetters = 0; // IUPAC letters other than a, c, g, t, u among the bases, up to the cut
+    std::uint16_t skippedKinds = 0;   // which of them: bit i for otherIupacLetters[i]
+    std::uint64_t furtherRecords = 0; // records after the first one, not read
+    RecordKind recordKind = RecordKind::None; // what those records are
 
     friend bool operator==(const SequenceImport&, const SequenceImport&) = default;
 };
 
-// The sequence-letter filter: reads every remaining line of `lines` and stores
-// the letters a, c, g, t and u (either case, lower-cased; t and u kept as they
-// are) from position 1 of `buffer`, in order, without gaps. Everything else is
-// dropped. Positions not reached keep what they held (callers blank the buffer
-// first). After position 14000 is filled, reading stops at the next letter
-// found, with `truncated` set. A read error just ends the text; the caller
-// checks lines.failed().
+// The IUPAC nucleotide letters that are not sequence letters, in the order of
+// SequenceImport::skippedKinds.
+inline constexpr std::string_view otherIupacLetters = "bdhkmnrsvwy";
+
+// The sequence-letter filter: reads every remaining line of `lines`, whole
+// however long, and stores the letters a, c, g, t and u (either case,
+// lower-cased; t and u kept as they are) from position 1 of `buffer`, in
+// order, without gaps. Everything else is dropped; IUPAC letters among it
+// are counted. Positions not reached keep what they held (callers blank the
+// buffer first). After position 14000 is filled, reading stops at the next
+// letter found, with `truncated` set. A read error just ends the text; the
+// caller checks lines.failed().
 SequenceImport keepSequenceLetters(TextLineReader& lines, workspace::SequenceBuffer& buffer);
 
 // Called during a long read of a file with the bytes read so far and the
@@ -43,17 +55,48 @@ std::string stoppedReadingMessage(std::string_view path);
 // The same over a stream positioned at the first line of the sequence.
 SequenceImport keepSequenceLetters(std::istream& in, workspace::SequenceBuffer& buffer);
 
-// The whole-file import: blanks all 14000 positions of `buffer`, then filters
-// every line of the named file into it. Trailing blanks of `fileName` are not
-// part of the name. Only a regular file is opened (a FIFO or a device is
-// refused unopened). A file that cannot be opened or read gives
+// The body of a FASTA record whose header line has been read: the filter over
+// its lines, where a line beginning with ";" is a comment and one beginning
+// with ">" starts the next record, which ends the reading. The header lines
+// after it are counted as further records.
+SequenceImport keepFastaRecord(TextLineReader& lines, workspace::SequenceBuffer& buffer);
+
+// The bases of a GenBank record, from the line after its ORIGIN line up to its
+// first "//" line (which holds none); the LOCUS lines after it are counted as
+// further records.
+SequenceImport keepGenBankSequence(TextLineReader& lines, workspace::SequenceBuffer& buffer);
+
+// Counts the LOCUS lines left in `lines` as further GenBank records of `result`.
+void countGenBankRecords(TextLineReader& lines, SequenceImport& result);
+
+// The bases of a text handed in as a sequence, from its first line:
+// - first line beginning with "LOCUS": a GenBank record, its bases after its
+//   ORIGIN line up to "//" (none without ORIGIN);
+// - otherwise lines beginning with ">" or ";" are FASTA headers and comments
+//   and hold no bases, and a text of several FASTA records gives its first:
+//   a header line after the first header or after bases ends it;
+// - any other line goes through the filter.
+SequenceImport importSequenceLines(TextLineReader& lines, workspace::SequenceBuffer& buffer);
+
+// The whole-file import: blanks all 14000 positions of `buffer`, then reads
+// the named file into it as importSequenceLines does. Trailing blanks of
+// `fileName` are not part of the name. Only a regular file is opened (a FIFO
+// or a device is refused unopened). A file that cannot be opened or read gives
 // "Cannot read <name>: <reason>" and leaves `buffer` all blanks; so does a
 // read that `watch` stops ("Reading <name> was stopped.").
 FileResult<SequenceImport> importSequenceText(std::string_view fileName, workspace::SequenceBuffer& buffer,
                                               const ReadWatcher& watch = {});
 
-// The warning shown when a file read into a slot held more bases than the slot
-// takes: "The file holds more than 14000 bases; the first 14000 were kept."
+// What a read into a slot left out, one sentence each, none when there is
+// nothing to say: no bases at all, more than 14000 bases (the first 14000
+// kept), IUPAC letters skipped, further records not read.
+std::vector<std::string> importNotes(const SequenceImport& result);
+
+// The notes as one message for the screen, "" when there are none.
+std::string importMessage(const SequenceImport& result);
+
+// The note about a text of more than 14000 bases:
+// "The file holds more than 14000 bases; the first 14000 were kept."
 std::string truncatedSequenceMessage();
 
 } // namespace genefiles

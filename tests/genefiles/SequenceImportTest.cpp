@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "genefiles/SequenceImport.h"
+#include "tests/support/ImportPrinting.h"
 #include "tests/support/TemporaryDirectory.h"
 
 using namespace genefiles;
@@ -24,35 +25,67 @@ std::string blanksFrom(const SequenceBuffer& b, int first)
 
 } // namespace
 
+// The report of a read that stored `stored` bases and skipped `skipped` other
+// IUPAC letters, the letters of `kinds` among them.
+SequenceImport report(std::size_t stored, std::uint64_t skipped = 0, std::string_view kinds = "",
+                      std::uint64_t records = 0, RecordKind kind = RecordKind::None)
+{
+    SequenceImport r;
+    r.stored = static_cast<int>(stored);
+    r.skippedLetters = skipped;
+    for (const char c : kinds) {
+        r.skippedKinds = static_cast<std::uint16_t>(r.skippedKinds | 1u << otherIupacLetters.find(c));
+    }
+    r.furtherRecords = records;
+    r.recordKind = kind;
+    return r;
+}
+
+// The same report, with more than 14000 bases found.
+SequenceImport cut(SequenceImport r)
+{
+    r.truncated = true;
+    return r;
+}
+
 TEST(SequenceFilter, KeepsOnlySequenceLettersInOrder)
 {
+    const std::string long20000 = std::string(9999, 'A') + "Nr" + std::string(9999, 'c');
     const struct {
         const char* name;
         std::string input;
         std::string bases;
+        SequenceImport expected;
     } cases[] = {
-        {"mixed text", "ACGT acgu 12 NNN", "acgtacgu"},
-        {"100-letter line keeps 80", std::string(100, 'A') + "\r\nc", std::string(80, 'a') + "c"},
-        {"numbered GenBank line", "       61 acgtacgtac gtacgtacgt\r\n", "acgtacgtacgtacgtacgt"},
-        {"header words", "Locus", "cu"},
-        {"t and u both kept", "tU uT", "tuut"},
-        {"ambiguity letters dropped", "nNrRyYxX-*", ""},
-        {"Ctrl-Z ends the text", "ac\x1agt\r\ngg", "ac"},
-        {"LF-only lines", "ac\ngt\n", "acgt"},
-        {"CR-only lines", "ac\rgt\r", "acgt"},
-        {"NUL bytes", std::string("a\0c\0\r\n\0g", 8), "acg"},
-        {"high bytes", "\xc1\xe1" "a\xff", "a"},
-        {"empty text", "", ""},
+        {"mixed text", "ACGT acgu 12 NNN", "acgtacgu", report(8, 3, "n")},
+        {"100-letter line whole", std::string(100, 'A') + "\r\nc", std::string(100, 'a') + "c", report(101)},
+        {"20000-character line with n and r", long20000,
+         std::string(9999, 'a') + std::string(9999, 'c'), report(14000, 2, "nr")},
+        {"numbered GenBank line", "       61 acgtacgtac gtacgtacgt\r\n", "acgtacgtacgtacgtacgt", report(20)},
+        {"header words", "Locus", "cu", report(2, 1, "s")},
+        {"t and u both kept", "tU uT", "tuut", report(4)},
+        {"ambiguity letters dropped and counted", "nNrRyYxX-*bdhkmsvwBDHKMSVW", "",
+         report(0, 22, "bdhkmnrsvwy")},
+        {"Ctrl-Z ends the text", "ac\x1agt\r\ngg", "ac", report(2)},
+        {"LF-only lines", "ac\ngt\n", "acgt", report(4)},
+        {"CR-only lines", "ac\rgt\r", "acgt", report(4)},
+        {"NUL bytes", std::string("a\0c\0\r\n\0g", 8), "acg", report(3)},
+        {"high bytes", "\xc1\xe1" "a\xff", "a", report(1)},
+        {"header lines are text here", ">x\r\nac", "ac", report(2)},
+        {"empty text", "", "", report(0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string bases = c.bases.substr(0, SequenceBuffer::capacity);
         SequenceBuffer buffer;
         std::istringstream in(c.input);
         const SequenceImport result = keepSequenceLetters(in, buffer);
-        EXPECT_EQ(buffer.sequence(), c.bases);
-        EXPECT_EQ(result, (SequenceImport{static_cast<int>(c.bases.size()), false}));
-        EXPECT_EQ(blanksFrom(buffer, static_cast<int>(c.bases.size()) + 1),
-                  std::string(SequenceBuffer::capacity - c.bases.size(), ' '));
+        EXPECT_EQ(buffer.sequence(), bases);
+        SequenceImport expected = c.expected;
+        expected.truncated = c.bases.size() > bases.size();
+        EXPECT_EQ(result, expected);
+        EXPECT_EQ(blanksFrom(buffer, static_cast<int>(bases.size()) + 1),
+                  std::string(SequenceBuffer::capacity - bases.size(), ' '));
     }
 }
 
@@ -77,12 +110,14 @@ TEST(SequenceFilter, StopsAtFourteenThousandLetters)
         std::string input;
         bool truncated;
         bool restLeftUnread;
+        std::uint64_t skipped;
     } cases[] = {
-        {"exactly 14000", full, false, false},
-        {"14000, then only other characters", full + "  12 nnn xyz\r\n", false, false},
-        {"14001", full + "g", true, false},
-        {"14001 inside a line", full.substr(0, full.size() - 2) + "gg\r\nrest", true, true},
-        {"more letters later", full + "zzz\r\nacgt\r\nnever read\r\n", true, true},
+        {"exactly 14000", full, false, false, 0},
+        {"14000, then only other characters", full + "  12 nnn xyz\r\n", false, false, 4},
+        {"14001", full + "g", true, false, 0},
+        {"14001 inside a line", full.substr(0, full.size() - 2) + "gg\r\nrest", true, true, 0},
+        {"more letters later, nothing counted past the cut", "n" + full + "zzz\r\nacgtnnn\r\nnever read\r\n", true,
+         true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,11 +125,92 @@ TEST(SequenceFilter, StopsAtFourteenThousandLetters)
         std::istringstream in(c.input);
         TextLineReader lines(in, 64);
         const SequenceImport result = keepSequenceLetters(lines, buffer);
-        EXPECT_EQ(result, (SequenceImport{SequenceBuffer::capacity, c.truncated}));
+        EXPECT_EQ(result.stored, SequenceBuffer::capacity);
+        EXPECT_EQ(result.truncated, c.truncated);
+        EXPECT_EQ(result.skippedLetters, c.skipped);
         EXPECT_EQ(buffer.length(), SequenceBuffer::capacity);
         EXPECT_EQ(buffer.at(1), 'a');
         EXPECT_EQ(buffer.at(SequenceBuffer::capacity), 't');
         EXPECT_EQ(lines.atEnd(), !c.restLeftUnread);
+    }
+}
+
+TEST(SequenceImportText, TakesFastaAndGenBankTextsApart)
+{
+    const std::string upper70(70, 'G');
+    const std::string lower70 = std::string(35, 'a') + std::string(35, 't');
+    const std::string pax6 = ">pax6 cDNA sequence\r\n" + upper70 + "\r\n" + lower70 + "\r\n";
+    const std::string record = "LOCUS       AB000001     30 bp    DNA     linear   PLN 01-JAN-2020\r\n"
+                               "DEFINITION  Test record, with a two-line\r\n"
+                               "            definition.\r\n"
+                               "FEATURES             Location/Qualifiers\r\n"
+                               "     source          1..30\r\n"
+                               "ORIGIN      \r\n"
+                               "        1 acgtacgtac gtnnacgtac\r\n"
+                               "       21 ggggcccctt\r\n"
+                               "//\r\n";
+    const std::string recordBases = "acgtacgtacgtacgtacggggcccctt";
+    const std::string big = std::string(14100, 'c');
+    const struct {
+        const char* name;
+        std::string input;
+        std::string bases;
+        SequenceImport expected;
+    } cases[] = {
+        {"FASTA header is not bases", pax6, "ggg" + std::string(67, 'g') + lower70, report(140)},
+        {"first of three FASTA records", pax6 + ">two\r\nccc\r\n>three\r\nggg\r\n", std::string(70, 'g') + lower70,
+         report(140, 0, "", 2, RecordKind::Fasta)},
+        {"comment lines and a header without line end", ";old style comment\r\nac;gt\r\n;more\r\n>next", "acgt",
+         report(4, 0, "", 1, RecordKind::Fasta)},
+        {"bases before a header make the first record", "acgt\n>rest\nggg\n", "acgt",
+         report(4, 0, "", 1, RecordKind::Fasta)},
+        {"two headers in a row: an empty first record", ">a\n>b\nacgt\n", "", report(0, 0, "", 1, RecordKind::Fasta)},
+        {"n and r in the bases", ">x\nacnngrt\n", "acgt", report(4, 3, "nr")},
+        {"plain text as before", "ACGT acgu 12 NNN", "acgtacgu", report(8, 3, "n")},
+        {"GenBank record: bases after ORIGIN up to //", record, recordBases, report(28, 2, "n")},
+        {"two GenBank records", record + record + record, recordBases,
+         report(28, 2, "n", 2, RecordKind::GenBank)},
+        {"GenBank record without //", record.substr(0, record.size() - 4), recordBases, report(28, 2, "n")},
+        {"LOCUS without ORIGIN gives no bases", "LOCUS       X\r\nacgt\r\n//\r\nLOCUS       Y\r\n", "",
+         report(0, 0, "", 1, RecordKind::GenBank)},
+        {"LOCUS in a later line is text", "acgt\r\nLOCUS\r\n", "acgtcu", report(6, 1, "s")},
+        {"a long first record: the later records are still counted", ">big\n" + big + "\nnnn\n>b\n>c\n",
+         std::string(14000, 'c'), cut(report(14000, 0, "", 2, RecordKind::Fasta))},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t block : {std::size_t{3}, TextLineReader::defaultBlockSize}) {
+            SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
+            SequenceBuffer buffer;
+            std::istringstream in(c.input);
+            TextLineReader lines(in, block);
+            EXPECT_EQ(importSequenceLines(lines, buffer), c.expected);
+            EXPECT_EQ(buffer.sequence(), c.bases);
+        }
+    }
+}
+
+TEST(SequenceImportText, NotesSayWhatWasNotRead)
+{
+    const struct {
+        const char* name;
+        SequenceImport read;
+        std::string message;
+    } cases[] = {
+        {"nothing to say", report(10), ""},
+        {"no bases", report(0), "The file holds no bases."},
+        {"more than 14000", cut(report(14000)),
+         "The file holds more than 14000 bases; the first 14000 were kept."},
+        {"one letter", report(5, 1, "n"), "1 IUPAC letter other than a, c, g, t and u (n) was skipped."},
+        {"letters", report(5, 12, "ynr"), "12 IUPAC letters other than a, c, g, t and u (n, r, y) were skipped."},
+        {"one record", report(5, 0, "", 1, RecordKind::Fasta), "1 more FASTA record in the file was not read."},
+        {"no bases, letters and GenBank records", report(0, 4, "n", 3, RecordKind::GenBank),
+         "The file holds no bases. 4 IUPAC letters other than a, c, g, t and u (n) were skipped. "
+         "3 more GenBank records in the file were not read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(importMessage(c.read), c.message);
+        EXPECT_EQ(importNotes(c.read).empty(), c.message.empty());
     }
 }
 
@@ -107,9 +223,9 @@ TEST(SequenceImportFile, BlanksTheBufferAndReadsTheWholeFile)
     buffer.assign(std::string(100, 'g'));
     auto result = importSequenceText(path + "   ", buffer); // trailing blanks are not part of the name
     ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(result.value(), (SequenceImport{9, false}));
-    EXPECT_EQ(buffer.sequence(), "aacguacgt");
-    EXPECT_EQ(buffer.at(10), ' ');
+    EXPECT_EQ(result.value(), report(8));
+    EXPECT_EQ(buffer.sequence(), "acguacgt");
+    EXPECT_EQ(buffer.at(9), ' ');
     EXPECT_EQ(buffer.at(100), ' ');
 }
 
