@@ -146,115 +146,124 @@ std::string_view fastaNameOf(std::string_view line)
     return line;
 }
 
-// Takes the GenBank header apart, line by place and by a few prefixes. Returns
-// true when it read past the line after BASE COUNT, false when the text ended
-// first; the fields read up to then are kept.
+// Takes the GenBank header apart, line by place and by a few prefixes. The
+// header ends at the record's ORIGIN line or at a "//" line wherever the
+// reader meets one: the fields not read by then keep what they hold, and the
+// bases follow ORIGIN. Past the end of the text every line reads as empty, so
+// fixed-place fields reached there become empty and the searches fail.
 class GenBankHeaderReader {
 public:
+    enum class End { Origin, RecordEnd, TextEnd };
+
     GenBankHeaderReader(TextLineReader& lines, GenBankHeader& header) : lines_(lines), header_(header) {}
 
-    bool read()
+    End read()
     {
         for (int field = 1; field <= 4; ++field) {
-            if (!next()) {
-                return false;
-            }
+            next();
             take(field);
         }
-        if (!next() || !skipUntilPrefix("SOURCE")) {
-            return false;
+        next();
+        if (find("SOURCE")) {
+            take(5);
         }
-        take(5);
-        if (!next()) {
-            return false;
-        }
+        next();
         take(6);
-        if (!next() || !takeTwoOptional(7, 8) || !skipContinuations()) {
-            return false;
-        }
+        next();
+        takeTwoOptional(7, 8);
+        skipContinuations();
         take(9);
-        if (!next()) {
-            return false;
-        }
+        next();
         take(10);
-        if (!next() || !skipContinuations()) {
-            return false;
-        }
+        next();
+        skipContinuations();
         take(11);
-        if (!next() || !takeTwoOptional(12, 13) || !skipContinuations()) {
-            return false;
-        }
+        next();
+        takeTwoOptional(12, 13);
+        skipContinuations();
         take(14);
-        if (!next()) {
-            return false;
-        }
+        next();
         take(15);
-        if (!next() || !skipUntilPrefix("COMMENT")) {
-            return false;
+        next();
+        if (find("COMMENT")) {
+            take(16);
         }
-        take(16);
-        if (!next()) {
-            return false;
-        }
-        if (isContinuation(line_)) {
+        next();
+        if (!over() && isContinuation(line_)) {
             take(17);
-            if (!next()) {
-                return false;
-            }
+            next();
         }
-        if (!skipUntilPrefix("BASE COUNT")) {
-            return false;
+        if (find("BASE COUNT")) {
+            header_.field(18).assign(baseCountValue(line_));
         }
-        header_.field(18).assign(baseCountValue(line_));
-        return next(); // the ORIGIN line, ignored
+        while (!over() && !textEnded_) {
+            next(); // up to the ORIGIN line
+        }
+        return end_;
     }
 
 private:
-    bool next() { return lines_.nextLine(line_); }
+    bool over() const { return end_ != End::TextEnd; }
 
-    void take(int field) { header_.field(field).assign(fieldValue(line_)); }
-
-    bool skipUntilPrefix(std::string_view prefix)
+    void next()
     {
-        while (!line_.starts_with(prefix)) {
-            if (!next()) {
-                return false;
-            }
+        if (over()) {
+            return;
         }
-        return true;
+        if (!lines_.nextLine(line_)) {
+            textEnded_ = true;
+        } else if (line_.starts_with("ORIGIN")) {
+            end_ = End::Origin;
+        } else if (line_.starts_with("//")) {
+            end_ = End::RecordEnd;
+        }
     }
 
-    bool skipContinuations()
+    void take(int field)
     {
-        while (isContinuation(line_)) {
-            if (!next()) {
-                return false;
-            }
+        if (!over()) {
+            header_.field(field).assign(fieldValue(line_));
         }
-        return true;
+    }
+
+    // Reads on from the current line to one that begins with `prefix`; false
+    // when the header or the text ends first.
+    bool find(std::string_view prefix)
+    {
+        while (!over() && !textEnded_ && !line_.starts_with(prefix)) {
+            next();
+        }
+        return !over() && !textEnded_;
+    }
+
+    void skipContinuations()
+    {
+        while (!over() && isContinuation(line_)) {
+            next();
+        }
     }
 
     // The current line and the one after it fill `first` and `second` while
     // they are continuation lines; leaves the first other line current.
-    bool takeTwoOptional(int first, int second)
+    void takeTwoOptional(int first, int second)
     {
-        if (!isContinuation(line_)) {
-            return true;
+        if (over() || !isContinuation(line_)) {
+            return;
         }
         take(first);
-        if (!next()) {
-            return false;
-        }
-        if (!isContinuation(line_)) {
-            return true;
+        next();
+        if (over() || !isContinuation(line_)) {
+            return;
         }
         take(second);
-        return next();
+        next();
     }
 
     TextLineReader& lines_;
     GenBankHeader& header_;
     std::string_view line_;
+    bool textEnded_ = false;
+    End end_ = End::TextEnd; // TextEnd while the header goes on
 };
 
 } // namespace
@@ -286,16 +295,23 @@ SequenceImport readGeneFile(GeneKind kind, TextLineReader& lines, GeneWorkspace&
         if (lines.nextLine(first)) {
             genes.fastaName.assign(fastaNameOf(first));
         }
-        return keepSequenceLetters(lines, genes.fastaSequence);
+        return keepFastaRecord(lines, genes.fastaSequence);
     }
     case GeneKind::RawData:
         return keepSequenceLetters(lines, genes.rawDataSequence);
     case GeneKind::GenBank:
         break;
     }
-    const bool reachedBases = GenBankHeaderReader(lines, genes.genBankHeader).read();
+    using End = GenBankHeaderReader::End;
+    const End end = GenBankHeaderReader(lines, genes.genBankHeader).read();
     genes.genBankSequence.clear();
-    return reachedBases ? keepSequenceLetters(lines, genes.genBankSequence) : SequenceImport{};
+    SequenceImport result;
+    if (end == End::Origin) {
+        result = keepGenBankSequence(lines, genes.genBankSequence);
+    } else if (end == End::RecordEnd) {
+        countGenBankRecords(lines, result);
+    }
+    return result;
 }
 
 SequenceImport readGeneFile(GeneKind kind, std::istream& in, GeneWorkspace& genes)
@@ -311,13 +327,27 @@ FileResult<SequenceImport> loadGeneFile(GeneKind kind, const std::string& path, 
     if (!file) {
         return FileResult<SequenceImport>::failure(file.error());
     }
+    // Read into an emptied copy of the slot, which replaces the slot only once
+    // the whole file has been read.
+    GeneWorkspace read;
     TextLineReader lines(file.value().fd());
     watchReading(lines, watch, file.value().size());
-    const SequenceImport result = readGeneFile(kind, lines, genes);
+    const SequenceImport result = readGeneFile(kind, lines, read);
     if (lines.failed()) {
         return FileResult<SequenceImport>::failure(lines.stopped() ? stoppedReadingMessage(path)
                                                                    : cannotReadMessage(path, lines.errorNumber()));
     }
+    switch (kind) {
+    case GeneKind::Fasta:
+        genes.fastaName = read.fastaName;
+        break;
+    case GeneKind::GenBank:
+        genes.genBankHeader = read.genBankHeader;
+        break;
+    case GeneKind::RawData:
+        break;
+    }
+    genes.sequence(kind) = read.sequence(kind);
     return result;
 }
 

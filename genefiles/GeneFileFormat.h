@@ -27,28 +27,34 @@ void writeGeneFile(workspace::GeneKind kind, const workspace::GeneWorkspace& gen
 
 // Reads the slot of `kind` from `lines`, positioned at the first line. The
 // reader is positional and rejects nothing; the bases always pass the
-// sequence-letter filter. The caller has cleared the slot first; fields the
-// reader does not reach keep what they hold. Header values are stored with
-// their own length.
+// sequence-letter filter, whole lines however long. The caller has cleared the
+// slot first; fields the reader does not reach keep what they hold. Header
+// values are stored with their own length.
 // - FASTA: the first line is the name: "<abc>" gives abc, ">abc def" gives
-//   "abc def", any other line is taken whole. The rest are bases.
+//   "abc def", any other line is taken whole. The rest are bases, where a line
+//   beginning with ";" is a comment and one beginning with ">" ends the record
+//   (further records are counted, not read).
 // - Raw Data: every line is bases.
 // - GenBank: fields 1 to 18 from their lines (columns 13 to 79; the BASE
-//   COUNT value from column 16 when columns 11 to 15 are blank), the line
-//   after BASE COUNT skipped, the rest bases. The GenBank bases are blanked
-//   just before they are read, and also when the text ends earlier, so a cut
-//   file never leaves old bases under a new header.
-// Returns what the filter stored (truncated past 14000 bases). A read error
-// ends the text early; the caller checks lines.failed().
+//   COUNT value from column 16 when columns 11 to 15 are blank). The header
+//   ends at the ORIGIN line or a "//" line wherever it comes, so a field whose
+//   line is missing (no COMMENT, no BASE COUNT) keeps what it holds; past the
+//   end of the text, fixed-place fields become empty. The bases are the lines
+//   after ORIGIN up to the first "//"; without ORIGIN there are none. The
+//   GenBank bases are always blanked first, so a cut file never leaves old
+//   bases under a new header.
+// Returns what the filter stored and left out. A read error ends the text
+// early; the caller checks lines.failed().
 SequenceImport readGeneFile(workspace::GeneKind kind, TextLineReader& lines, workspace::GeneWorkspace& genes);
 
 // The same over a stream positioned at its first line.
 SequenceImport readGeneFile(workspace::GeneKind kind, std::istream& in, workspace::GeneWorkspace& genes);
 
 // Opens the named file (regular files only) and reads the slot of `kind` from
-// it as readGeneFile does. A file that cannot be opened or read gives
-// "Cannot read <path>: <reason>"; after a read error the slot holds what was
-// read before it. `watch` may stop the read ("Reading <path> was stopped.").
+// it as readGeneFile does into an emptied slot, which then replaces the slot of
+// `genes`. A file that cannot be opened or read gives "Cannot read <path>:
+// <reason>" and leaves `genes` untouched, as does a read that `watch`
+// stops ("Reading <path> was stopped.").
 FileResult<SequenceImport> loadGeneFile(workspace::GeneKind kind, const std::string& path,
                                         workspace::GeneWorkspace& genes, const ReadWatcher& watch = {});
 

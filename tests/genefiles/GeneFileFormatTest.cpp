@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "genefiles/GeneFileFormat.h"
+#include "tests/support/ImportPrinting.h"
 #include "tests/support/TemporaryDirectory.h"
 
 using namespace genefiles;
@@ -273,7 +274,11 @@ TEST(GeneFileReader, RealGenBankEntries)
         std::vector<std::string> lastFields; // fields 15 to 18
         std::string bases;
     } cases[] = {
-        {"entry-without-comment.gb", {"         Location/Qualifiers", blanks80, blanks80, blanks80}, ""},
+        // COMMENT is looked for up to ORIGIN: it and what follows it stay blank, the bases are read.
+        {"entry-without-comment.gb", {"         Location/Qualifiers", blanks80, blanks80, blanks80},
+         "atggcgtacgttagcatcgatcgatgcatgctagctagctaatcgatcgatcgatcgtac"
+         "gtagctagctacgatcgatcgatgcatgcatgcatcgatcgatcgtagctagctagtcga"
+         "tcgatcgtaa"},
         {"entry-with-comment.gb",
          {"8000001", "Made up by hand; not a real entry.", blanks80, "  35 a     30 c     30 g     35 t"},
          "atggcgtacgttagcatcgatcgatgcatgctagctagctaatcgatcgatcgatcgtac"
@@ -294,6 +299,84 @@ TEST(GeneFileReader, RealGenBankEntries)
     }
 }
 
+TEST(GeneFileReader, CurrentRecordsAndFilesOfSeveral)
+{
+    const std::string first = "attacttgcatgacgatcgttggtcggctcttaacccggcgtttagcctcaatgaactgcaatccgtttc"
+                              "ccagtgccctggtcaaggcagttcttcgttactttctgttctataataagacattctttggttgccgactaagtcgaaa";
+    SequenceImport firstRead;
+    firstRead.stored = 149;
+    firstRead.skippedLetters = 1; // the n at 71
+    firstRead.skippedKinds = 1u << otherIupacLetters.find('n');
+    SequenceImport bothRead = firstRead;
+    bothRead.furtherRecords = 1;
+    bothRead.recordKind = RecordKind::GenBank;
+    const struct {
+        const char* file;
+        SequenceImport read;
+    } cases[] = {
+        {"record-without-base-count.gb", firstRead}, // COMMENT, no BASE COUNT, as written today
+        {"two-records.gb", bothRead},                // the bases end at the first "//"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        GeneWorkspace genes;
+        std::istringstream in(fixture(c.file));
+        EXPECT_EQ(readGeneFile(GeneKind::GenBank, in, genes), c.read);
+        EXPECT_EQ(genes.genBankSequence.sequence(), first);
+        const auto& header = genes.genBankHeader;
+        EXPECT_EQ(header.field(1).view(), "XX000001                 150 bp    DNA     linear   SYN 02-DEC-2026");
+        EXPECT_EQ(header.field(5).view(), "synthetic construct");
+        EXPECT_EQ(header.field(7).view(), "other sequences; artificial sequences.");
+        EXPECT_EQ(header.field(14).view(), "Submitted (01-DEC-2026) Nowhere Institute, Nowhere");
+        EXPECT_EQ(header.field(15).view(), "Written by hand for the tests; no BASE COUNT line, as current");
+        EXPECT_EQ(header.field(16).view(), blanks80); // COMMENT was taken by place, none is left before ORIGIN
+        EXPECT_EQ(header.field(18).view(), blanks80);
+    }
+}
+
+TEST(GeneFileReader, HeaderEndsAtOriginOrAtTheRecordEnd)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string bases;
+        std::vector<std::pair<int, std::string>> fields; // number, value; the others are checked blank
+    } cases[] = {
+        {"ORIGIN among the fixed lines",
+         {"LOCUS       SHORT", "DEFINITION  tiny.", "ORIGIN", "        1 acgtacgtac", "//"},
+         "acgtacgtac", {{1, "SHORT"}, {2, "tiny."}}},
+        {"no SOURCE: everything after it stays blank",
+         {"LOCUS       A", "DEFINITION  d", "ACCESSION   a", "KEYWORDS    k", "FEATURES", "ORIGIN", "ggg", "//", "cc"},
+         "ggg", {{1, "A"}, {2, "d"}, {3, "a"}, {4, "k"}}},
+        {"// before ORIGIN: no bases, and nothing of the next entry",
+         {"LOCUS       A", "DEFINITION  d", "//", "LOCUS       B", "ORIGIN", "acgt", "//"}, "",
+         {{1, "A"}, {2, "d"}}},
+        {"a line after BASE COUNT before ORIGIN holds no bases",
+         {"LOCUS       A", "", "", "", "SOURCE      s", "", "", "", "", "", "", "", "COMMENT     c", "BASE COUNT  1 a",
+          "some words", "ORIGIN", "a", "//"},
+         "a", {{1, "A"}, {2, ""}, {3, ""}, {4, ""}, {5, "s"}, {6, ""}, {9, ""}, {10, ""}, {11, ""}, {14, ""},
+               {15, ""}, {16, "c"}, {18, "1 a"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (const auto& line : c.lines) {
+            text += line + "\n";
+        }
+        const GeneWorkspace genes = readBack(GeneKind::GenBank, text);
+        EXPECT_EQ(genes.genBankSequence.sequence(), c.bases);
+        for (int f = 1; f <= 18; ++f) {
+            std::string expected = blanks80;
+            for (const auto& [number, value] : c.fields) {
+                if (number == f) {
+                    expected = value;
+                }
+            }
+            EXPECT_EQ(genes.genBankHeader.field(f).view(), expected) << "field " << f;
+        }
+    }
+}
+
 TEST(GeneFileReader, GenBankFileCutShortKeepsTheFieldsReadSoFar)
 {
     GeneWorkspace full;
@@ -303,7 +386,12 @@ TEST(GeneFileReader, GenBankFileCutShortKeepsTheFieldsReadSoFar)
     full.genBankSequence.assign(bases(130));
     const auto lines = splitCrLf(written(GeneKind::GenBank, full));
     ASSERT_EQ(lines.size(), 22u); // with every optional line, line k holds field k; then ORIGIN and 3 base lines
-    const GeneWorkspace cleared;
+    // Reading past the end gives empty lines: a field taken by place becomes
+    // empty there, while the searched fields (5, 16, 18) and the continuation
+    // lines (7, 8, 12, 13, 17) are not found and stay blank.
+    const auto emptiedAtTheEnd = [](int f) {
+        return f != 5 && f != 16 && f != 18 && f != 7 && f != 8 && f != 12 && f != 13 && f != 17;
+    };
 
     for (std::size_t kept = 0; kept <= lines.size(); ++kept) {
         for (const bool lastLineEnd : {true, false}) {
@@ -317,14 +405,46 @@ TEST(GeneFileReader, GenBankFileCutShortKeepsTheFieldsReadSoFar)
             std::istringstream in(text);
             readGeneFile(GeneKind::GenBank, in, genes);
             for (int f = 1; f <= 18; ++f) {
-                const TextField& expected =
-                    static_cast<std::size_t>(f) <= kept ? full.genBankHeader.field(f) : cleared.genBankHeader.field(f);
-                EXPECT_EQ(genes.genBankHeader.field(f), expected) << "field " << f;
+                const std::string expected = static_cast<std::size_t>(f) <= kept ? full.genBankHeader.field(f).str()
+                                             : emptiedAtTheEnd(f)                 ? ""
+                                                                                  : blanks80;
+                EXPECT_EQ(genes.genBankHeader.field(f).view(), expected) << "field " << f;
             }
             const std::size_t baseCount = kept <= 19 ? 0 : std::min<std::size_t>(130, (kept - 19) * 60);
             EXPECT_EQ(genes.genBankSequence.sequence(), bases(baseCount));
         }
     }
+}
+
+TEST(GeneFileReader, FastaBodyEndsAtTheNextRecordAndReadsWholeLines)
+{
+    const std::string line20000 = std::string(10000, 'a') + "NR" + std::string(9998, 't');
+    const struct {
+        const char* name;
+        std::string text;
+        std::string fastaName;
+        std::string bases;
+        std::uint64_t furtherRecords;
+    } cases[] = {
+        {"three records", ">one first\nACGT\n;comment\nacgt\n>two\nggg\n>three\nccc\n", "one first", "acgtacgt", 2},
+        {"a 20000-character line", "<long>\r\n" + line20000 + "\r\n", "long",
+         std::string(10000, 'a') + std::string(4000, 't'), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeneWorkspace genes;
+        std::istringstream in(c.text);
+        const SequenceImport read = readGeneFile(GeneKind::Fasta, in, genes);
+        EXPECT_EQ(genes.fastaName.view(), c.fastaName);
+        EXPECT_EQ(genes.fastaSequence.sequence(), c.bases);
+        EXPECT_EQ(read.furtherRecords, c.furtherRecords);
+    }
+    GeneWorkspace genes;
+    std::istringstream in(line20000);
+    const SequenceImport raw = readGeneFile(GeneKind::RawData, in, genes);
+    EXPECT_TRUE(raw.truncated);
+    EXPECT_EQ(raw.skippedLetters, 2u);
+    EXPECT_EQ(genes.rawDataSequence.sequence(), std::string(10000, 'a') + std::string(4000, 't'));
 }
 
 TEST(GeneFileRoundTrip, FastaNameComesBackAndIsStable)
@@ -419,8 +539,8 @@ TEST(GeneFileByName, SaveThenLoadAndReportErrors)
     EXPECT_EQ(result.value(), (SequenceImport{130, false}));
     EXPECT_EQ(loaded.genBankSequence, genes.genBankSequence);
 
-    writeBytes(path, "<many>\r\n" + std::string(14001, 'A')); // one line: only 80 count
-    EXPECT_EQ(loadGeneFile(GeneKind::Fasta, path, loaded).value(), (SequenceImport{80, false}));
+    writeBytes(path, "<many>\r\n" + std::string(14001, 'A')); // one line, read whole
+    EXPECT_EQ(loadGeneFile(GeneKind::Fasta, path, loaded).value(), (SequenceImport{14000, true}));
     std::string longGene = "<many>\r\n";
     for (int i = 0; i < 234; ++i) {
         longGene += bases(60) + "\r\n";
@@ -428,7 +548,9 @@ TEST(GeneFileByName, SaveThenLoadAndReportErrors)
     writeBytes(path, longGene);
     EXPECT_EQ(loadGeneFile(GeneKind::Fasta, path, loaded).value(), (SequenceImport{14000, true}));
 
+    const GeneWorkspace before = loaded;
     const auto missing = loadGeneFile(GeneKind::RawData, dir.file("none"), loaded);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "Cannot read " + dir.file("none") + ": No such file or directory");
+    EXPECT_TRUE(loaded == before);
 }
