@@ -131,7 +131,7 @@ FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& inpu
     genefiles::SequenceImport imported;
     if (request.reading == GeneReading::Text) {
         slot = textSlot;
-        imported = genefiles::keepSequenceLetters(lines, genes.sequence(slot));
+        imported = genefiles::importSequenceLines(lines, genes.sequence(slot));
     } else {
         imported = genefiles::readGeneFile(slot, lines, genes);
     }
@@ -141,10 +141,8 @@ FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& inpu
     if (lines.failed()) {
         return FileResult<GeneKind>::failure(genefiles::cannotReadMessage(input.name(), lines.errorNumber()));
     }
-    if (imported.truncated) {
-        errors << messagePrefix << "note: " << input.name() << " holds more than "
-               << workspace::SequenceBuffer::capacity << " bases; the first "
-               << workspace::SequenceBuffer::capacity << " are used\n";
+    for (const std::string& note : genefiles::importNotes(imported)) {
+        errors << messagePrefix << "note: " << input.name() << ": " << note << '\n';
     }
     return slot;
 }

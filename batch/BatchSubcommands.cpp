@@ -301,8 +301,8 @@ constexpr std::array subcommandTable = {
         "search", "[OPTIONS] PATTERN GENE", "the positions of PATTERN in the gene",
         "Writes every position (1-based, overlaps included) at which PATTERN stands in the gene, one per line, as "
         "Search for a Sequence does. PATTERN is its first word (leading blanks dropped, up to the next blank), "
-        "lower-cased as the gene holds lower-case letters only; other characters are used as given. An empty PATTERN stands at every position. "
-        "PATTERN has at most 128 characters.",
+        "lower-cased as the gene holds lower-case letters only; other characters are used as given. An empty "
+        "PATTERN stands at every position. PATTERN has at most 128 characters.",
         {{{"PATTERN", takePattern}, gene}},
         options::output | options::geneLayouts | options::format | options::strand | options::iupac,
         tableOptionsFit, runSearch, &searchTable},
@@ -371,10 +371,14 @@ std::span<const BatchSubcommand> batchSubcommands()
 
 std::string_view geneReadingText()
 {
-    return "GENE is read as any text by default: only the letters a, c, g, t and u, in either case, count, as Add a "
-           "Gene reads a file. With --fasta, --raw or --genbank it is read as a gene file of that layout, as Load a "
-           "Gene reads it. A gene holds at most 14000 bases: of a longer one the first 14000 are used and a note "
-           "goes to standard error. GENE \"-\" is standard input.";
+    return "GENE is read by default as Add a Gene reads a file: a text whose first line begins with LOCUS is a "
+           "GenBank record, its bases after its ORIGIN line up to \"//\"; otherwise lines beginning with \">\" or "
+           "\";\" are FASTA headers and comments, only the first FASTA record is read, and of every other line, "
+           "however long, the letters a, c, g, t and u in either case count. With --fasta, --raw or --genbank it is "
+           "read as a gene file of that layout, as Load a Gene reads it. A gene holds at most 14000 bases: of a "
+           "longer one the first 14000 are used. Notes on standard error tell when the gene holds no bases or more "
+           "than 14000, when other IUPAC letters (such as n) were skipped and when further records were not read; "
+           "the exit status stays 0. GENE \"-\" is standard input.";
 }
 
 std::string_view exitStatusText()

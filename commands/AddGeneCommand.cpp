@@ -62,8 +62,9 @@ bool askGenBankPage(std::size_t page)
 }
 
 // The Open dialog and the import into `slot`, whose bases are already blank.
-// A file that cannot be read leaves them blank and is reported; a file with
-// more letters than a slot holds keeps the first 14000 and says so.
+// A file that cannot be read leaves them blank and is reported; what the file
+// held that did not become bases (more than 14000, other IUPAC letters,
+// further records) or no bases at all is told in one message.
 void importBasesInto(SequenceBuffer& slot)
 {
     if (!dialogs::chooseResultFile(dialogs::FileUse::Read)) {
@@ -82,8 +83,8 @@ void importBasesInto(SequenceBuffer& slot)
         return;
     }
     noteSlotSource(chosenGeneKind(), resultFilePath());
-    if (imported.value().truncated) {
-        tui::messageBox(genefiles::truncatedSequenceMessage(), tui::MessageKind::Warning);
+    if (const std::string notes = genefiles::importMessage(imported.value()); !notes.empty()) {
+        tui::messageBox(notes, tui::MessageKind::Warning);
     }
 }
 

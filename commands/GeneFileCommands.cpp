@@ -1,6 +1,5 @@
 #include "commands/GeneFileCommands.h"
 
-#include <memory>
 #include <string>
 
 #include "dialogs/SharedDialogs.h"
@@ -16,21 +15,6 @@ namespace genefiles {
 
 using workspace::GeneKind;
 using workspace::geneWorkspace;
-
-namespace {
-
-// Copies the slot of `kind` (for FASTA and GenBank with its name or header) from `from` into `to`.
-void takeSlot(GeneKind kind, const workspace::GeneWorkspace& from, workspace::GeneWorkspace& to)
-{
-    switch (kind) {
-    case GeneKind::Fasta: to.fastaName = from.fastaName; break;
-    case GeneKind::GenBank: to.genBankHeader = from.genBankHeader; break;
-    case GeneKind::RawData: break;
-    }
-    to.sequence(kind) = from.sequence(kind);
-}
-
-} // namespace
 
 void saveGene()
 {
@@ -60,33 +44,24 @@ void loadGene()
         return;
     }
     const GeneKind kind = workspace::chosenGeneKind();
-    const bool chosen = dialogs::chooseResultFile(dialogs::FileUse::Read);
-    // The slot is emptied whether or not a file was chosen. The GenBank bases
-    // stay until the reader reaches them.
-    if (kind == GeneKind::GenBank) {
-        geneWorkspace.genBankHeader.clear();
-    } else {
-        geneWorkspace.clearSlot(kind);
-    }
-    if (!chosen) {
+    // The slot keeps its gene until a file has been chosen and read whole; a
+    // read stopped by Esc, Ctrl-C or a signal changes nothing.
+    if (!dialogs::chooseResultFile(dialogs::FileUse::Read)) {
         return;
     }
     const std::string path = workspace::resultFilePath();
-    // Read into a copy, so that a read stopped by Esc, Ctrl-C or a signal changes no slot.
-    const auto read = std::make_unique<workspace::GeneWorkspace>(geneWorkspace);
     dialogs::ReadProgress progress("Load a Gene");
-    const auto loaded = loadGeneFile(kind, path, *read, progress.watcher());
+    const auto loaded = loadGeneFile(kind, path, geneWorkspace, progress.watcher());
     if (progress.stopped() || stopRequested()) {
         return;
     }
-    takeSlot(kind, *read, geneWorkspace);
     if (!loaded) {
         dialogs::showError(loaded.error());
         return;
     }
     workspace::noteSlotStored(kind, path);
-    if (loaded.value().truncated) {
-        tui::messageBox(truncatedSequenceMessage(), tui::MessageKind::Warning);
+    if (const std::string notes = importMessage(loaded.value()); !notes.empty()) {
+        tui::messageBox(notes, tui::MessageKind::Warning);
     }
 }
 

@@ -128,17 +128,25 @@ protected:
 };
 
 // The gene as the menu commands would hold it: Add a Gene's import for plain
-// text, Load a Gene's reader for a layout.
-GeneWorkspace loadGene(const std::string& file, std::optional<GeneKind> layout)
+// text, Load a Gene's reader for a layout. `notes` gets the notes the tool
+// writes about it to standard error.
+GeneWorkspace loadGene(const std::string& file, std::optional<GeneKind> layout, std::string* notes = nullptr)
 {
     GeneWorkspace genes;
-    if (layout) {
-        EXPECT_TRUE(genefiles::loadGeneFile(*layout, file, genes));
-    } else {
-        EXPECT_TRUE(genefiles::importSequenceText(file, genes.rawDataSequence));
+    auto read = layout ? genefiles::loadGeneFile(*layout, file, genes)
+                       : genefiles::importSequenceText(file, genes.rawDataSequence);
+    EXPECT_TRUE(read);
+    if (notes != nullptr && read) {
+        for (const std::string& note : genefiles::importNotes(read.value())) {
+            *notes += "helixbench-batch: note: " + file + ": " + note + "\n";
+        }
     }
     return genes;
 }
+
+// The text fixture's first line is words, whose other IUPAC letters are skipped with a note.
+const std::string textFixtureNote =
+    "15 IUPAC letters other than a, c, g, t and u (b, d, h, k, m, n, r, s, w) were skipped.";
 
 const SequenceBuffer& geneOf(const GeneWorkspace& genes, std::optional<GeneKind> layout)
 {
@@ -223,12 +231,13 @@ TEST_F(BatchTool, EachSubcommandWritesWhatTheCoreWrites)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        GeneWorkspace genes = loadGene(row.file, row.layout);
+        std::string notes;
+        GeneWorkspace genes = loadGene(row.file, row.layout, &notes);
         ASSERT_GT(geneOf(genes, row.layout).length(), 40);
         const std::string expected = row.expected(genes);
         const ToolRun r = run(row.args);
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, notes);
         EXPECT_EQ(r.out, expected);
     }
 }
@@ -239,23 +248,25 @@ TEST_F(BatchTool, ResultsCheckableByEye)
         std::string name;
         std::vector<std::string> args;
         std::string expected;
+        std::string err;
     };
     const std::vector<Row> rows = {
-        {"search positions", {"search", "gaattc", dataDir + "gene.txt"}, "15\r\n47\r\n"},
+        {"search positions", {"search", "gaattc", dataDir + "gene.txt"}, "15\r\n47\r\n",
+         "helixbench-batch: note: " + dataDir + "gene.txt: " + textFixtureNote + "\n"},
         {"flat-file hits", {"flatfile", "gaattc", dataDir + "flat.gb"},
          "LOCUS       FIRST        30 bp    DNA     linear   SYN 01-JAN-2000\r\n5\r\n \r\n"
          "LOCUS       THIRD        36 bp    DNA     linear   SYN 01-JAN-2000\r\n1\r\n \r\n"
-         "LOCUS       THIRD        36 bp    DNA     linear   SYN 01-JAN-2000\r\n7\r\n \r\n"},
+         "LOCUS       THIRD        36 bp    DNA     linear   SYN 01-JAN-2000\r\n7\r\n \r\n", ""},
         {"fasta name as Save a Gene writes it", {"convert", "--to", "fasta", "--fasta", dataDir + "gene.fa"},
          "<sample1>\r\n"
          "atggaattcgcgcgcatgcatgaaataggcctgatcttaaggatccacgtgaattcaaag\r\n"
-         "ctttga                                                      \r\n"},
+         "ctttga                                                      \r\n", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const ToolRun r = run(row.args);
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, row.err);
         EXPECT_EQ(r.out, row.expected);
     }
 }
@@ -319,7 +330,8 @@ TEST_F(BatchTool, LongGeneIsCutWithANote)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, expected);
     EXPECT_TRUE(r.out.ends_with("\r\n13995\r\n")) << "the last whole gta of the first 14000 bases";
-    EXPECT_EQ(r.err, "helixbench-batch: note: standard input holds more than 14000 bases; the first 14000 are used\n");
+    EXPECT_EQ(r.err, "helixbench-batch: note: standard input: The file holds more than 14000 bases; the first 14000 were "
+                     "kept.\n");
 }
 
 TEST_F(BatchTool, UsageErrorsExitTwoWithTheUsageLine)
@@ -379,7 +391,7 @@ TEST_F(BatchTool, UsageErrorsExitTwoWithTheUsageLine)
 TEST_F(BatchTool, FileErrorsExitOneNamingTheFile)
 {
     const std::string missing = path("no-such-gene.txt");
-    const std::string gene = dataDir + "gene.txt";
+    const std::string gene = dataDir + "gene.fa"; // bases only under its header: no notes
     struct Row {
         std::vector<std::string> args;
         std::string message;
@@ -407,7 +419,7 @@ TEST_F(BatchTool, FileErrorsExitOneNamingTheFile)
 
 TEST_F(BatchTool, OutputOptionReplacesTheFileOnlyOnSuccess)
 {
-    const std::string gene = dataDir + "gene.txt";
+    const std::string gene = dataDir + "gene.fa"; // bases only under its header: no notes
     const std::string target = path("map.txt");
     writeBytes(target, "old result\r\n");
 

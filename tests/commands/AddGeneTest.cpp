@@ -93,13 +93,13 @@ TEST_F(AddGeneTest, FastaTakesTheNameAsTypedAndTheFileLetters)
 TEST_F(AddGeneTest, RawDataAndGenBankTakeTheWholeFile)
 {
     const std::string file = dir.file("seq.txt");
-    // A FASTA header line is not skipped: its sequence letters count too.
-    writeBytes(file, ">Locus 12\r\nacgt NNN\r\nTTuu");
+    // A FASTA header line holds no bases; the rest of the file is bases.
+    writeBytes(file, ">Locus 12\r\nacgt 12\r\nTTuu");
     geneWorkspace = filledWorkspace();
     chooseKind(GeneKind::RawData);
     openFile(file);
     workspace::addGene();
-    EXPECT_EQ(geneWorkspace.rawDataSequence.sequence(), "cuacgtttuu");
+    EXPECT_EQ(geneWorkspace.rawDataSequence.sequence(), "acgtttuu");
 
     chooseKind(GeneKind::GenBank);
     fillPage();
@@ -108,7 +108,7 @@ TEST_F(AddGeneTest, RawDataAndGenBankTakeTheWholeFile)
     openFile(file);
     workspace::addGene();
     EXPECT_FALSE(screen.ranDry());
-    EXPECT_EQ(geneWorkspace.genBankSequence.sequence(), "cuacgtttuu");
+    EXPECT_EQ(geneWorkspace.genBankSequence.sequence(), "acgtttuu");
     EXPECT_EQ(workspace::geneKindChoice, 2);
 }
 
@@ -269,28 +269,47 @@ TEST_F(AddGeneTest, GenBankPagesShowTheirLabelsAndFillEighteenFieldsOf80)
     EXPECT_EQ(geneWorkspace.genBankSequence.sequence(), "acgt");
 }
 
-TEST_F(AddGeneTest, MoreThan14000LettersKeepTheFirstAndSaySo)
+TEST_F(AddGeneTest, OneMessageSaysWhatTheFileHeldBesidesTheBases)
 {
-    struct Row {
-        int letters;
-        bool told;
-    };
-    for (const Row row : {Row{14000, false}, Row{14001, true}}) {
-        SCOPED_TRACE(row.letters);
-        // Lines of 70, within the 80 characters a line is read to.
+    // Lines of 70, c first.
+    const auto letters = [](int count) {
         std::string text;
-        for (int i = 0; i < row.letters; ++i) {
+        for (int i = 0; i < count; ++i) {
             text += i == 0 ? 'c' : 'A';
             if (i % 70 == 69) {
                 text += "\r\n";
             }
         }
-        const std::string file = dir.file("long.txt");
-        writeBytes(file, text);
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::string bases;
+        std::string message; // "" when none is shown
+    } rows[] = {
+        {"14000 letters", letters(14000), "c" + std::string(13999, 'a'), ""},
+        {"14001 letters", letters(14001), "c" + std::string(13999, 'a'),
+         "The file holds more than 14000 bases; the first 14000 were kept."},
+        {"one line of 20000", "c" + std::string(19999, 'g'), "c" + std::string(13999, 'g'),
+         "The file holds more than 14000 bases; the first 14000 were kept."},
+        {"n and r", ">x\r\nacnngrt\r\n", "acgt", "3 IUPAC letters other than a, c, g, t and u (n, r) were skipped."},
+        {"three FASTA records", ">a\nacgt\n>b\nccc\n>c\nggg\n", "acgt", "2 more FASTA records in the file were not read."},
+        {"everything at once", ">a\nNNN\n" + letters(14001) + "\n>b\n", "c" + std::string(13999, 'a'),
+         "The file holds more than 14000 bases; the first 14000 were kept. 3 IUPAC letters other than a, c, g, t "
+         "and u (n) were skipped. 1 more FASTA record in the file was not read."},
+        {"no bases", "1234 .,;:\r\n", "", "The file holds no bases."},
+        {"a GenBank record", "LOCUS       X\r\nDEFINITION  all words here.\r\nORIGIN\r\n        1 acgt\r\n//\r\n",
+         "acgt", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = dir.file("gene.txt");
+        writeBytes(file, row.text);
         const std::size_t before = screen.captures().size();
         chooseKind(GeneKind::RawData);
         openFile(file);
-        if (row.told) {
+        if (!row.message.empty()) {
             screen.capture();
             screen.pushKey(kbEnter);
         }
@@ -298,13 +317,10 @@ TEST_F(AddGeneTest, MoreThan14000LettersKeepTheFirstAndSaySo)
         // Without a message box nothing waits for input, so the script cannot run dry.
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(screen.pendingSteps(), 0u);
-        EXPECT_EQ(geneWorkspace.rawDataSequence.length(), 14000);
-        EXPECT_EQ(geneWorkspace.rawDataSequence.at(1), 'c');
-        EXPECT_EQ(geneWorkspace.rawDataSequence.at(14000), 'a');
-        if (row.told) {
+        EXPECT_EQ(geneWorkspace.rawDataSequence.sequence(), row.bases);
+        if (!row.message.empty()) {
             ASSERT_EQ(screen.captures().size(), before + 1);
-            EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Warning "),
-                      withoutBlanks("The file holds more than 14000 bases; the first 14000 were kept."));
+            EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Warning "), withoutBlanks(row.message));
         }
     }
 }

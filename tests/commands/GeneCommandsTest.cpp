@@ -96,7 +96,7 @@ TEST_F(GeneCommandsTest, EachKindSavedComesBackWhenLoaded)
 
 // The chosen slot is emptied once the Open dialog has closed, whatever it gave;
 // the GenBank bases stay until a reader reaches them.
-TEST_F(GeneCommandsTest, LoadEmptiesTheSlotBeforeLookingAtTheName)
+TEST_F(GeneCommandsTest, LoadKeepsTheGeneUntilAFileIsChosenAndRead)
 {
     for (const bool missing : {false, true}) {
         for (const GeneKind kind : allKinds) {
@@ -112,13 +112,7 @@ TEST_F(GeneCommandsTest, LoadEmptiesTheSlotBeforeLookingAtTheName)
             }
             genefiles::loadGene();
             expectScriptUsedUp();
-            GeneWorkspace expected = filledWorkspace();
-            if (kind == GeneKind::GenBank) {
-                expected.genBankHeader.clear();
-            } else {
-                expected.clearSlot(kind);
-            }
-            EXPECT_EQ(geneWorkspace, expected);
+            EXPECT_EQ(geneWorkspace, filledWorkspace());
         }
     }
 
@@ -246,28 +240,53 @@ TEST_F(GeneCommandsTest, LoadSaysWhyAFileCannotBeRead)
         genefiles::loadGene();
         expectScriptUsedUp();
         EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back()), withoutBlanks("Cannot read " + row.file + ": " + row.reason));
-        GeneWorkspace expected = filledWorkspace();
-        expected.clearSlot(GeneKind::RawData);
-        EXPECT_EQ(geneWorkspace, expected);
+        EXPECT_EQ(geneWorkspace, filledWorkspace());
     }
 }
 
-TEST_F(GeneCommandsTest, LoadOfMoreThan14000BasesKeepsTheFirstAndSaysSo)
+TEST_F(GeneCommandsTest, LoadSaysWhatTheFileHeldBesidesTheBases)
 {
-    std::string text;
+    std::string longText;
     for (int line = 0; line < 201; ++line) {
-        text += std::string(70, line == 200 ? 'c' : 'a') + "\r\n";
+        longText += std::string(70, line == 200 ? 'c' : 'a') + "\r\n";
     }
-    const std::string file = dir.file("long.txt");
-    writeBytes(file, text);
-    chooseKindAndFile(GeneKind::RawData, file);
-    screen.capture();
-    screen.pushKey(kbEnter);
-    genefiles::loadGene();
-    expectScriptUsedUp();
-    EXPECT_EQ(geneWorkspace.rawDataSequence.sequence(), std::string(14000, 'a'));
-    EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Warning "),
-              withoutBlanks("The file holds more than 14000 bases; the first 14000 were kept."));
+    const std::string record = "LOCUS       X\r\nDEFINITION  d\r\nORIGIN\r\n        1 acgtnacgt\r\n//\r\n";
+    const struct {
+        const char* name;
+        GeneKind kind;
+        std::string text;
+        std::string bases;
+        std::string message; // "" when none is shown
+    } rows[] = {
+        {"more than 14000", GeneKind::RawData, longText, std::string(14000, 'a'),
+         "The file holds more than 14000 bases; the first 14000 were kept."},
+        {"FASTA records", GeneKind::Fasta, ">a\nacgt\n>b\nccc\n", "acgt",
+         "1 more FASTA record in the file was not read."},
+        {"GenBank records and an n", GeneKind::GenBank, record + record, "acgtacgt",
+         "1 IUPAC letter other than a, c, g, t and u (n) was skipped. 1 more GenBank record in the file was not read."},
+        {"a GenBank record without ORIGIN", GeneKind::GenBank, "LOCUS       X\r\n        1 acgt\r\n//\r\n", "",
+         "The file holds no bases."},
+        {"a gene as Save writes it", GeneKind::Fasta, "<abc>\r\nacgu\r\n", "acgu", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        geneWorkspace = filledWorkspace();
+        const std::string file = dir.file("gene.txt");
+        writeBytes(file, row.text);
+        const std::size_t before = screen.captures().size();
+        chooseKindAndFile(row.kind, file);
+        if (!row.message.empty()) {
+            screen.capture();
+            screen.pushKey(kbEnter);
+        }
+        genefiles::loadGene();
+        expectScriptUsedUp();
+        EXPECT_EQ(geneWorkspace.sequence(row.kind).sequence(), row.bases);
+        ASSERT_EQ(screen.captures().size(), before + (row.message.empty() ? 0 : 1));
+        if (!row.message.empty()) {
+            EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Warning "), withoutBlanks(row.message));
+        }
+    }
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(InputFaultsTest, EveryFaultOnAFileToReadEndsWithItsMessageAndTheWorkspace
              w.clearSlot(GeneKind::Fasta);
              w.fastaName.assign("typed name");
          },
-         "ACGU\r\nxyz ttt\r\n", false},
+         "ACGU\r\nxz ttt\r\n", false},
         {"Add a Gene, GenBank",
          [](FaultFixture& f) {
              f.screen.pushKeys({kbDown, kbDown, kbEnter, kbEnter, kbEnter, kbEnter});
@@ -81,20 +81,13 @@ TEST_F(InputFaultsTest, EveryFaultOnAFileToReadEndsWithItsMessageAndTheWorkspace
              }
              w.genBankSequence.clear();
          },
-         "LOCUS       X\r\nacgu\r\n", false},
-        {"Load a Gene, FASTA", [](FaultFixture& f) { f.screen.pushKey(kbEnter); }, genefiles::loadGene,
-         [](GeneWorkspace& w, bool) { w.clearSlot(GeneKind::Fasta); }, "<loaded>\r\nacgu\r\n", false},
-        // The header is emptied at once; the old bases stay until the reader
-        // reaches them, and a text that ends early (a failed read) blanks them.
-        {"Load a Gene, GenBank", [](FaultFixture& f) { f.screen.pushKeys({kbDown, kbDown, kbEnter}); },
-         genefiles::loadGene,
-         [](GeneWorkspace& w, bool readStarted) {
-             w.genBankHeader.clear();
-             if (readStarted) {
-                 w.genBankSequence.clear();
-             }
-         },
          "LOCUS       X\r\nORIGIN\r\n        1 acgu\r\n//\r\n", false},
+        // Load keeps the gene until a file has been read whole.
+        {"Load a Gene, FASTA", [](FaultFixture& f) { f.screen.pushKey(kbEnter); }, genefiles::loadGene,
+         [](GeneWorkspace&, bool) {}, "<loaded>\r\nacgu\r\n", false},
+        {"Load a Gene, GenBank", [](FaultFixture& f) { f.screen.pushKeys({kbDown, kbDown, kbEnter}); },
+         genefiles::loadGene, [](GeneWorkspace&, bool) {}, "LOCUS       X\r\nORIGIN\r\n        1 acgu\r\n//\r\n",
+         false},
         {"flat-file search", [](FaultFixture& f) { f.type("ac"); }, analysis::searchFlatFile,
          [](GeneWorkspace&, bool) {}, flatText, true},
     };
