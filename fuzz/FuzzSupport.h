@@ -44,6 +44,7 @@ inline std::string_view asText(const std::uint8_t* data, std::size_t size)
 using testsupport::referenceLetter;
 using testsupport::referenceLetters;
 using testsupport::referenceLines;
+using testsupport::wholeLines;
 
 // A buffer holds a, c, g, t or u from position 1 up to its first blank and
 // only blanks after it (positions past 14000 included).

@@ -1,8 +1,11 @@
 // The three gene-file readers over arbitrary bytes. Every reader must leave
 // only its own slot changed, store bases only as a, c, g, t, u followed by
-// blanks (never past 14000), keep every GenBank field within its line's value
-// (67 characters; untouched fields stay 80 blanks), read the same from a
-// stream, from tiny blocks and from a file, and read back what it saved.
+// blanks (never past 14000) and exactly the letters of the lines that hold
+// bases (whole lines: Raw Data all, FASTA up to the next ">" line without ";"
+// lines, GenBank after an ORIGIN line up to "//"), keep every GenBank field
+// within its line's value (67 characters; untouched fields stay 80 blanks),
+// read the same from a stream, from tiny blocks and from a file, and read back
+// what it saved.
 
 #include <memory>
 #include <sstream>
@@ -110,7 +113,15 @@ void checkReader(GeneKind kind, std::string_view text, const std::vector<std::st
         } else {
             FUZZ_REQUIRE(lines[0].find(genes->fastaName.view()) != std::string::npos);
         }
-        fuzz::requireFilled(genes->fastaSequence, fuzz::referenceLetters(lines, 1));
+        {
+            std::vector<std::string> body;
+            for (std::size_t i = 1; i < lines.size() && !lines[i].starts_with('>'); ++i) {
+                if (!lines[i].starts_with(';')) {
+                    body.push_back(lines[i]);
+                }
+            }
+            fuzz::requireFilled(genes->fastaSequence, fuzz::referenceLetters(body));
+        }
         break;
     case GeneKind::GenBank:
         for (int number = 1; number <= workspace::genBankFieldCount; ++number) {
@@ -118,9 +129,22 @@ void checkReader(GeneKind kind, std::string_view text, const std::vector<std::st
             FUZZ_REQUIRE(field.length() <= workspace::textFieldCapacity);
             FUZZ_REQUIRE(field.length() <= maxFieldValue || isUntouchedField(field));
         }
-        // The bases are the letters of the lines after the header.
-        if (!result.truncated) {
-            FUZZ_REQUIRE(std::string_view(letters).ends_with(genes->genBankSequence.sequence()));
+        {
+            // The header ends at the first line that begins with ORIGIN or "//";
+            // after ORIGIN the bases are the letters of the lines up to "//".
+            std::size_t end = 0;
+            while (end < lines.size() && !lines[end].starts_with("ORIGIN") && !lines[end].starts_with("//")) {
+                ++end;
+            }
+            std::vector<std::string> sequenceLines;
+            if (end < lines.size() && lines[end].starts_with("ORIGIN")) {
+                for (std::size_t k = end + 1; k < lines.size() && !lines[k].starts_with("//"); ++k) {
+                    sequenceLines.push_back(lines[k]);
+                }
+            }
+            const std::string after = fuzz::referenceLetters(sequenceLines);
+            fuzz::requireFilled(genes->genBankSequence, after);
+            FUZZ_REQUIRE(result.truncated == (after.size() > SequenceBuffer::capacity));
         }
         break;
     }
@@ -146,7 +170,7 @@ void checkReader(GeneKind kind, std::string_view text, const std::vector<std::st
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text = fuzz::asText(data, size);
-    const std::vector<std::string> lines = fuzz::referenceLines(text);
+    const std::vector<std::string> lines = fuzz::referenceLines(text, fuzz::wholeLines);
     fuzz::scratchFile().write(text);
     for (const GeneKind kind : {GeneKind::Fasta, GeneKind::RawData, GeneKind::GenBank}) {
         checkReader(kind, text, lines);

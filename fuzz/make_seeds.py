@@ -113,6 +113,10 @@ def sequence_letters():
     write(t, "cr-only", "ac\rgt\r\r\nuu")
     write(t, "full-and-more", crlf(lines60(bases(14100, "acgtu"))))
     write(t, "binary", bytes([0, 0xff, 0x41, 0x0d, 0x0a, 0xc1, 0x67, 0x1b, 0x54, 0x80, 0x75]))
+    write(t, "fasta-three-records", ">one first\n" + bases(70).upper() + "\n;comment\n" + bases(70) + "\n>two\n"
+          + bases(30) + "\n>three\n" + bases(30) + "\n")
+    write(t, "genbank-records", crlf(genbank_entry("XS000001", bases(130)) + genbank_entry("XS000002", bases(70))))
+    write(t, "one-long-line", bases(7000) + "nnry" + bases(7100, "ACGT") + "\r\n")
 
 
 def gene_files():
@@ -129,6 +133,8 @@ def gene_files():
     write(t, "genbank-full", genbank_as_saved(bases(14000)))
     write(t, "genbank-over-full", genbank_as_saved(bases(14000)) + crlf(["//", "LOCUS       NEXT acgu"]))
     write(t, "empty", "")
+    write(t, "genbank-two-records", crlf(genbank_entry("XD000004", bases(80)) + genbank_entry("XD000005", bases(50))))
+    write(t, "fasta-two-records", ">a\n" + bases(120) + "\n>b\n" + bases(60) + "\n")
 
 
 def flat_file_search():

@@ -15,7 +15,10 @@ namespace testsupport {
 // CR, LF or CR LF, only its first 80 characters count, the text ends at the
 // first Ctrl-Z, and a text ending right after a line end has no further line.
 // Deliberately simple: one pass, no blocks, no buffers of fixed size.
-// `keep` other than 80 keeps that many characters of each line instead.
+// `keep` other than 80 keeps that many characters of each line instead
+// (wholeLines: all of them, as where bases are read).
+inline constexpr std::size_t wholeLines = std::string_view::npos;
+
 inline std::vector<std::string> referenceLines(std::string_view text, std::size_t keep = 80)
 {
     std::vector<std::string> lines;
