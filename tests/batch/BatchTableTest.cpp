@@ -31,6 +31,10 @@ using testsupport::writeBytes;
 const std::string toolPath = std::string(HELIX_BINARY_DIR) + "/batch/helixbench-batch";
 const std::string dataDir = std::string(HELIX_TEST_DATA_DIR) + "/batch/";
 const std::string threeRecords = dataDir + "three.fa";
+// gene.txt is plain text: the other IUPAC letters of its words and bases are skipped with a note.
+const std::string geneTextNote = "helixbench-batch: note: " + dataDir +
+                                 "gene.txt: 15 IUPAC letters other than a, c, g, t and u (b, d, h, k, m, n, r, s, w) "
+                                 "were skipped.\n";
 
 struct ToolRun {
     int exitCode = -1;
@@ -70,11 +74,12 @@ protected:
         return result;
     }
 
-    ToolRun succeeds(const std::vector<std::string>& args)
+    // A run that exits 0 with `notes` (none by default) on standard error.
+    ToolRun succeeds(const std::vector<std::string>& args, const std::string& notes = "")
     {
         ToolRun r = run(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, notes);
         return r;
     }
 
@@ -218,8 +223,8 @@ TEST_F(BatchTables, IupacPatternsFindWhatTheRestrictionMapFinds)
     EXPECT_GT(withSites, 40u) << "the random gene should hold many of the sites";
 
     // Without a table, --iupac changes only how PATTERN is compared.
-    EXPECT_EQ(succeeds({"search", "--iupac", "gaawtc", dataDir + "gene.txt"}).out, "15\r\n47\r\n");
-    EXPECT_EQ(succeeds({"search", "gaawtc", dataDir + "gene.txt"}).out, "");
+    EXPECT_EQ(succeeds({"search", "--iupac", "gaawtc", dataDir + "gene.txt"}, geneTextNote).out, "15\r\n47\r\n");
+    EXPECT_EQ(succeeds({"search", "gaawtc", dataDir + "gene.txt"}, geneTextNote).out, "");
 }
 
 TEST_F(BatchTables, NcbiTableNumbersAreOurCodes)
@@ -231,8 +236,8 @@ TEST_F(BatchTables, NcbiTableNumbersAreOurCodes)
     };
     for (const auto& [table, code] : same) {
         SCOPED_TRACE("--table " + table);
-        const std::string byCode = succeeds({"translate", "--code", code, "--start", "AUA", gene}).out;
-        EXPECT_EQ(succeeds({"translate", "--table", table, "--start", "AUA", gene}).out, byCode);
+        const std::string byCode = succeeds({"translate", "--code", code, "--start", "AUA", gene}, geneTextNote).out;
+        EXPECT_EQ(succeeds({"translate", "--table", table, "--start", "AUA", gene}, geneTextNote).out, byCode);
         EXPECT_NE(byCode.find(code + " - "), std::string::npos);
     }
     for (const std::string table : {"7", "8", "12", "0", "33", "x", "010x"}) {
