@@ -266,7 +266,7 @@ int runTable(const BatchRequest& request, const BatchStreams& streams, std::opti
 {
     auto input = openInput(request.input, streams.input);
     if (!input) {
-        streams.errors << messagePrefix << input.error() << '\n';
+        reportInputFailure(streams, input.error());
         return exitFileError;
     }
     const InputFile& file = input.value();
@@ -279,7 +279,9 @@ int runTable(const BatchRequest& request, const BatchStreams& streams, std::opti
             }
             out << header << '\n';
         }
-        genefiles::SequenceRecordReader records(file.fd(), layout, nameOfInput(request.input));
+        // gzip input is decompressed on the way, whatever its name.
+        const std::unique_ptr<genefiles::ByteSource> source = genefiles::openByteSource(file.fd());
+        genefiles::SequenceRecordReader records(*source, layout, nameOfInput(request.input));
         genefiles::SequenceRecord record;
         while (out && records.next(record)) {
             if (record.bases.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
@@ -289,9 +291,11 @@ int runTable(const BatchRequest& request, const BatchStreams& streams, std::opti
             }
             table.rows(request, record, out);
         }
+        if (records.stopped()) {
+            return false; // the process ends by the signal; nothing more is said
+        }
         if (records.failed()) {
-            streams.errors << messagePrefix << genefiles::cannotReadMessage(file.name(), records.errorNumber())
-                           << '\n';
+            reportInputFailure(streams, genefiles::sourceFailureMessage(file.name(), *source));
             return false;
         }
         return true; // an output failure is in the stream's state, reported by deliver

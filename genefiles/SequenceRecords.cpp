@@ -1,11 +1,11 @@
 #include "genefiles/SequenceRecords.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
+
+#include "io/StopSignal.h"
+#include "util/AsciiCase.h"
 
 namespace genefiles {
 
@@ -15,10 +15,7 @@ constexpr std::size_t longestKeptLine = std::size_t{64} << 10; // of a header li
 constexpr char endOfText = '\x1A';
 constexpr std::size_t detectionBytes = std::size_t{64} << 10;
 
-constexpr char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using util::lowerAscii;
 
 enum class Keep { SequenceLine, GenBankLine, Letters };
 
@@ -115,9 +112,9 @@ RecordLayout detectRecordLayout(std::string_view firstBytes)
     return RecordLayout::Text;
 }
 
-SequenceRecordReader::SequenceRecordReader(int fd, std::optional<RecordLayout> layout, std::string textId,
-                                           std::size_t blockSize)
-    : fd_(fd), layout_(layout), textId_(std::move(textId)), buffer_(std::max<std::size_t>(blockSize, 1)),
+SequenceRecordReader::SequenceRecordReader(ByteSource& source, std::optional<RecordLayout> layout,
+                                           std::string textId, std::size_t blockSize)
+    : source_(source), layout_(layout), textId_(std::move(textId)), buffer_(std::max<std::size_t>(blockSize, 1)),
       blockSize_(std::max<std::size_t>(blockSize, 1))
 {
 }
@@ -135,16 +132,13 @@ bool SequenceRecordReader::fill()
     if (end_ == buffer_.size()) {
         buffer_.resize(buffer_.size() * 2);
     }
-    ssize_t n = 0;
-    do {
-        n = ::read(fd_, buffer_.data() + end_, std::min(blockSize_, buffer_.size() - end_));
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        errorNumber_ = errno;
+    if (stopRequested()) { // a stop signal ends the reading at the next block
+        stopped_ = true;
         inputEnded_ = true;
         return false;
     }
-    if (n == 0) {
+    const std::ptrdiff_t n = source_.read(buffer_.data() + end_, std::min(blockSize_, buffer_.size() - end_));
+    if (n <= 0) {
         inputEnded_ = true;
         return false;
     }
@@ -242,12 +236,13 @@ RecordLayout SequenceRecordReader::layout()
 
 bool SequenceRecordReader::next(SequenceRecord& record)
 {
+    bool read = false;
     switch (layout()) {
-    case RecordLayout::Fasta: return nextFasta(record);
-    case RecordLayout::GenBank: return nextGenBank(record);
-    case RecordLayout::Text: return nextText(record);
+    case RecordLayout::Fasta: read = nextFasta(record); break;
+    case RecordLayout::GenBank: read = nextGenBank(record); break;
+    case RecordLayout::Text: read = nextText(record); break;
     }
-    return false;
+    return read && !failed() && !stopped_;
 }
 
 bool SequenceRecordReader::nextFasta(SequenceRecord& record)

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/ByteSource.h"
+
 namespace genefiles {
 
 // How the records of a sequence file are laid out.
@@ -30,8 +32,8 @@ struct SequenceRecord {
     std::string bases;
 };
 
-// Reads the records of a file one at a time from a descriptor it does not own,
-// in blocks, holding only the record being read: any number of records of any
+// Reads the records of a file one at a time from a byte source it does not own
+// (so gzip input too), in blocks, holding only the record being read: any number of records of any
 // length. Lines end at LF, CR LF or CR; a Ctrl-Z ends the text, as everywhere
 // in Helixbench. Never throws on any input.
 class SequenceRecordReader {
@@ -39,16 +41,17 @@ public:
     // `layout` none: detected from the first bytes. `textId` is the id of the
     // one record of a Text layout. `blockSize`: the size of each read (tests
     // use tiny ones).
-    SequenceRecordReader(int fd, std::optional<RecordLayout> layout, std::string textId,
+    SequenceRecordReader(ByteSource& source, std::optional<RecordLayout> layout, std::string textId,
                          std::size_t blockSize = std::size_t{1} << 20);
 
-    // The next record into `record`; false at the end of the file or after a
-    // read error (see failed()).
+    // The next record into `record`; false at the end of the file, after a
+    // read error (the source's failed() says why) or once a stop signal came
+    // (stopped()). A record cut short by an error or a stop is not given.
     bool next(SequenceRecord& record);
 
     RecordLayout layout();
-    bool failed() const { return errorNumber_ != 0; }
-    int errorNumber() const { return errorNumber_; }
+    bool failed() const { return source_.failed(); }
+    bool stopped() const { return stopped_; }
 
 private:
     bool fill();                                  // reads more; false at the end or on an error
@@ -61,7 +64,7 @@ private:
     bool nextGenBank(SequenceRecord& record);
     bool nextText(SequenceRecord& record);
 
-    int fd_;
+    ByteSource& source_;
     std::optional<RecordLayout> layout_;
     std::string textId_;
     std::vector<char> buffer_;
@@ -74,7 +77,7 @@ private:
     bool afterCarriageReturn_ = false; // a CR ended the last line: a LF right after it belongs to it
     std::string pendingId_;            // GenBank: the LOCUS name of the entry begun
     bool entryOpen_ = false;
-    int errorNumber_ = 0;
+    bool stopped_ = false;
 };
 
 } // namespace genefiles

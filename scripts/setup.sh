@@ -30,34 +30,71 @@ requirements=(
     "has_library isa-l/igzip_lib.h isal|libisal-dev"
 )
 
-missing=()
-for requirement in "${requirements[@]}"; do
-    check="${requirement%|*}"
-    package="${requirement##*|}"
-    # shellcheck disable=SC2086 # the check is a command and its words
-    if ! $check; then
-        missing+=("$package")
-    fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# True when a Python 3 (the one on PATH or Debian's own) imports module $1.
+has_python_module() {
+    local python
+    for python in python3 /usr/bin/python3; do
+        "$python" -c "import $1" >/dev/null 2>&1 && return 0
+    done
+    return 1
+}
 
-echo "Installing missing packages: ${missing[*]}"
+# Wanted, not needed: the tests that use them are skipped without them, so a
+# machine that cannot install them still builds and tests.
+wanted=(
+    "has_python_module Bio|python3-biopython"
+)
+
+# The packages of the lines of "$@" whose check fails.
+packages_missing() {
+    local requirement check
+    for requirement in "$@"; do
+        check="${requirement%|*}"
+        # shellcheck disable=SC2086 # the check is a command and its words
+        if ! $check; then
+            printf '%s\n' "${requirement##*|}"
+        fi
+    done
+}
+
+mapfile -t missing < <(packages_missing "${requirements[@]}")
+mapfile -t missing_wanted < <(packages_missing "${wanted[@]}")
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_wanted[@]} -eq 0 ] && exit 0
+
+can_install=true
 if ! has_command apt-get; then
-    echo "error: these are missing and this system has no apt-get to install them: ${missing[*]}" >&2
-    echo "       install the equivalent packages with the system's own package manager" >&2
-    exit 1
-fi
-if [ "$(id -u)" -eq 0 ]; then
+    can_install=false
+    reason="this system has no apt-get to install them"
+    hint="install the equivalent packages with the system's own package manager"
+elif [ "$(id -u)" -eq 0 ]; then
     sudo=()
 elif has_command sudo; then
     sudo=(sudo)
 else
-    echo "error: these Debian packages are missing and this user cannot install them: ${missing[*]}" >&2
-    echo "       install them as root: apt-get install ${missing[*]}" >&2
-    exit 1
+    can_install=false
+    reason="this user cannot install them"
+    hint="install them as root: apt-get install ${missing[*]} ${missing_wanted[*]}"
 fi
 export DEBIAN_FRONTEND=noninteractive
-if ! "${sudo[@]}" apt-get update -q || ! "${sudo[@]}" apt-get install -y -q "${missing[@]}"; then
-    echo "error: could not install: ${missing[*]}" >&2
-    exit 1
+
+if [ ${#missing[@]} -gt 0 ]; then
+    if ! $can_install; then
+        echo "error: these are missing and $reason: ${missing[*]}" >&2
+        echo "       $hint" >&2
+        exit 1
+    fi
+    echo "Installing missing packages: ${missing[*]}"
+    if ! "${sudo[@]}" apt-get update -q || ! "${sudo[@]}" apt-get install -y -q "${missing[@]}"; then
+        echo "error: could not install: ${missing[*]}" >&2
+        exit 1
+    fi
+fi
+
+# What is only wanted is installed where the system can; else a note.
+if [ ${#missing_wanted[@]} -gt 0 ]; then
+    if $can_install && { [ ${#missing[@]} -gt 0 ] || "${sudo[@]}" apt-get update -q; } &&
+        "${sudo[@]}" apt-get install -y -q "${missing_wanted[@]}"; then
+        exit 0
+    fi
+    echo "note: not installed, so the tests that use them are skipped: ${missing_wanted[*]}" >&2
 fi

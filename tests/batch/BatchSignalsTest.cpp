@@ -149,20 +149,27 @@ protected:
 TEST_F(BatchSignals, AStopSignalDuringAnOutputFileLeavesTheOldFile)
 {
     const std::string flat = longFlatFile();
+    // The menu command's result, and a table of every entry.
+    const std::vector<std::vector<std::string>> runs = {
+        {"flatfile", "", flat, "-o", dir.file("out.txt")},
+        {"flatfile", "--format", "tsv", "a", flat, "-o", dir.file("out.txt")},
+    };
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        SCOPED_TRACE(strsignal(s));
-        writeBytes(dir.file("out.txt"), "old result\r\n");
-        RunningTool tool({"flatfile", "", flat, "-o", dir.file("out.txt")}, dir.file("stdout"), dir.file("stderr"));
-        ASSERT_TRUE(temporaryAppears(tool));
-        std::this_thread::sleep_for(50ms);  // well into the result
-        tool.signal(s);
-        const std::optional<int> status = tool.ended();
-        ASSERT_TRUE(status) << "still running after the signal";
-        ASSERT_TRUE(WIFSIGNALED(*status)) << "exit " << WEXITSTATUS(*status);
-        EXPECT_EQ(WTERMSIG(*status), s);
-        EXPECT_EQ(readBytes(dir.file("out.txt")), "old result\r\n");
-        EXPECT_EQ(readBytes(dir.file("stderr")), "");
-        EXPECT_EQ(dir.entries(), (std::set<std::string>{"flat.gb", "out.txt", "stdout", "stderr"}));
+        for (const std::vector<std::string>& args : runs) {
+            SCOPED_TRACE(std::string(strsignal(s)) + ", " + args[1]);
+            writeBytes(dir.file("out.txt"), "old result\r\n");
+            RunningTool tool(args, dir.file("stdout"), dir.file("stderr"));
+            ASSERT_TRUE(temporaryAppears(tool));
+            std::this_thread::sleep_for(50ms);  // well into the result
+            tool.signal(s);
+            const std::optional<int> status = tool.ended();
+            ASSERT_TRUE(status) << "still running after the signal";
+            ASSERT_TRUE(WIFSIGNALED(*status)) << "exit " << WEXITSTATUS(*status);
+            EXPECT_EQ(WTERMSIG(*status), s);
+            EXPECT_EQ(readBytes(dir.file("out.txt")), "old result\r\n");
+            EXPECT_EQ(readBytes(dir.file("stderr")), "");
+            EXPECT_EQ(dir.entries(), (std::set<std::string>{"flat.gb", "out.txt", "stdout", "stderr"}));
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include "analysis/EnzymeTable.h"
 #include "genefiles/GeneFileFormat.h"
+#include "tests/support/Gzip.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "workspace/GeneWorkspace.h"
 
@@ -158,8 +159,17 @@ TEST_F(BatchTables, EveryRecordWholeWithoutTheLimits)
     flat += "//\n";
     writeBytes(path("flat.gb"), flat);
 
-    EXPECT_EQ(succeeds({"search", "--format", "tsv", "gaattc", path("big.fa")}).out,
-              std::string(searchHeader) + "big\t19991\t19996\t+\tgaattc\tgaattc\nsmall\t1\t6\t+\tgaattc\tgaattc\n");
+    const std::string bigHits =
+        std::string(searchHeader) + "big\t19991\t19996\t+\tgaattc\tgaattc\nsmall\t1\t6\t+\tgaattc\tgaattc\n";
+    EXPECT_EQ(succeeds({"search", "--format", "tsv", "gaattc", path("big.fa")}).out, bigHits);
+    // gzip input, whatever its name; damaged gzip input is no table.
+    const std::string compressed = testsupport::gzipMembers(fasta, 3);
+    writeBytes(path("big.fa.gz"), compressed);
+    EXPECT_EQ(succeeds({"search", "--format", "tsv", "gaattc", path("big.fa.gz")}).out, bigHits);
+    writeBytes(path("cut.gz"), compressed.substr(0, compressed.size() - 9));
+    const ToolRun cut = run({"search", "--format", "tsv", "gaattc", path("cut.gz")});
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_EQ(cut.err, "helixbench-batch: " + path("cut.gz") + " is damaged: unexpected end of the compressed data\n");
     EXPECT_EQ(succeeds({"flatfile", "--format", "bed", "gaattc", path("flat.gb")}).out,
               "FIRST\t4\t10\tgaattc\t0\t+\nTHIRD\t0\t6\tgaattc\t0\t+\nTHIRD\t6\t12\tgaattc\t0\t+\n"
               "LONG\t23000\t23006\tgaattc\t0\t+\n");

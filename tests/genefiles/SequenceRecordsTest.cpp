@@ -26,7 +26,8 @@ protected:
         testsupport::writeBytes(file, text);
         const int fd = ::open(file.c_str(), O_RDONLY);
         EXPECT_GE(fd, 0);
-        genefiles::SequenceRecordReader reader(fd, layout, "plain", blockSize);
+        const auto source = genefiles::descriptorSource(fd);
+        genefiles::SequenceRecordReader reader(*source, layout, "plain", blockSize);
         Records records;
         genefiles::SequenceRecord record;
         while (reader.next(record)) {
