@@ -27,6 +27,11 @@ public:
     // Makes the dialog ready for a new modal run (called by execView).
     void beginModal();
 
+    // Called by execView once the dialog is first on the screen, before it
+    // reads a key: a dialog that has something to say at once shows its
+    // message box here, over itself.
+    virtual void opened() {}
+
     // Whether the dialog may run (the valid-view test); true unless a subclass says otherwise.
     virtual bool valid() const { return true; }
 

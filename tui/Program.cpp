@@ -219,6 +219,7 @@ CommandId Program::execView(Dialog& dialog)
     dialog.beginModal();
     TooSmallNotice notice;
     View* shown = nullptr;
+    bool opened = false;
     while (!dialog.ended()) {
         const Point desk = desktopSize();
         if (const std::optional<Rect> own = dialog.boundsOn(desk)) {
@@ -241,6 +242,11 @@ CommandId Program::execView(Dialog& dialog)
             shown = wanted;
         }
         redraw();
+        if (fits && !opened) {
+            opened = true;
+            dialog.opened();
+            continue;
+        }
         const Event ev = nextEvent();
         if (!fits) {
             // Only Esc reaches a dialog that cannot be seen.

@@ -118,6 +118,31 @@ TEST_F(ChangeDirectoryTest, TypedPickedChdirRevertAndMissing)
     ::chmod((root / "locked").c_str(), 0700);
 }
 
+// The current directory removed from outside: Change Directory says so, offers
+// the nearest directory above it, and OK makes that the current directory.
+TEST_F(ChangeDirectoryTest, ALostCurrentDirectoryIsSaidAndOKTakesTheOneAboveIt)
+{
+    fs::create_directories(root / "work" / "gone");
+    fs::current_path(root / "work" / "gone");
+    fs::remove_all(root / "work");
+    screen.capture();  // the message box over the dialog
+    screen.pushKey(kbEnter);
+    screen.capture();
+    screen.pushKey(kbEnter);
+    app::changeDirectory();
+    EXPECT_EQ(screen.pendingSteps(), 0u);
+    EXPECT_FALSE(screen.ranDry());
+    EXPECT_EQ(fs::current_path(), root);
+    const auto& caps = screen.captures();
+    ASSERT_EQ(caps.size(), 2u);
+    EXPECT_EQ(testsupport::boxTextWithoutBlanks(caps[0], " Warning "),
+              testsupport::withoutBlanks("The current directory no longer exists: " +
+                                         (root / "work" / "gone").string() + "Shown instead: " + root.string()));
+    EXPECT_TRUE(shows(caps[0], " Change Directory "));
+    EXPECT_TRUE(shows(caps[1], "Shown instead of the current directory, which is lost."));
+    EXPECT_TRUE(shows(caps[1], root.string()));
+}
+
 TEST_F(ChangeDirectoryTest, HistoryAndTheFileDialogsFollow)
 {
     fs::create_directories(root / "alpha");

@@ -13,8 +13,8 @@
 #   e2e_fail MESSAGE           report, show the screen and end the test
 #
 # Each test gets a private tmux server (-L) and a scratch directory ($E2E_DIR),
-# which is the program's current directory; both go away when the script ends,
-# however it ends. Without tmux the test is skipped (exit 125).
+# which is the program's current directory (unless $E2E_CWD names another);
+# both go away when the script ends, however it ends. Without tmux the test is skipped (exit 125).
 
 set -u
 
@@ -46,7 +46,7 @@ e2e_start() {
     # The wrapper records the terminal mode before and after the run and the
     # exit status, then keeps the pane open so that the screen can be read.
     cat >"$E2E_DIR/run.sh" <<WRAP
-cd "$E2E_DIR"
+cd "${E2E_CWD:-$E2E_DIR}"
 # Ctrl-C reaches the whole foreground group; the wrapper must outlive it.
 trap ':' INT
 stty -g > "$E2E_DIR/tty.before"

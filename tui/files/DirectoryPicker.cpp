@@ -35,9 +35,12 @@ std::string treeLine(std::size_t depth, bool last, const std::string& name)
 
 DirectoryPicker::DirectoryPicker(int historyList)
     : Dialog({0, 0, dialogWidth, dialogHeight}, "Change Directory"),
-      historyList_(historyList),
-      start_(currentDirectory())
+      historyList_(historyList)
 {
+    StartingDirectory start = startingDirectory();
+    start_ = std::move(start.path);
+    notice_ = std::move(start.notice);
+    mark_ = &add<StaticText>(Rect{2, 1, 58, 2}, std::move(start.mark));
     name_ = &add<RecallLine>(Rect{3, 3, 54, 4}, maxFullNameLength, historyList_);
     add<RecallMark>(Rect{54, 3, 57, 4}, *name_);
     add<Label>(Rect{2, 2, 30, 3}, "Directory ~n~ame", name_);
@@ -67,6 +70,9 @@ DirectoryPicker::~DirectoryPicker() = default;
 void DirectoryPicker::showTree(std::string dir)
 {
     shown_ = std::move(dir);
+    if (shown_ != start_) {
+        mark_->setText("");
+    }
     paths_.clear();
     std::vector<std::string> lines;
     // The chain of parents from the root down to the shown directory.
@@ -110,8 +116,16 @@ bool DirectoryPicker::changeTo(std::string_view typed)
         return false;
     }
     rememberName(historyList_, full);
+    mark_->setText("");  // the current directory is found again
     showTree(full);
     return true;
+}
+
+void DirectoryPicker::opened()
+{
+    if (!notice_.empty()) {
+        messageBox(notice_, MessageKind::Warning);
+    }
 }
 
 bool DirectoryPicker::handleCommand(CommandId command)

@@ -59,10 +59,17 @@ FilePicker::FilePicker(std::string wildcard, std::string title, std::string name
     info_ = &add<FileInfoPane>(Rect{2, 17, 62, 19});
     list_->onCursorMoved = [this](int index) { cursorMoved(index); };
     list_->onPicked = [this](int index) { picked(index); };
+    mark_ = &add<StaticText>(Rect{2, 1, 62, 2}, "");
     if (Program* program = Program::instance()) {
         centreWithin(program->desktopSize());
     }
-    showDirectory(currentDirectory());
+    StartingDirectory start = startingDirectory();
+    notice_ = std::move(start.notice);
+    if (!notice_.empty()) {
+        standIn_ = start.path;
+        mark_->setText(std::move(start.mark));
+    }
+    showDirectory(std::move(start.path));
 }
 
 FilePicker::~FilePicker() = default;
@@ -70,6 +77,9 @@ FilePicker::~FilePicker() = default;
 void FilePicker::showDirectory(std::string dir)
 {
     directory_ = std::move(dir);
+    if (directory_ != standIn_) {
+        mark_->setText("");
+    }
     entries_ = listDirectory(directory_, wildcard_);
     std::vector<std::string> labels;
     labels.reserve(entries_.size());
@@ -149,6 +159,13 @@ bool FilePicker::acceptTyped(std::string_view typed)
     fullName_ = std::move(full);
     rememberName(historyList_, fullName_);
     return true;
+}
+
+void FilePicker::opened()
+{
+    if (!notice_.empty()) {
+        messageBox(notice_, MessageKind::Warning);
+    }
 }
 
 bool FilePicker::handleCommand(CommandId command)

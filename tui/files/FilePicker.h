@@ -22,7 +22,9 @@ class FileInfoPane;
 enum class FilePickerUse { Open, Save };
 
 // A modal file dialog, centred on the desktop. It opens on the process's
-// current directory with its name field focused and holding the wildcard, and
+// current directory (or, when that is lost, on the nearest directory above it:
+// a message box says so as the dialog opens, and a line above the name field
+// while it is shown) with its name field focused and holding the wildcard, and
 // lists that directory's subdirectories and matching files. A wildcard typed
 // into the field lists that pattern instead, a directory moves into it, and a
 // file name confirms: execView() then returns cmOK and fullName() is the file's
@@ -43,6 +45,8 @@ public:
     const std::string& directory() const { return directory_; }
     const std::string& wildcard() const { return wildcard_; }
     const std::vector<ListedEntry>& entries() const { return entries_; }
+    // What became of a lost current directory ("" when it was found).
+    const std::string& notice() const { return notice_; }
 
     RecallLine& nameField() { return *name_; }
 
@@ -54,6 +58,7 @@ public:
     bool acceptTyped(std::string_view typed);
 
     bool handleCommand(CommandId command) override;
+    void opened() override;
 
     static constexpr int dialogWidth = 64;
     static constexpr int dialogHeight = 20;
@@ -68,7 +73,10 @@ private:
     int historyList_;
     std::string directory_;
     std::string fullName_;
+    std::string notice_;
+    std::string standIn_;  // the directory shown in place of a lost current one
     std::vector<ListedEntry> entries_;
+    StaticText* mark_ = nullptr;
     RecallLine* name_ = nullptr;
     PickList* list_ = nullptr;
     FileInfoPane* info_ = nullptr;

@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "util/AsciiCase.h"
@@ -13,6 +17,41 @@ namespace {
 
 using util::lowerAscii;
 
+// The current directory as the last call of startingDirectory() found it.
+std::string& lastKnownDirectory()
+{
+    static std::string known;
+    return known;
+}
+
+// The nearest directory above the absolute `path` that exists and can be named.
+std::string nearestDirectoryAbove(std::string path)
+{
+    do {
+        path = parentOf(path);
+    } while (path != "/" && !isDirectory(path));
+    return path;
+}
+
+// The name the system still gives the current directory that getcwd() could
+// not find (Linux: "/a/b (deleted)" for a removed one), or the last one known.
+std::string lostDirectoryName()
+{
+    constexpr std::string_view removed = " (deleted)";
+    std::string link(maxFullNameLength + removed.size() + 1, '\0');
+    const ssize_t length = ::readlink("/proc/self/cwd", link.data(), link.size());
+    if (length > 0 && static_cast<std::size_t>(length) < link.size() && link.front() == '/') {
+        link.resize(static_cast<std::size_t>(length));
+        if (link.size() > removed.size() && link.compare(link.size() - removed.size(), removed.size(), removed) == 0) {
+            link.resize(link.size() - removed.size());
+        }
+        return link;
+    }
+    return lastKnownDirectory();
+}
+
+constexpr std::string_view shownInsteadMark = "Shown instead of the current directory, which is lost.";
+
 } // namespace
 
 std::string tooLongNameMessage()
@@ -20,14 +59,34 @@ std::string tooLongNameMessage()
     return "The name is longer than " + std::to_string(maxFullNameLength) + " characters.";
 }
 
-std::string currentDirectory()
+StartingDirectory startingDirectory()
 {
-    std::string buffer(maxFullNameLength + 1, '\0');
-    if (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        return "/";
+    errno = 0;
+    // Without a buffer getcwd() names a directory of any length.
+    const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+    const int error = errno;
+    if (current != nullptr && current.get()[0] == '/') {
+        std::string path(current.get());
+        if (path.size() <= maxFullNameLength) {
+            lastKnownDirectory() = path;
+            return {std::move(path), {}, {}};
+        }
+        std::string shown = nearestDirectoryAbove(std::move(path));
+        std::string notice = "The name of the current directory is longer than " +
+                             std::to_string(maxFullNameLength) + " characters.\nShown instead: " + shown;
+        return {std::move(shown), std::move(notice), std::string(shownInsteadMark)};
     }
-    buffer.resize(buffer.find('\0'));
-    return buffer.empty() ? std::string("/") : buffer;
+    const std::string lost = lostDirectoryName();
+    std::string notice = error == ENOENT || error == 0 ? "The current directory no longer exists"
+                                                       : std::string("The current directory cannot be found (") +
+                                                             std::strerror(error) + ")";
+    std::string shown = "/";
+    if (!lost.empty()) {
+        notice.append(": ").append(lost);
+        shown = nearestDirectoryAbove(lost);
+    }
+    notice.append("\nShown instead: ").append(shown);
+    return {std::move(shown), std::move(notice), std::string(shownInsteadMark)};
 }
 
 std::string resolvePath(std::string_view base, std::string_view typed)

@@ -13,9 +13,23 @@ inline constexpr std::size_t maxFullNameLength = 4095;
 // What the file dialogs say when they refuse a name longer than maxFullNameLength.
 std::string tooLongNameMessage();
 
-// The process's current directory as an absolute path, or "/" when it cannot
-// be read (it was removed, or it is longer than the path limit).
-std::string currentDirectory();
+// Where the file dialogs and Change Directory open.
+struct StartingDirectory {
+    std::string path;  // absolute, an existing directory no longer than maxFullNameLength
+    // Empty when `path` is the process's current directory. Otherwise what
+    // became of that ("The current directory no longer exists: /a/b") and
+    // which directory is shown instead, for a message box, and the short line
+    // the dialog shows while it lists `path`.
+    std::string notice;
+    std::string mark;
+};
+
+// The process's current directory, or, when it cannot be found (removed from
+// outside, or its name is longer than maxFullNameLength), the nearest
+// directory above it that still exists and can be named, with the notice.
+// The removed directory's name comes from the system (/proc/self/cwd) or from
+// an earlier call; when neither knows it, "/" is shown, with the notice too.
+StartingDirectory startingDirectory();
 
 // `typed` taken relative to the absolute directory `base` (unless it starts
 // with '/'), with "." and ".." resolved lexically and repeated or trailing

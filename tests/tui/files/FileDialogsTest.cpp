@@ -119,6 +119,51 @@ TEST_F(FilePromptTest, SaveTakesAMissingFileAndRefusesAMissingDirectory)
     EXPECT_EQ(resultFileName.str(), (root / "out.txt").string());
 }
 
+// The current directory removed from outside: the Open and Save dialogs say so
+// as they open and list the nearest directory above it, where a relative name
+// is then taken, never the root.
+TEST_F(FilePromptTest, ALostCurrentDirectoryIsSaidAndTheNearestOneAboveIsShown)
+{
+    namespace fs = std::filesystem;
+    writeFile(root / "marker.txt");
+    struct Row {
+        dialogs::FileUse use;
+        const char* title;
+        const char* typed;
+        fs::path chosen;
+    };
+    const Row rows[] = {
+        {dialogs::FileUse::Read, " Open File ", "marker", root / "marker.txt"},
+        {dialogs::FileUse::Write, " Save File ", "result", root / "result.txt"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        fs::create_directories(root / "work" / "gone");
+        testsupport::CurrentDirectory inside(root / "work" / "gone");
+        fs::remove_all(root / "work");
+        screen.capture();  // the message box over the dialog
+        screen.pushKey(kbEnter);
+        screen.capture();  // the dialog
+        screen.typeText(row.typed);
+        screen.pushKey(kbEnter);
+        EXPECT_TRUE(dialogs::chooseResultFile(row.use));
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        EXPECT_EQ(resultFileName.str(), row.chosen.string());
+        const auto& all = screen.captures();
+        ASSERT_EQ(all.size() % 2, 0u);
+        const std::vector<std::vector<std::string>> caps(all.end() - 2, all.end());
+        EXPECT_EQ(testsupport::boxTextWithoutBlanks(caps[0], " Warning "),
+                  testsupport::withoutBlanks("The current directory no longer exists: " +
+                                             (root / "work" / "gone").string() + "Shown instead: " + root.string()));
+        EXPECT_TRUE(shows(caps[0], row.title));
+        EXPECT_TRUE(shows(caps[1], "Shown instead of the current directory, which is lost."));
+        EXPECT_TRUE(shows(caps[1], (root / "*.txt").string()));
+        EXPECT_TRUE(shows(caps[1], "marker.txt"));
+        EXPECT_FALSE(shows(caps[1], "proc/"));
+    }
+    EXPECT_FALSE(screen.ranDry());
+}
+
 TEST_F(FilePromptTest, CancelLeavesTheNameBlankAfterAnEarlierChoice)
 {
     writeFile(root / "gene.txt");

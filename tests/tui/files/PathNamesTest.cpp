@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "tests/support/TemporaryDirectory.h"
 #include "tui/files/PathNames.h"
 
 using namespace tui::files;
@@ -75,6 +82,60 @@ TEST(PathNames, WildcardsAndExtensions)
     }
     EXPECT_EQ(trimBlanks("  a b \t"), "a b");
     EXPECT_EQ(trimBlanks("   "), "");
+}
+
+// The directories where the file dialogs open: the current one, or the
+// nearest above it when it was removed or its name is too long to use.
+TEST(PathNames, StartingDirectoryOfAFoundAndOfALostCurrentDirectory)
+{
+    namespace fs = std::filesystem;
+    testsupport::TemporaryDirectory dir{"helix-start"};
+    const fs::path root = dir.path();
+    const std::string tooLongName(200, 'd');
+    constexpr int tooLongDepth = 22;  // 22 * 201 characters: past the limit
+    struct Row {
+        const char* name;
+        std::function<void()> lose;   // run with root/a/b as the current directory
+        fs::path shown;               // "" for: an ancestor of the too-long directory
+        std::string notice;           // "" for none; else what it begins with
+    };
+    const Row rows[] = {
+        {"found", [] {}, root / "a" / "b", ""},
+        {"removed", [&] { fs::remove(root / "a" / "b"); }, root / "a",
+         "The current directory no longer exists: " + (root / "a" / "b").string() + "\nShown instead: " +
+             (root / "a").string()},
+        {"removed with the one above it", [&] { fs::remove_all(root / "a"); }, root,
+         "The current directory no longer exists: " + (root / "a" / "b").string() + "\nShown instead: " +
+             root.string()},
+        {"a name past the limit", [&] {
+             for (int i = 0; i < tooLongDepth; ++i) {
+                 ASSERT_EQ(::mkdir(tooLongName.c_str(), 0700), 0);
+                 ASSERT_EQ(::chdir(tooLongName.c_str()), 0);
+             }
+         }, "", "The name of the current directory is longer than 4095 characters.\nShown instead: "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::create_directories(root / "a" / "b");
+        testsupport::CurrentDirectory inside(root / "a" / "b");
+        row.lose();
+        const StartingDirectory start = startingDirectory();
+        if (row.shown.empty()) {
+            EXPECT_LE(start.path.size(), maxFullNameLength);
+            EXPECT_EQ(start.path.rfind((root / "a" / "b" / tooLongName).string(), 0), 0u) << start.path;
+            EXPECT_TRUE(isDirectory(start.path));
+            EXPECT_EQ(start.notice, row.notice + start.path);
+            // Down the chain again and out of it, then away with it.
+            for (int i = 0; i < tooLongDepth; ++i) {
+                ASSERT_EQ(::chdir(".."), 0);
+            }
+            fs::remove_all(tooLongName);
+        } else {
+            EXPECT_EQ(start.path, row.shown.string());
+            EXPECT_EQ(start.notice, row.notice);
+        }
+        EXPECT_EQ(start.mark.empty(), row.notice.empty());
+    }
 }
 
 } // namespace
