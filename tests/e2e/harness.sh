@@ -1,7 +1,9 @@
 # Shared helpers for end-to-end runs of the real binary in tmux. Source it from a
 # test script; the binary comes from $HELIX_APP (set by CTest).
 #
-#   e2e_start [width height]   start the program in a fresh tmux session (80x25)
+#   e2e_start [width height [PROGRAM ARG...]]
+#                              start the program (or PROGRAM with its arguments,
+#                              $HELIX_BATCH say) in a fresh tmux session (80x25)
 #   e2e_keys KEY...            tmux send-keys (e.g. M-f Enter Escape F10 "text")
 #   e2e_wait_for TEXT [secs]   wait until TEXT is on the screen (default 10 s)
 #   e2e_wait_gone TEXT [secs]  wait until TEXT has left the screen
@@ -42,6 +44,13 @@ e2e_tmux() {
 
 e2e_start() {
     local width="${1:-80}" height="${2:-25}"
+    shift 2 2>/dev/null || shift $#
+    local command
+    if [ $# -gt 0 ]; then
+        command="$(printf '%q ' "$@")"
+    else
+        command="$(printf '%q' "$HELIX_APP")"
+    fi
     rm -f "$E2E_DIR/exit" "$E2E_DIR/tty.before" "$E2E_DIR/tty.after"
     # The wrapper records the terminal mode before and after the run and the
     # exit status, then keeps the pane open so that the screen can be read.
@@ -50,7 +59,7 @@ cd "${E2E_CWD:-$E2E_DIR}"
 # Ctrl-C reaches the whole foreground group; the wrapper must outlive it.
 trap ':' INT
 stty -g > "$E2E_DIR/tty.before"
-LANG=C.UTF-8 LC_ALL=C.UTF-8 "$HELIX_APP"
+LANG=C.UTF-8 LC_ALL=C.UTF-8 $command
 status=\$?
 stty -g > "$E2E_DIR/tty.after"
 echo "\$status" > "$E2E_DIR/exit"
