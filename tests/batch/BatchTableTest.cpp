@@ -355,4 +355,57 @@ TEST_F(BatchTables, StandardLayoutsReadBackByBiopythonAndEmboss)
     }
 }
 
+// Every codon after a start, under each NCBI table we take, translated as
+// Biopython translates it with that table.
+TEST_F(BatchTables, NcbiTablesTranslateAsBiopythonDoes)
+{
+    const std::string python = pythonWithBiopython();
+    if (python.empty()) {
+        GTEST_SKIP() << "python3-biopython is not installed";
+    }
+    std::string fasta;
+    for (const char a : std::string("tcag")) {
+        for (const char b : std::string("tcag")) {
+            for (const char c : std::string("tcag")) {
+                fasta += ">" + std::string{a, b, c} + "\natg" + std::string{a, b, c} + "gggtaa\n";
+            }
+        }
+    }
+    writeBytes(path("codons.fa"), fasta);
+    const std::vector<std::string> tables = {"1", "2", "3", "4", "5", "6", "9", "10", "11"};
+    // "table record protein" for the protein read from the first base of each record.
+    std::string ours;
+    for (const std::string& table : tables) {
+        std::istringstream rows(succeeds({"translate", "--format", "tsv", "--table", table, path("codons.fa")}).out);
+        std::string line;
+        std::getline(rows, line);
+        while (std::getline(rows, line)) {
+            std::vector<std::string> fields;
+            std::istringstream split(line);
+            for (std::string field; std::getline(split, field, '\t');) {
+                fields.push_back(field);
+            }
+            ASSERT_EQ(fields.size(), 9u) << line;
+            if (fields[2] == "1") {
+                ours += table + " " + fields[0] + " " + fields[8] + "\n";
+            }
+        }
+    }
+    std::string tableList;
+    for (const std::string& table : tables) {
+        tableList += table + ",";
+    }
+    writeBytes(path("translate.py"),
+               "from Bio import SeqIO\n"
+               "for table in [" + tableList + "]:\n"
+               "    for r in SeqIO.parse('" + path("codons.fa") + "', 'fasta'):\n"
+               "        protein = str(r.seq.translate(table=table))\n"
+               "        if '*' in protein:\n"
+               "            protein = protein[:protein.index('*') + 1]\n"
+               "        print(table, r.id, protein)\n");
+    const ToolRun biopython = run({"-W", "error", path("translate.py")}, python);
+    ASSERT_EQ(biopython.exitCode, 0) << biopython.err;
+    EXPECT_EQ(ours, biopython.out);
+}
+
 } // namespace
