@@ -524,6 +524,38 @@ TEST(GeneFileRoundTrip, FullSequencesOfEachKind)
     }
 }
 
+// A file that Save a Gene wrote from a loaded gene reads back into the same
+// gene and is written again byte for byte, whatever the slot held.
+TEST(GeneFileRoundTrip, SavedFilesOfEveryLayoutComeBackByteForByte)
+{
+    GeneWorkspace optionalBlank = addedGenBankGene();
+    for (const int f : {7, 8, 12, 13, 17}) {
+        optionalBlank.genBankHeader.field(f).fillBlanks(80);
+    }
+    const struct {
+        const char* name;
+        GeneWorkspace genes;
+    } headers[] = {{"empty slot", GeneWorkspace{}}, {"every field", addedGenBankGene()},
+                   {"optional lines blank", optionalBlank}};
+    for (const auto& header : headers) {
+        for (const std::size_t length : {0u, 1u, 60u, 61u, 14000u}) {
+            for (const GeneKind kind : {GeneKind::Fasta, GeneKind::RawData, GeneKind::GenBank}) {
+                SCOPED_TRACE(std::string(header.name) + ", " + std::to_string(length) + " bases, kind " +
+                             std::to_string(static_cast<int>(kind)));
+                GeneWorkspace genes = header.genes;
+                genes.fastaName.assign("gene name");
+                genes.sequence(kind).assign(bases(length));
+                const GeneWorkspace once = readBack(kind, written(kind, genes));
+                EXPECT_EQ(once.sequence(kind), genes.sequence(kind));
+                const std::string file = written(kind, once);
+                const GeneWorkspace twice = readBack(kind, file);
+                EXPECT_TRUE(twice == once);
+                EXPECT_EQ(written(kind, twice), file);
+            }
+        }
+    }
+}
+
 TEST(GeneFileByName, SaveThenLoadAndReportErrors)
 {
     TemporaryDirectory dir;
