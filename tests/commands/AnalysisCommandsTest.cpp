@@ -151,6 +151,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
         std::function<void()> command;
         std::string expected;
         std::string workSequenceAfter;  // the bases workSequence holds afterwards
+        std::string noted;              // how the status line's note ends
     };
     const Row rows[] = {
         {"sequence search in the Raw Data gene",
@@ -163,7 +164,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
              type("  GaATtc");  // as a biologist types it: blanks in front, capitals
              chooseFile(out);
          },
-         analysis::searchSequence, "3\r\n11\r\n", ""},
+         analysis::searchSequence, "3\r\n11\r\n", "", ": 2 positions of gaattc."},
         {"GC-rich scan",
          [] { geneWorkspace.fastaSequence.assign("aagcgcgaat"); },
          [&](const fs::path& out) {
@@ -173,7 +174,8 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
              chooseFile(out);
          },
          [] { analysis::scanRichRegions(analysis::gcRichKind); },
-         crlf({"G-C Rich region", "start:  2", "finish: 7", " "}), ""},
+         crlf({"G-C Rich region", "start:  2", "finish: 7", " "}), "",
+         ": 1 region of at least 4 bases at 75% (G-C Rich region)."},
         {"restriction map of the GenBank gene",
          [] {
              geneWorkspace.fastaSequence.assign("ggatcc");
@@ -183,7 +185,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
              screen.pushKeys({kbDown, kbDown, kbEnter});
              chooseFile(out);
          },
-         analysis::mapRestrictionSites, mapWithOnlyEcoRIAt3(), "ggaattcc"},
+         analysis::mapRestrictionSites, mapWithOnlyEcoRIAt3(), "ggaattcc", ": 1 of 93 enzymes cut, at 1 site."},
         {"translation under SGC1 from AUA",
          [] { geneWorkspace.fastaSequence.assign("ataaaataa"); },
          [&](const fs::path& out) {
@@ -195,7 +197,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
          analysis::translateToProtein,
          proteinsHeader + crlf({"Translation started at base 1", "MK*" + std::string(57, ' '), " ",
                                 "Translation started at base 6", "M" + std::string(59, ' '), " "}),
-         ""},
+         "", ": 2 proteins from aua."},
         {"flat-file search",
          [] { geneWorkspace.fastaSequence.assign("gaattc"); },
          [&](const fs::path& out) {
@@ -206,7 +208,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
          analysis::searchFlatFile,
          crlf({"LOCUS       ONE        10 bp    DNA", "3", " ", "LOCUS       TWO        16 bp    DNA", "1", " ",
                "LOCUS       TWO        16 bp    DNA", "11", " "}),
-         "gaattcaaaagaattc"},
+         "gaattcaaaagaattc", ": 3 occurrences of gaattc in 2 entries searched."},
     };
     int number = 0;
     for (const auto& row : rows) {
@@ -221,8 +223,61 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
         EXPECT_EQ(readBytes(out), row.expected);
         EXPECT_TRUE(geneWorkspace == before);
         EXPECT_EQ(workspace::workSequence.sequence(), row.workSequenceAfter);
+        // The note names the file (its beginning dropped if the line is too short) and counts what was found.
+        const std::string note = program.note();
+        EXPECT_TRUE(note.starts_with("Wrote ")) << note;
+        EXPECT_TRUE(note.ends_with(out.filename().string() + row.noted)) << note;
+        EXPECT_LE(decodeUtf8(note).size(), 78u);
     }
     EXPECT_FALSE(screen.ranDry());
+}
+
+TEST_F(AnalysisCommandsTest, AnEmptyResultIsNotedAsEmpty)
+{
+    const fs::path flat = root / "flat.txt";
+    writeBytes(flat, twoEntryFlatFile);
+    struct Row {
+        const char* name;
+        std::function<void()> script;
+        std::function<void()> command;
+        std::string note;
+    };
+    const Row rows[] = {
+        {"sequence search",
+         [&] {
+             screen.pushKey(kbEnter);
+             type("gaattc");
+             chooseFile(root / "search.txt");
+         },
+         analysis::searchSequence, "No occurrence of gaattc; the result file is empty."},
+        {"AT-rich scan",
+         [&] {
+             screen.pushKey(kbEnter);
+             type("5");
+             type("90");
+             chooseFile(root / "at.txt");
+         },
+         [] { analysis::scanRichRegions(analysis::atRichKind); },
+         "No A-T Rich region of at least 5 bases at 90%; the result file is empty."},
+        {"flat-file search",
+         [&] {
+             type("tttttttt");
+             chooseFile(flat);
+             chooseFile(root / "flat-result.txt");
+         },
+         analysis::searchFlatFile, "No occurrence of tttttttt in 2 entries; the result file is empty."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        workspace::resetProgramState();
+        geneWorkspace.fastaSequence.assign("ggccggccgg");
+        row.script();
+        row.command();
+        expectScriptUsedUp();
+        EXPECT_EQ(program.note(), row.note);
+        program.redraw();
+        EXPECT_EQ(screen.row(24).substr(0, row.note.size() + 1), " " + row.note);
+    }
 }
 
 TEST_F(AnalysisCommandsTest, TranslationDialogsStandAtTheirBoundsWithTheirItems)
@@ -591,7 +646,12 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
     const std::string result = readBytes(out);
     EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), 3 * entryCount);
     EXPECT_TRUE(result.starts_with(crlf({"LOCUS       E0", "3", " ", "LOCUS       E1", "3", " "})));
-    EXPECT_EQ(screen.lines(), idle);
+    // The desktop as before; the status line now notes what was written.
+    program.redraw();
+    const auto after = screen.lines();
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.end() - 1),
+              std::vector<std::string>(idle.begin(), idle.end() - 1));
+    EXPECT_TRUE(after.back().starts_with(" Wrote ")) << after.back();
 }
 
 TEST_F(AnalysisCommandsTest, UnreadableFlatFileIsReportedAndNoResultIsWritten)

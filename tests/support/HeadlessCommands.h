@@ -11,6 +11,7 @@
 #include "tui/Keys.h"
 #include "tui/MessageBox.h"
 #include "tui/Program.h"
+#include "tui/StatusLine.h"
 #include "tui/files/NameHistory.h"
 #include "workspace/GeneWorkspace.h"
 
@@ -100,12 +101,27 @@ inline std::string boxTextWithoutBlanks(const std::vector<std::string>& rows, co
     return withoutBlanks(boxText(rows, title));
 }
 
+// A program with a status line of no keys, where the commands' notes show.
+class NotingProgram : public tui::Program {
+public:
+    explicit NotingProgram(std::unique_ptr<tui::Backend> backend) : Program(std::move(backend)) { installBars(); }
+
+    // The note the last command left on the status line ("" for none).
+    std::string note() { return statusLine()->note(); }
+
+protected:
+    std::unique_ptr<tui::StatusLine> buildStatusLine(tui::Rect bounds) override
+    {
+        return std::make_unique<tui::StatusLine>(bounds, std::vector<tui::StatusItem>{});
+    }
+};
+
 // A headless program of 80 by 25 cells over `Screen` (a HeadlessBackend),
 // with fresh program-wide values and no remembered file names, and the steps
 // that every command's script is made of.
 template <class Screen = tui::HeadlessBackend>
 struct HeadlessCommandsTest : ::testing::Test {
-    tui::Program program{std::make_unique<Screen>(80, 25)};
+    NotingProgram program{std::make_unique<Screen>(80, 25)};
     Screen& screen = static_cast<Screen&>(program.backend());
 
     HeadlessCommandsTest()
