@@ -19,6 +19,7 @@ constexpr int linesPerWheelStep = 3;
 
 // The cells of one line of the file as it is shown: UTF-8 decoded, tabs
 // expanded, a CR before the line end dropped, other control bytes as '.'.
+// The control bytes are taken out before decoding, which would show them as '?'.
 std::u32string lineCells(std::string_view bytes)
 {
     if (!bytes.empty() && bytes.back() == '\n') {
@@ -28,15 +29,23 @@ std::u32string lineCells(std::string_view bytes)
         bytes.remove_suffix(1);
     }
     std::u32string cells;
-    for (char32_t c : decodeUtf8(bytes)) {
-        if (c == U'\t') {
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i <= bytes.size(); ++i) {
+        const auto b = i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
+        if (i < bytes.size() && b >= 0x20 && b != 0x7F) {
+            continue;
+        }
+        cells += decodeUtf8(bytes.substr(runStart, i - runStart));
+        runStart = i + 1;
+        if (i == bytes.size()) {
+            break;
+        }
+        if (b == '\t') {
             do {
                 cells.push_back(U' ');
             } while (cells.size() % tabWidth != 0);
-        } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
-            cells.push_back(U'.');
         } else {
-            cells.push_back(c);
+            cells.push_back(U'.');
         }
     }
     return cells;

@@ -1,0 +1,189 @@
+#include "tui/files/FileViewer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/TemporaryDirectory.h"
+#include "tui/Canvas.h"
+#include "tui/HeadlessBackend.h"
+#include "tui/Keys.h"
+#include "tui/Program.h"
+
+using namespace tui;
+using tui::files::FileViewer;
+
+namespace {
+
+struct FileViewerTest : ::testing::Test {
+    Program program{std::make_unique<HeadlessBackend>(80, 25)};
+    HeadlessBackend& screen = static_cast<HeadlessBackend&>(program.backend());
+    testsupport::TemporaryDirectory scratch{"helix-viewer"};
+
+    // The text of screen row `y` of a capture inside the viewer's frame, blanks at the end dropped.
+    static std::string shownRow(const std::vector<std::string>& rows, int y)
+    {
+        const std::u32string cells = decodeUtf8(rows.at(static_cast<std::size_t>(y)));
+        std::string text;
+        for (std::size_t x = 1; x + 1 < cells.size(); ++x) {
+            text += encodeUtf8(cells[x]);
+        }
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+
+    std::string numberedLines(int count)
+    {
+        std::string text;
+        for (int i = 1; i <= count; ++i) {
+            text += "line " + std::to_string(i) + "\r\n";
+        }
+        const std::string path = scratch.file("lines.txt");
+        testsupport::writeBytes(path, text);
+        return path;
+    }
+};
+
+// On 80x25 the viewer fills the 23 desktop rows: its text rows are screen rows 2 to 22.
+constexpr int firstTextRow = 2;
+constexpr int lastTextRow = 22;
+
+TEST_F(FileViewerTest, KeysAndTheWheelScrollByLinesAndPages)
+{
+    const std::string path = numberedLines(100);
+    const Event wheelDown = Event::wheelTurn({10, 10}, 1);
+    const Event wheelUp = Event::wheelTurn({10, 10}, -1);
+    struct Row {
+        const char* name;
+        std::vector<Event> input;
+        std::string top;
+    };
+    const auto key = Event::keyPress;
+    const Row rows[] = {
+        {"opens at the top", {}, "line 1"},
+        {"Down", {key(kbDown)}, "line 2"},
+        {"Up at the top stays", {key(kbUp)}, "line 1"},
+        {"Down, Down, Up", {key(kbDown), key(kbDown), key(kbUp)}, "line 2"},
+        {"PgDn moves a page of 21 rows", {key(kbPgDn)}, "line 22"},
+        {"PgDn twice, PgUp", {key(kbPgDn), key(kbPgDn), key(kbPgUp)}, "line 22"},
+        {"End shows the last page", {key(kbEnd)}, "line 80"},
+        {"Down past the end stays", {key(kbEnd), key(kbDown)}, "line 80"},
+        {"PgDn stops at the last page", std::vector<Event>(10, key(kbPgDn)), "line 80"},
+        {"Home after End", {key(kbEnd), key(kbHome)}, "line 1"},
+        {"the wheel towards the user: three lines", {wheelDown}, "line 4"},
+        {"the wheel back", {wheelDown, wheelDown, wheelUp}, "line 4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FileViewer viewer(path);
+        ASSERT_TRUE(viewer.opened());
+        for (const Event& e : row.input) {
+            screen.pushEvent(e);
+        }
+        screen.capture();
+        screen.pushKey(kbEsc);
+        EXPECT_EQ(program.execView(viewer), cmCancel);
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        const auto& shot = screen.captures().back();
+        EXPECT_EQ(shownRow(shot, firstTextRow), row.top);
+        EXPECT_NE(shot[1].find(" " + path + " "), std::string::npos);  // the title names the file
+    }
+    EXPECT_FALSE(screen.ranDry());
+}
+
+TEST_F(FileViewerTest, F3ClosesItToo)
+{
+    FileViewer viewer(numberedLines(3));
+    screen.pushKey(kbF3);
+    EXPECT_EQ(program.execView(viewer), cmCancel);
+    EXPECT_FALSE(screen.ranDry());
+}
+
+TEST_F(FileViewerTest, ShowsTabsControlBytesAndLineEnds)
+{
+    const std::string path = scratch.file("mixed.txt");
+    testsupport::writeBytes(path, "a\tb\r\nc\x01" "d\r\n\xc3\xa9t\xc3\xa9\nno end");
+    FileViewer viewer(path);
+    screen.capture();
+    screen.pushKey(kbEsc);
+    program.execView(viewer);
+    const auto& shot = screen.captures().at(0);
+    EXPECT_EQ(shownRow(shot, 2), "a       b");
+    EXPECT_EQ(shownRow(shot, 3), "c.d");
+    EXPECT_EQ(shownRow(shot, 4), "\xc3\xa9t\xc3\xa9");
+    EXPECT_EQ(shownRow(shot, 5), "no end");
+    EXPECT_EQ(shownRow(shot, 6), "");
+    EXPECT_NE(shot[23].find(" 100% "), std::string::npos);
+}
+
+TEST_F(FileViewerTest, AGigabyteFileOpensWithoutBeingReadWhole)
+{
+    // Sparse: a first line, a gigabyte of zero bytes, two last lines.
+    const std::string path = scratch.file("big.txt");
+    testsupport::writeBytes(path, "the first line\r\n");
+    const std::string tail = "\nlast but one\r\nlast line\r\n";
+    constexpr std::uintmax_t gigabyte = std::uintmax_t{1} << 30;
+    std::filesystem::resize_file(path, gigabyte - tail.size());
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out << tail;
+    }
+    ASSERT_EQ(std::filesystem::file_size(path), gigabyte);
+
+    FileViewer viewer(path);
+    ASSERT_TRUE(viewer.opened());
+    screen.capture();
+    screen.pushKey(kbEnd);
+    screen.capture();
+    screen.pushKey(kbPgUp);
+    screen.pushKey(kbHome);
+    screen.capture();
+    screen.pushKey(kbEsc);
+    program.execView(viewer);
+    EXPECT_FALSE(screen.ranDry());
+    const auto& top = screen.captures().at(0);
+    const auto& end = screen.captures().at(1);
+    EXPECT_EQ(shownRow(top, firstTextRow), "the first line");
+    EXPECT_EQ(shownRow(top, firstTextRow + 1), std::string(78, '.'));  // zero bytes show as dots
+    EXPECT_NE(top[23].find(" 0% "), std::string::npos);
+    EXPECT_EQ(shownRow(end, lastTextRow - 1), "last but one");
+    EXPECT_EQ(shownRow(end, lastTextRow), "last line");
+    EXPECT_NE(end[23].find(" 100% "), std::string::npos);
+    EXPECT_EQ(shownRow(screen.captures().at(2), firstTextRow), "the first line");
+    // What was shown and what was looked at to find line starts: far below the file's size.
+    EXPECT_LT(viewer.bytesRead(), std::uint64_t{4} << 20);
+}
+
+TEST_F(FileViewerTest, WhatIsNoReadableRegularFileIsRefusedAtOnce)
+{
+    const std::string fifo = scratch.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Row {
+        const char* name;
+        std::string path;
+        int error;       // errno, or 0 for a path that is no regular file
+        unsigned type;   // S_IFMT of that path
+    };
+    const Row rows[] = {
+        {"missing", scratch.file("absent.txt"), ENOENT, 0},
+        {"a directory", scratch.path().string(), 0, S_IFDIR},
+        {"a FIFO with no writer", fifo, 0, S_IFIFO},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FileViewer viewer(row.path);
+        EXPECT_FALSE(viewer.opened());
+        EXPECT_EQ(viewer.openError(), row.error);
+        if (row.error == 0) {
+            EXPECT_EQ(viewer.fileMode() & S_IFMT, row.type);
+        }
+    }
+}
+
+} // namespace
