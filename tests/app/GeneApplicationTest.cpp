@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -11,9 +12,11 @@
 
 #include "app/Commands.h"
 #include "app/GeneApplication.h"
+#include "tests/support/HeadlessCommands.h"
 #include "tui/Canvas.h"
 #include "tui/HeadlessBackend.h"
 #include "workspace/GeneWorkspace.h"
+#include "workspace/SlotHistory.h"
 
 using namespace tui;
 
@@ -129,6 +132,105 @@ TEST_F(AppFixture, NewEmptiesAFilledWorkspace)
     EXPECT_FALSE(screen.ranDry());
     EXPECT_EQ(workspace::geneWorkspace, workspace::GeneWorkspace{});
     EXPECT_EQ(workspace::geneKindChoice, 2);
+}
+
+TEST_F(AppFixture, DiscardQuestionComesExactlyWhenAGeneChangedSinceSavedOrLoaded)
+{
+    using workspace::GeneKind;
+    auto& w = workspace::geneWorkspace;
+    struct Row {
+        const char* name;
+        std::function<void()> prepare;
+        std::string question;  // "" where nothing is asked
+    };
+    const Row rows[] = {
+        {"all empty", [] {}, ""},
+        {"added, never saved",
+         [&] {
+             w.fastaSequence.assign("acgt");
+             workspace::noteSlotSource(GeneKind::Fasta, "/data/seq.txt");
+         },
+         "Genes not saved: FASTA. Discard them?"},
+        {"saved", [&] {
+             w.fastaSequence.assign("acgt");
+             workspace::noteSlotStored(GeneKind::Fasta, "/data/gene.txt");
+         },
+         ""},
+        {"its name changed after saving",
+         [&] {
+             w.fastaSequence.assign("acgt");
+             workspace::noteSlotStored(GeneKind::Fasta, "/data/gene.txt");
+             w.fastaName.assign("other");
+         },
+         "Genes not saved: FASTA. Discard them?"},
+        {"changed and changed back",
+         [&] {
+             w.rawDataSequence.assign("acgt");
+             workspace::noteSlotStored(GeneKind::RawData, "/data/raw.txt");
+             w.rawDataSequence.assign("acgg");
+             w.rawDataSequence.assign("acgt");
+         },
+         ""},
+        {"a GenBank header typed, no bases", [&] { w.genBankHeader.field(5).assign("x"); },
+         "Genes not saved: GenBank. Discard them?"},
+        {"two kinds, in slot order",
+         [&] {
+             w.genBankSequence.assign("ggg");
+             w.rawDataSequence.assign("ttt");
+         },
+         "Genes not saved: Raw Data, GenBank. Discard them?"},
+        {"a loaded gene emptied", [&] {
+             w.fastaSequence.assign("acgt");
+             workspace::noteSlotStored(GeneKind::Fasta, "/data/gene.txt");
+             w.clearSlot(GeneKind::Fasta);
+         },
+         ""},
+    };
+    const KeyCode exits[] = {kbAltX, kbCtrlC};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool asks = !row.question.empty();
+        for (const KeyCode exit : exits) {
+            workspace::resetProgramState();
+            row.prepare();
+            const workspace::GeneWorkspace before = workspace::geneWorkspace;
+            const std::size_t shots = screen.captures().size();
+            screen.pushKey(exit);
+            if (asks) {
+                screen.capture();
+                screen.pushKey(kbEnter);  // No, the default: the program goes on
+                screen.pushKey(exit);
+                screen.pushKey(charKey('y'));
+            }
+            application.run();
+            ASSERT_FALSE(screen.ranDry());
+            EXPECT_EQ(screen.pendingSteps(), 0u);
+            ASSERT_EQ(screen.captures().size(), shots + (asks ? 1 : 0));
+            if (asks) {
+                EXPECT_EQ(testsupport::boxTextWithoutBlanks(screen.captures().back(), " Confirm "),
+                          testsupport::withoutBlanks(row.question));
+            }
+            EXPECT_EQ(workspace::geneWorkspace, before);  // leaving keeps the genes in memory
+        }
+
+        // New asks the same; No keeps the genes, Yes (or no question) empties them.
+        workspace::resetProgramState();
+        row.prepare();
+        const workspace::GeneWorkspace before = workspace::geneWorkspace;
+        if (asks) {
+            screen.pushKey(charKey('n'));
+            Event no = Event::commandEvent(app::cmNew);
+            application.dispatchCommand(no);
+            EXPECT_EQ(workspace::geneWorkspace, before);
+            screen.pushKey(charKey('y'));
+        }
+        Event yes = Event::commandEvent(app::cmNew);
+        application.dispatchCommand(yes);
+        ASSERT_FALSE(screen.ranDry());
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        EXPECT_EQ(workspace::geneWorkspace, workspace::GeneWorkspace{});
+        EXPECT_TRUE(workspace::unsavedSlots().empty());
+    }
 }
 
 TEST_F(AppFixture, MenuBarAndStatusLineTexts)
