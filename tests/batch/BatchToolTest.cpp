@@ -334,6 +334,38 @@ TEST_F(BatchTool, LongGeneIsCutWithANote)
                      "kept.\n");
 }
 
+TEST_F(BatchTool, NotesOnWhatWasNotReadGoToStandardErrorAndTheRunSucceeds)
+{
+    const std::string three = dataDir + "three.fa";
+    const std::string twoRecords = std::string(HELIX_TEST_DATA_DIR) + "/genefiles/two-records.gb";
+    const std::string note = "helixbench-batch: note: ";
+    struct Row {
+        std::vector<std::string> args;
+        Input input;
+        std::string out;
+        std::string err;
+    };
+    const std::string fastaNote = note + three + ": 2 more FASTA records in the file were not read.\n";
+    const std::string genBankNotes = note + twoRecords +
+                                     ": 1 IUPAC letter other than a, c, g, t and u (n) was skipped.\n" + note +
+                                     twoRecords + ": 1 more GenBank record in the file was not read.\n";
+    const std::vector<Row> rows = {
+        {{"search", "gaattc", three}, {}, "2\r\n11\r\n", fastaNote},
+        {{"search", "--fasta", "gaattc", three}, {}, "2\r\n11\r\n", fastaNote},
+        {{"search", "ccagtgccct", twoRecords}, {}, "71\r\n", genBankNotes},
+        {{"search", "--genbank", "ccagtgccct", twoRecords}, {}, "71\r\n", genBankNotes},
+        {{"search", "a", "-"}, Input{">only a header\n; and a comment\n", true}, "",
+         note + "standard input: The file holds no bases.\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.back() + (row.args.size() > 3 ? " " + row.args[1] : ""));
+        const ToolRun r = run(row.args, row.input);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, row.out);
+        EXPECT_EQ(r.err, row.err);
+    }
+}
+
 TEST_F(BatchTool, UsageErrorsExitTwoWithTheUsageLine)
 {
     const std::string gene = dataDir + "gene.txt";
