@@ -1,10 +1,37 @@
 #include "io/FileResult.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace genefiles {
+
+namespace {
+
+// Whether the process's current directory has been removed from under it.
+bool currentDirectoryRemoved()
+{
+    errno = 0;
+    const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+    return current == nullptr && errno == ENOENT;
+}
+
+// strerror(errorNumber), and for a relative name that is not found because
+// the current directory is gone, that cause.
+std::string reasonFor(std::string_view path, int errorNumber)
+{
+    std::string reason = std::strerror(errorNumber);
+    if (errorNumber == ENOENT && !path.empty() && path.front() != '/' && currentDirectoryRemoved()) {
+        reason += " (the current directory no longer exists)";
+    }
+    return reason;
+}
+
+} // namespace
 
 std::string cannotMessage(std::string_view verb, std::string_view path, std::string_view reason)
 {
@@ -15,12 +42,12 @@ std::string cannotMessage(std::string_view verb, std::string_view path, std::str
 
 std::string cannotReadMessage(std::string_view path, int errorNumber)
 {
-    return cannotMessage("read", path, std::strerror(errorNumber));
+    return cannotMessage("read", path, reasonFor(path, errorNumber));
 }
 
 std::string cannotWriteMessage(std::string_view path, int errorNumber)
 {
-    return cannotMessage("write", path, std::strerror(errorNumber));
+    return cannotMessage("write", path, reasonFor(path, errorNumber));
 }
 
 std::string notRegularFileReason(unsigned mode)

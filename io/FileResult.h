@@ -48,7 +48,9 @@ private:
     std::variant<T, Failure> state_;
 };
 
-// "Cannot read <path>: <strerror(errorNumber)>".
+// "Cannot read <path>: <strerror(errorNumber)>". A relative name that is not
+// found because the current directory was removed gets " (the current
+// directory no longer exists)" after the reason; so in cannotWriteMessage.
 std::string cannotReadMessage(std::string_view path, int errorNumber);
 
 // "Cannot write <path>: <strerror(errorNumber)>".

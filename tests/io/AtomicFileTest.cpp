@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "io/AtomicFile.h"
+#include "io/ReadableFile.h"
 #include "io/StopSignal.h"
 #include "tests/hardening/WithoutRootPowers.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -296,4 +297,24 @@ TEST(AtomicFile, AStopSignalDuringTheWriteLeavesTheOldFile)
         EXPECT_EQ(readBytes(dir.file("out.txt")), "precious");
         EXPECT_EQ(dir.entries(), (std::set<std::string>{"out.txt"}));
     }
+}
+
+// The current directory removed from under the process: a relative name gets
+// that cause in its message, an absolute one only the system's reason.
+TEST(AtomicFile, ARelativeNameInARemovedCurrentDirectorySaysWhy)
+{
+    TemporaryDirectory dir;
+    std::filesystem::create_directory(dir.path() / "gone");
+    const std::string elsewhere = dir.file("elsewhere.txt");
+    {
+        CurrentDirectory inside(dir.path() / "gone");
+        std::filesystem::remove(dir.path() / "gone");
+        constexpr const char* gone = "No such file or directory (the current directory no longer exists)";
+        EXPECT_EQ(writeFileAtomically("res.txt", writing("x")).error, std::string("Cannot write res.txt: ") + gone);
+        EXPECT_EQ(openForReading("gene.txt").error(), std::string("Cannot read gene.txt: ") + gone);
+        EXPECT_EQ(openForReading(dir.file("absent.txt")).error(),
+                  "Cannot read " + dir.file("absent.txt") + ": No such file or directory");
+        EXPECT_TRUE(writeFileAtomically(elsewhere, writing("x")).written());
+    }
+    EXPECT_EQ(readBytes(elsewhere), "x");
 }
