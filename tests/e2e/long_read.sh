@@ -2,7 +2,8 @@
 # Load a Gene and Add a Gene of a huge sparse file: the progress box appears,
 # Esc stops the read at once, nothing of the file reaches a slot and the
 # program goes on. Load keeps the gene the slot held; Add, which empties its
-# slot before it asks for the file, leaves it empty.
+# slot before it asks for the file, leaves it empty. SIGTERM during the read
+# ends the program by the signal, the terminal given back.
 . "$(dirname "$0")/harness.sh"
 
 big="$E2E_DIR/big.txt"
@@ -43,4 +44,20 @@ done
 e2e_keys M-x
 e2e_wait_exit
 [ "$E2E_STATUS" = "0" ] || e2e_fail "exit status $E2E_STATUS"
+e2e_tmux kill-server >/dev/null 2>&1 || true
+
+# SIGTERM while Add a Gene reads: the read stops and the program ends by the
+# signal with the terminal given back.
+e2e_start 80 25
+e2e_wait_for "Alt-X Exit"
+e2e_keys M-e a
+e2e_wait_for "Format for the New Gene"
+e2e_keys Down Enter
+e2e_wait_for "Open File"
+e2e_keys "big.txt" Enter
+e2e_wait_for "Esc stops the reading." 5
+kill -TERM "$(e2e_app_pid)"
+e2e_wait_exit 5
+[ "$E2E_STATUS" = "143" ] || e2e_fail "SIGTERM during the read: exit status $E2E_STATUS, not 143"
+e2e_tty_restored || e2e_fail "SIGTERM during the read: terminal mode not restored"
 echo "ok"
