@@ -117,6 +117,7 @@ def sequence_letters():
           + bases(30) + "\n>three\n" + bases(30) + "\n")
     write(t, "genbank-records", crlf(genbank_entry("XS000001", bases(130)) + genbank_entry("XS000002", bases(70))))
     write(t, "one-long-line", bases(7000) + "nnry" + bases(7100, "ACGT") + "\r\n")
+    write(t, "fasta-with-bom", b"\xef\xbb\xbf>with a byte-order mark\r\nACGTNacgu\r\n")
 
 
 def gene_files():

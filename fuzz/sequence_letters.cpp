@@ -56,9 +56,12 @@ struct ModelImport {
 };
 
 // The import's rules on whole lines, one plain pass.
-ModelImport modelImport(const std::vector<std::string>& lines)
+ModelImport modelImport(std::vector<std::string> lines)
 {
     ModelImport model;
+    if (!lines.empty() && lines[0].starts_with("\xEF\xBB\xBF")) {
+        lines[0].erase(0, 3); // a byte-order mark holds no letters and hides nothing
+    }
     if (!lines.empty() && lines[0].starts_with("LOCUS")) {
         std::size_t i = 1;
         while (i < lines.size() && !lines[i].starts_with("ORIGIN") && !lines[i].starts_with("//")) {

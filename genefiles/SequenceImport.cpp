@@ -227,6 +227,11 @@ SequenceImport importSequenceLines(TextLineReader& lines, SequenceBuffer& buffer
     if (!lines.nextLine(first)) {
         return filter.result();
     }
+    // A text saved as UTF-8 by some editors begins with a byte-order mark,
+    // which would hide the ">" or "LOCUS" after it; it holds no letters.
+    if (first.starts_with("\xEF\xBB\xBF")) {
+        first.remove_prefix(3);
+    }
     if (!first.starts_with("LOCUS")) {
         filterFastaLines(lines, filter, &first, false);
         return filter.result();

@@ -69,7 +69,8 @@ SequenceImport keepGenBankSequence(TextLineReader& lines, workspace::SequenceBuf
 // Counts the LOCUS lines left in `lines` as further GenBank records of `result`.
 void countGenBankRecords(TextLineReader& lines, SequenceImport& result);
 
-// The bases of a text handed in as a sequence, from its first line:
+// The bases of a text handed in as a sequence, from its first line (a UTF-8
+// byte-order mark before it is passed over):
 // - first line beginning with "LOCUS": a GenBank record, its bases after its
 //   ORIGIN line up to "//" (none without ORIGIN);
 // - otherwise lines beginning with ">" or ";" are FASTA headers and comments
