@@ -94,8 +94,8 @@ TEST_F(GeneCommandsTest, EachKindSavedComesBackWhenLoaded)
     }
 }
 
-// The chosen slot is emptied once the Open dialog has closed, whatever it gave;
-// the GenBank bases stay until a reader reaches them.
+// Cancel in the Open dialog or a name that is not found leaves every slot,
+// the chosen one too, as it was.
 TEST_F(GeneCommandsTest, LoadKeepsTheGeneUntilAFileIsChosenAndRead)
 {
     for (const bool missing : {false, true}) {

@@ -332,6 +332,20 @@ TEST(GeneFileReader, CurrentRecordsAndFilesOfSeveral)
         EXPECT_EQ(header.field(16).view(), blanks80); // COMMENT was taken by place, none is left before ORIGIN
         EXPECT_EQ(header.field(18).view(), blanks80);
     }
+
+    // The second record alone has neither COMMENT nor BASE COUNT.
+    const std::string both = fixture("two-records.gb");
+    std::istringstream in(both.substr(both.find("\nLOCUS") + 1));
+    GeneWorkspace genes;
+    EXPECT_EQ(readGeneFile(GeneKind::GenBank, in, genes), (SequenceImport{70, false}));
+    EXPECT_EQ(genes.genBankSequence.sequence(),
+              "gctcgtcgcactcagtttcggaactttcataagggttcgtgtgttgggttttagtctagaggatggcccg");
+    EXPECT_EQ(genes.genBankHeader.field(1).view(), "XX000002                  70 bp    DNA     linear   SYN 02-DEC-2026");
+    EXPECT_EQ(genes.genBankHeader.field(14).view(), "Submitted (01-DEC-2026) Nowhere Institute, Nowhere");
+    EXPECT_EQ(genes.genBankHeader.field(15).view(), "         Location/Qualifiers");
+    for (const int f : {16, 17, 18}) {
+        EXPECT_EQ(genes.genBankHeader.field(f).view(), blanks80) << "field " << f;
+    }
 }
 
 TEST(GeneFileReader, HeaderEndsAtOriginOrAtTheRecordEnd)
