@@ -15,7 +15,8 @@ enum class MessageKind { Error, Warning, Information };
 // (cmOK or cmCancel). Without a program it shows nothing and returns cmCancel.
 CommandId messageBox(std::string_view text, MessageKind kind = MessageKind::Error);
 
-// A question in a box of the same size, titled "Confirm", with "~Y~es" and
+// A question in a box of the same size (taller for a long question, as the
+// message box grows), titled "Confirm", with "~Y~es" and
 // "~N~o" buttons; No is the default button and has the focus, so Enter and Esc
 // both answer No. Returns true only for Yes. Without a program: false.
 bool askYesNo(std::string_view question);

@@ -46,6 +46,47 @@ TEST_F(ProgramFixture, MessageBoxIsCentredWithWrappedTextAndOneOkButton)
     EXPECT_EQ(screen.text().find("Error"), std::string::npos);
 }
 
+TEST_F(ProgramFixture, YesNoQuestionAnswersYesOnlyWhenAsked)
+{
+    struct Row {
+        const char* name;
+        std::vector<KeyCode> keys;
+        bool yes;
+    };
+    const Row rows[] = {
+        {"Enter takes No, the default", {kbEnter}, false},
+        {"Esc", {kbEsc}, false},
+        {"the letter Y", {charKey('y')}, true},
+        {"Alt-Y", {kbAltY}, true},
+        {"the letter N", {charKey('n')}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const KeyCode key : row.keys) {
+            screen.pushKey(key);
+        }
+        EXPECT_EQ(askYesNo("gene.txt already exists. Replace it?"), row.yes);
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+    }
+    EXPECT_FALSE(screen.ranDry());
+}
+
+TEST_F(ProgramFixture, ALongQuestionMakesItsBoxTallerSoThatItsEndShows)
+{
+    const std::string question = std::string(200, 'x') + ".txt already exists. Replace it?";
+    screen.capture();
+    screen.pushKey(kbEsc);
+    EXPECT_FALSE(askYesNo(question));
+    const auto& rows = screen.captures().at(0);
+    std::string all;
+    for (const auto& r : rows) {
+        all += r;
+    }
+    EXPECT_NE(all.find("Replace it?"), std::string::npos);
+    EXPECT_NE(all.find("Yes"), std::string::npos);
+    EXPECT_NE(all.find("No"), std::string::npos);
+}
+
 TEST_F(ProgramFixture, ScriptRunningDryUnwindsEveryModalLoop)
 {
     // A routine that opens a dialog from inside a dialog: both end with Cancel.
