@@ -119,16 +119,29 @@ std::uint64_t FileViewer::previousLine(std::uint64_t start)
     if (start == 0) {
         return 0;
     }
-    // The byte before `start` ends the line before it; look for the line end before that one.
+    // The byte before `start` belongs to the row before it. Find where its line
+    // begins: after the line end before it, looked for block by block backwards
+    // up to longLineBlocks blocks.
     const std::uint64_t end = start - 1;
-    const std::uint64_t from = end > maxLineBytes ? end - maxLineBytes : 0;
-    const std::string bytes = readAt(from, static_cast<std::size_t>(end - from));
-    const std::size_t newline = bytes.rfind('\n');
-    if (newline != std::string::npos) {
-        return from + newline + 1;
+    std::uint64_t lineStart = 0;
+    bool found = false;
+    std::uint64_t blockEnd = end;
+    for (int block = 0; block < longLineBlocks && blockEnd > 0; ++block) {
+        const std::uint64_t from = blockEnd > maxLineBytes ? blockEnd - maxLineBytes : 0;
+        const std::string bytes = readAt(from, static_cast<std::size_t>(blockEnd - from));
+        if (const std::size_t newline = bytes.rfind('\n'); newline != std::string::npos) {
+            lineStart = from + newline + 1;
+            found = true;
+            break;
+        }
+        blockEnd = from;
     }
-    // No line end that close: a long line, shown in pieces of maxLineBytes.
-    return from == 0 ? 0 : start - maxLineBytes;
+    if (!found && blockEnd > 0) {
+        // A line longer than that: its pieces are counted from here instead of its start.
+        return start > maxLineBytes ? start - maxLineBytes : 0;
+    }
+    // A long line is shown in pieces of maxLineBytes from its start; the row is the piece holding `end`.
+    return lineStart + (end - lineStart) / maxLineBytes * maxLineBytes;
 }
 
 void FileViewer::scroll(int lines)

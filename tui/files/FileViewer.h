@@ -19,6 +19,8 @@ namespace tui::files {
 class FileViewer : public Dialog {
 public:
     static constexpr std::size_t maxLineBytes = 4096;
+    // How far back (in blocks of maxLineBytes) Up looks for the start of a long line.
+    static constexpr int longLineBlocks = 16;
 
     // Opens `path` for reading; opened() tells whether it could. A path that
     // is no regular file is refused without waiting on it (a FIFO, a device).

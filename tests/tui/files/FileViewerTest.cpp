@@ -97,6 +97,44 @@ TEST_F(FileViewerTest, KeysAndTheWheelScrollByLinesAndPages)
     EXPECT_FALSE(screen.ranDry());
 }
 
+TEST_F(FileViewerTest, ALongLineIsShownInTheSamePiecesScrollingDownAndUp)
+{
+    // A line of 10000 letters in pieces of 4096: a..., b..., c...
+    std::string longLine;
+    for (std::size_t k = 0; k < 10000; ++k) {
+        longLine += static_cast<char>('a' + k / FileViewer::maxLineBytes);
+    }
+    std::string text = "first\r\n" + longLine + "\r\n";
+    for (int i = 1; i <= 30; ++i) {
+        text += "line " + std::to_string(i) + "\r\n";
+    }
+    const std::string path = scratch.file("long.txt");
+    testsupport::writeBytes(path, text);
+    const std::vector<std::string> tops{"first", std::string(78, 'a'), std::string(78, 'b'), std::string(78, 'c'),
+                                        "line 1"};
+    FileViewer viewer(path);
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        screen.capture();
+        screen.pushKey(kbDown);
+    }
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        screen.pushKey(kbUp);
+        screen.capture();
+    }
+    screen.pushKey(kbEsc);
+    program.execView(viewer);
+    EXPECT_FALSE(screen.ranDry());
+    const auto& shots = screen.captures();
+    ASSERT_EQ(shots.size(), 2 * tops.size());
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shownRow(shots[i], firstTextRow), tops[i]);
+        // Going up from one row below "line 1" passes the same rows in the opposite order.
+        const std::size_t up = tops.size() + i;
+        EXPECT_EQ(shownRow(shots[up], firstTextRow), tops[tops.size() - 1 - i]);
+    }
+}
+
 TEST_F(FileViewerTest, F3ClosesItToo)
 {
     FileViewer viewer(numberedLines(3));
