@@ -254,6 +254,35 @@ private:
     bool seenPadding_ = false; // zero bytes after a member: nothing else may follow them
 };
 
+// A stream as a source of bytes.
+class StreamSource final : public ByteSource {
+public:
+    explicit StreamSource(std::istream& in) : in_(in) {}
+    std::ptrdiff_t read(char* into, std::size_t size) override
+    {
+        if (!in_.good()) {
+            if (in_.bad()) {
+                failWith(EIO);
+                return -1;
+            }
+            return 0;
+        }
+        in_.read(into, static_cast<std::streamsize>(size));
+        const std::streamsize got = in_.gcount();
+        if (in_.bad()) {
+            failWith(EIO);
+            return -1;
+        }
+        consumed_ += static_cast<std::uint64_t>(got);
+        return static_cast<std::ptrdiff_t>(got);
+    }
+    std::uint64_t bytesConsumed() const override { return consumed_; }
+
+private:
+    std::istream& in_;
+    std::uint64_t consumed_ = 0;
+};
+
 } // namespace
 
 std::string sourceFailureMessage(std::string_view name, const ByteSource& source)
@@ -268,6 +297,11 @@ std::string sourceFailureMessage(std::string_view name, const ByteSource& source
 std::unique_ptr<ByteSource> descriptorSource(int fd)
 {
     return std::make_unique<DescriptorSource>(fd, std::string());
+}
+
+std::unique_ptr<ByteSource> streamSource(std::istream& in)
+{
+    return std::make_unique<StreamSource>(in);
 }
 
 std::unique_ptr<ByteSource> fileRangeSource(int fd, std::uint64_t begin, std::uint64_t end)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <memory>
 #include <streambuf>
 #include <string>
@@ -47,6 +48,10 @@ std::string sourceFailureMessage(std::string_view name, const ByteSource& source
 // Reads a descriptor (a file, a pipe, a device) with read(2); the caller keeps
 // the descriptor and closes it.
 std::unique_ptr<ByteSource> descriptorSource(int fd);
+
+// Reads a stream, which must be in binary mode and outlive the source; a
+// stream that goes bad fails the source with EIO.
+std::unique_ptr<ByteSource> streamSource(std::istream& in);
 
 // Reads bytes [begin, end) of a regular file with pread(2), leaving the file
 // offset alone, so that several sources can read one descriptor at once.

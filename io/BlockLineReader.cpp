@@ -1,0 +1,106 @@
+#include "io/BlockLineReader.h"
+
+namespace genefiles {
+
+BlockLineReader::BlockLineReader(ByteSource& source, std::size_t blockSize, Progress progress,
+                                 std::uint64_t progressInterval)
+    : source_(source),
+      progress_(std::move(progress)),
+      progressInterval_(progressInterval),
+      blockSize_(std::max<std::size_t>(blockSize, 1)),
+      storage_(new char[maxLineLength + blockAlignment + blockSize_ + readSlack]()),
+      blockStart_(alignedBlockStart(storage_.get())),
+      pos_(blockStart_),
+      end_(blockStart_)
+{
+}
+
+char* BlockLineReader::alignedBlockStart(char* storage)
+{
+    const auto front = reinterpret_cast<std::uintptr_t>(storage) + maxLineLength;
+    return storage + (maxLineLength + (blockAlignment - front % blockAlignment) % blockAlignment);
+}
+
+bool BlockLineReader::moreData()
+{
+    for (;;) {
+        if (pos_ != end_ && *pos_ == textEndMark) {
+            endData(pos_);
+        }
+        if (pos_ != end_) {
+            return true;
+        }
+        if (sourceDone_) {
+            return false;
+        }
+        refill();
+        if (pendingLf_ && pos_ != end_) {
+            pos_ += *pos_ == '\n';
+            pendingLf_ = false;
+        }
+    }
+}
+
+std::string_view BlockLineReader::readSplitLine()
+{
+    if (atEnd()) {
+        return {};
+    }
+    const char* lineStart = pos_;
+    const char* scanFrom = pos_;
+    for (;;) {
+        const char* lineEnd = findLineStop(scanFrom, end_);
+        if (lineEnd != end_ && *lineEnd == textEndMark) {
+            endData(lineEnd);
+        }
+        if (lineEnd != end_) {
+            const std::string_view line{lineStart, std::min(static_cast<std::size_t>(lineEnd - lineStart), maxLineLength)};
+            passLineEnd(lineEnd);
+            return line;
+        }
+        const std::size_t kept = std::min(static_cast<std::size_t>(end_ - lineStart), maxLineLength);
+        if (sourceDone_) {
+            pos_ = end_; // a last line without a line end
+            return {lineStart, kept};
+        }
+        // Keep the part of the line that counts right before the block, then
+        // read on; what lies beyond 80 characters is only scanned for the end.
+        char* keptStart = blockStart_ - kept;
+        std::memmove(keptStart, lineStart, kept);
+        lineStart = keptStart;
+        refill();
+        scanFrom = blockStart_;
+    }
+}
+
+void BlockLineReader::refill()
+{
+    pos_ = end_ = blockStart_;
+    if (sourceDone_) {
+        return;
+    }
+    const std::ptrdiff_t got = source_.read(blockStart_, blockSize_);
+    if (got < 0) {
+        readFailed_ = true;
+        errorNumber_ = source_.errorNumber();
+        damage_ = source_.damage();
+        sourceDone_ = true;
+        return;
+    }
+    if (got == 0) {
+        sourceDone_ = true;
+        return;
+    }
+    bytesRead_ += static_cast<std::uint64_t>(got);
+    end_ = blockStart_ + got;
+    if (progress_ && bytesRead_ - lastProgress_ >= progressInterval_) {
+        lastProgress_ = bytesRead_;
+        if (!progress_(source_.bytesConsumed())) {
+            cancelled_ = true;
+            sourceDone_ = true;
+            end_ = blockStart_;
+        }
+    }
+}
+
+} // namespace genefiles

@@ -1,0 +1,80 @@
+#pragma once
+
+// The byte loops under the block line reader: where a line stops, and which
+// bytes of a line are the letters a c g t u (in either case). The SSE2 forms
+// are inline here; the AVX2 loops are in LineKernelsAvx2.h, built for AVX2 in
+// a file of their own and used when avx2LinesAvailable() says so. Built with
+// HELIX_PORTABLE_SIMD only the portable loops are left.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "util/SimdPaths.h"
+
+#if defined(HELIX_SIMD_SSE2)
+#include <emmintrin.h>
+#endif
+
+namespace genefiles {
+
+// The byte that ends a text before the end of its data.
+constexpr char textEndMark = '\x1A';
+
+// True when the processor has AVX2 and the AVX2 loops are built in; asked once.
+bool avx2LinesAvailable();
+
+// The first CR, LF or Ctrl-Z in [p, end), or end.
+inline const char* findLineStop(const char* p, const char* end)
+{
+#if defined(HELIX_SIMD_SSE2)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i z = _mm_set1_epi8(textEndMark);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stop =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, z));
+        const int mask = _mm_movemask_epi8(stop);
+        if (mask != 0) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\r' && *p != '\n' && *p != textEndMark) {
+        ++p;
+    }
+    return p;
+}
+
+#if defined(HELIX_SIMD_SSE2)
+// Bit i set when p[i] (i < 16) is a CR, an LF or a Ctrl-Z. Reads 16 bytes.
+inline std::uint64_t lineStopMask(const char* p)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stop = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+        _mm_cmpeq_epi8(v, _mm_set1_epi8(textEndMark)));
+    return static_cast<unsigned>(_mm_movemask_epi8(stop));
+}
+
+// Bit i set when text[i] (i < length <= 64) is a sequence letter in either
+// case. Three tests cover the ten letters, each exactly: OR 0x22 gives 0x63
+// only for a c A C, OR 0x20 gives g only for g G, OR 0x21 gives u only for
+// t u T U. Reads whole 16-byte chunks, up to 15 bytes past `length`.
+inline std::uint64_t letterMask(const char* text, std::size_t length)
+{
+    std::uint64_t mask = 0;
+    for (std::size_t at = 0; at < length; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const __m128i ac = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x22)), _mm_set1_epi8('c'));
+        const __m128i g = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('g'));
+        const __m128i tu = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x21)), _mm_set1_epi8('u'));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(ac, g), tu);
+        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << at;
+    }
+    return length == 64 ? mask : mask & ((std::uint64_t{1} << length) - 1);
+}
+#endif
+
+} // namespace genefiles

@@ -1,0 +1,166 @@
+// Built with -mavx2 and chosen at run time (avx2LinesAvailable). Only the
+// intrinsics and compiler builtins are used here, so that no inline function
+// shared with the other files (whose out-of-line copy the linker may pick) is
+// compiled with AVX2 instructions.
+#include "io/LineKernelsAvx2.h"
+
+#include "util/SimdPaths.h"
+
+#if defined(HELIX_SIMD_AVX2_DISPATCH)
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace genefiles::avx2 {
+namespace {
+
+constexpr char ctrlZ = '\x1A';
+
+inline __m256i load32(const char* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+
+// The line start that follows the last line end in [from, to), or `from`
+// when there is none; a CR in the last byte does not count, since whether an
+// LF follows it is not known.
+const char* lastLineStart(const char* from, const char* to)
+{
+    for (const char* at = to - 2; at >= from; --at) {
+        if (*at == '\n' || *at == '\r') {
+            return at + 1 + (*at == '\r' && at[1] == '\n');
+        }
+    }
+    return from;
+}
+
+// Each byte's class from its two nibbles: 1 for a sequence letter in either
+// case, 2 for a CR or an LF, 3 for a Ctrl-Z, 0 for any other byte.
+inline __m256i byteClasses(__m256i v)
+{
+    // Low nibble: bit 0 for 1 3 7, bit 1 for 4 5, bit 2 for A D, bit 3 for A.
+    const __m256i lowTable = _mm256_setr_epi8(0, 1, 0, 1, 2, 2, 0, 1, 0, 0, 12, 0, 0, 4, 0, 0, //
+                                              0, 1, 0, 1, 2, 2, 0, 1, 0, 0, 12, 0, 0, 4, 0, 0);
+    // High nibble: bit 0 for 4 6, bit 1 for 5 7, bit 2 for 0, bit 3 for 1.
+    const __m256i highTable = _mm256_setr_epi8(4, 8, 0, 0, 1, 2, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, //
+                                               4, 8, 0, 0, 1, 2, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0);
+    // The bits, of which at most one is set (a c g, t u, line end, Ctrl-Z), as the class.
+    const __m256i classTable = _mm256_setr_epi8(0, 1, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, //
+                                                0, 1, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+    // A byte of 0x80 or more has its top bit set and looks up 0 in the low table.
+    const __m256i bits = _mm256_and_si256(_mm256_shuffle_epi8(lowTable, v), _mm256_shuffle_epi8(highTable, highNibbles));
+    return _mm256_shuffle_epi8(classTable, bits);
+}
+
+// 1 where a letter belongs in a numbered line, 0 where a letter must not be;
+// the digits and blanks there may be any byte but a letter, a line end or a
+// Ctrl-Z. Letters at 10..19, 21..30, 32..41, 43..52, 54..63 and 65..74.
+alignas(32) constexpr signed char numberedShape[96] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, //
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, //
+    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+// Of the last 32 bytes, only characters 64..74 count.
+alignas(32) constexpr signed char lastCare[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// A plain loop rather than a call to memcmp, which would make the compiler
+// keep the vector constants of the caller's loop on the stack.
+inline bool samePrefix(const char* at, const char* prefix, std::size_t length)
+{
+    for (std::size_t k = 0; k < length; ++k) {
+        if (at[k] != prefix[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+const char* skipLinesWithoutPrefix(const char* p, const char* end, const char* prefix, std::size_t length)
+{
+    constexpr std::ptrdiff_t window = 64;
+    const std::ptrdiff_t room = window + static_cast<std::ptrdiff_t>(length) + 1;
+    if (end - p < room || *p == ctrlZ || samePrefix(p, prefix, length)) {
+        return p;
+    }
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i z = _mm256_set1_epi8(ctrlZ);
+    const __m256i first = _mm256_set1_epi8(prefix[0]);
+    const __m256i second = _mm256_set1_epi8(prefix[1]);
+    const char* base = p + 1; // p itself is compared above; any other line start has a line end before it
+    // The prefix compared at a candidate lies in real bytes.
+    for (; end - base >= room; base += window) {
+        const __m256i a0 = load32(base);
+        const __m256i a1 = load32(base + 32);
+        const __m256i b0 = load32(base - 1);
+        const __m256i b1 = load32(base + 31);
+        const __m256i z0 = _mm256_cmpeq_epi8(a0, z);
+        const __m256i z1 = _mm256_cmpeq_epi8(a1, z);
+        const __m256i anyZ = _mm256_or_si256(z0, z1);
+        const __m256i hit0 = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a0, first), _mm256_cmpeq_epi8(load32(base + 1), second)),
+            _mm256_or_si256(_mm256_cmpeq_epi8(b0, cr), _mm256_cmpeq_epi8(b0, lf)));
+        const __m256i hit1 = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a1, first), _mm256_cmpeq_epi8(load32(base + 33), second)),
+            _mm256_or_si256(_mm256_cmpeq_epi8(b1, cr), _mm256_cmpeq_epi8(b1, lf)));
+        const __m256i hits = _mm256_or_si256(hit0, hit1);
+        if (_mm256_testz_si256(_mm256_or_si256(anyZ, hits), _mm256_or_si256(anyZ, hits))) {
+            continue;
+        }
+        if (!_mm256_testz_si256(anyZ, anyZ)) {
+            break;
+        }
+        std::uint64_t candidates =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(hit0)) |
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hit1))) << 32;
+        while (candidates != 0) {
+            const char* at = base + __builtin_ctzll(candidates);
+            if (samePrefix(at, prefix, length)) {
+                return at;
+            }
+            candidates &= candidates - 1;
+        }
+    }
+    return lastLineStart(p, base);
+}
+
+std::size_t takeNumberedLetterLines(const char*& p, const char* end, char* out, std::size_t maxLines)
+{
+    const __m256i shape0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(numberedShape));
+    const __m256i shape1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(numberedShape + 32));
+    const __m256i shape2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(numberedShape + 64));
+    const __m256i care2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(lastCare));
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    std::size_t taken = 0;
+    const char* at = p;
+    while (taken < maxLines && end - at >= numberedLineRoom) {
+        const __m256i v0 = load32(at);
+        const __m256i v1 = load32(at + 32);
+        const __m256i v2 = load32(at + 64);
+        const __m256i off = _mm256_or_si256(
+            _mm256_or_si256(_mm256_xor_si256(byteClasses(v0), shape0), _mm256_xor_si256(byteClasses(v1), shape1)),
+            _mm256_and_si256(_mm256_xor_si256(byteClasses(v2), shape2), care2));
+        const char stop = at[75];
+        if (!_mm256_testz_si256(off, off) || (stop != '\n' && stop != '\r') || (at[0] == '/' && at[1] == '/')) {
+            break;
+        }
+        for (std::size_t group = 0; group < 6; ++group) {
+            const __m128i letters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 10 + 11 * group));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 10 * group), _mm_or_si128(letters, caseBit));
+        }
+        out += 60;
+        ++taken;
+        // A branch, not a data dependency: the next line's loads need not
+        // wait for this line's last bytes, as a file keeps one kind of line end.
+        if (stop == '\r' && at[76] == '\n') [[unlikely]] {
+            at += 77;
+        } else {
+            at += 76;
+        }
+    }
+    p = at;
+    return taken;
+}
+
+} // namespace genefiles::avx2
+#endif

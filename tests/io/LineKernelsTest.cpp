@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "io/LineKernels.h"
+#include "io/LineKernelsAvx2.h"
+#include "tests/support/ReferenceModels.h"
+
+namespace {
+
+using testsupport::referenceLetter;
+
+// The bytes that the kernels tell apart, and a few they must not confuse with them.
+constexpr char interestingBytes[] = "acgtuACGTUnNbB 19/\r\n\x1a\x00\x80\xe1\xc3\x41\x61\x63\x23\x43";
+const std::string interesting(interestingBytes, sizeof interestingBytes - 1);
+
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+std::string noisyText(std::mt19937& random, std::size_t size)
+{
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        text += random() % 4 == 0 ? static_cast<char>(random() % 256) : interesting[random() % interesting.size()];
+    }
+    return text;
+}
+
+TEST(LineKernels, LineStopsAndLetterMasksAgreeWithThePlainRules)
+{
+    std::mt19937 random(3);
+    for (int round = 0; round < 2000; ++round) {
+        const std::string text = noisyText(random, random() % 100) + std::string(64, 'a');
+        const std::size_t length = text.size() - 64;
+        const char* stop = genefiles::findLineStop(text.data(), text.data() + length);
+        std::size_t expected = 0;
+        while (expected < length && !isLineEnd(text[expected]) && text[expected] != '\x1a') {
+            ++expected;
+        }
+        ASSERT_EQ(static_cast<std::size_t>(stop - text.data()), expected);
+#if defined(HELIX_SIMD_SSE2)
+        const std::size_t maskLength = std::min<std::size_t>(length, 64);
+        std::uint64_t letters = 0;
+        for (std::size_t i = 0; i < maskLength; ++i) {
+            letters |= static_cast<std::uint64_t>(referenceLetter(text[i]) != 0) << i;
+        }
+        ASSERT_EQ(genefiles::letterMask(text.data(), maskLength), letters) << "round " << round;
+#endif
+    }
+}
+
+#if defined(HELIX_SIMD_AVX2_DISPATCH)
+// A numbered sequence line "        1 acgtacgtac ... acgtacgtac" with its line end.
+std::string numberedLine(std::mt19937& random)
+{
+    std::string line = "      " + std::to_string(1000 + random() % 9000) + " ";
+    for (int group = 0; group < 6; ++group) {
+        for (int i = 0; i < 10; ++i) {
+            line += "acgtuACGTU"[random() % 10];
+        }
+        if (group < 5) {
+            line += ' ';
+        }
+    }
+    static const char* const ends[] = {"\n", "\r\n", "\r"};
+    return line + ends[random() % 3];
+}
+
+// What takeNumberedLetterLines must take from `at`: the letters of one line of
+// the numbered shape, or nothing.
+bool referenceNumberedLine(const char* at, std::ptrdiff_t room, std::string& letters)
+{
+    if (room < genefiles::avx2::numberedLineRoom || !isLineEnd(at[75]) || (at[0] == '/' && at[1] == '/')) {
+        return false;
+    }
+    std::string taken;
+    for (int i = 0; i < 75; ++i) {
+        const bool letterPlace = i >= 10 && (i - 10) % 11 != 10;
+        const char c = at[i];
+        if (letterPlace != (referenceLetter(c) != 0) || isLineEnd(c) || c == '\x1a') {
+            return false;
+        }
+        if (letterPlace) {
+            taken += referenceLetter(c);
+        }
+    }
+    letters += taken;
+    return true;
+}
+
+TEST(LineKernels, Avx2NumberedLinesAreTakenExactly)
+{
+    if (!genefiles::avx2LinesAvailable()) {
+        GTEST_SKIP() << "this processor has no AVX2";
+    }
+    std::mt19937 random(9);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int lines = 1 + static_cast<int>(random() % 6);
+        for (int i = 0; i < lines; ++i) {
+            text += numberedLine(random);
+        }
+        // A few bytes changed anywhere, mostly to bytes that break the shape.
+        for (int flips = static_cast<int>(random() % 3); flips > 0; --flips) {
+            text[random() % text.size()] = interesting[random() % interesting.size()];
+        }
+        const std::size_t size = text.size() - random() % 40;
+        text.resize(size);
+        text += std::string(genefiles::avx2::loadOverrun + 16, 'a'); // readable, not part of the text
+        const char* const end = text.data() + size;
+
+        std::string expected;
+        const char* at = text.data();
+        std::size_t expectedLines = 0;
+        const std::size_t maxLines = random() % 8;
+        while (expectedLines < maxLines && referenceNumberedLine(at, end - at, expected)) {
+            at += 76 + (at[75] == '\r' && at[76] == '\n');
+            ++expectedLines;
+        }
+        std::string out(8 * 60 + 16, '.');
+        const char* p = text.data();
+        const std::size_t taken = genefiles::avx2::takeNumberedLetterLines(p, end, out.data(), maxLines);
+        ASSERT_EQ(taken, expectedLines) << "round " << round;
+        ASSERT_EQ(p, at) << "round " << round;
+        ASSERT_EQ(out.substr(0, 60 * taken), expected) << "round " << round;
+    }
+}
+
+TEST(LineKernels, Avx2SkipPassesOnlyLinesWithoutThePrefix)
+{
+    if (!genefiles::avx2LinesAvailable()) {
+        GTEST_SKIP() << "this processor has no AVX2";
+    }
+    std::mt19937 random(4);
+    static const std::string starts[] = {"", "OR", "ORIGIN", "ORIGI", "/", "//", " ORIGIN", "O"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        while (text.size() < 400) {
+            std::string line = starts[random() % std::size(starts)];
+            line += noisyText(random, random() % 120);
+            for (char& c : line) {
+                if (isLineEnd(c) || (c == '\x1a' && random() % 8 != 0)) {
+                    c = 'x';
+                }
+            }
+            static const char* const ends[] = {"\n", "\r\n", "\r"};
+            text += line + ends[random() % 3];
+        }
+        const std::size_t size = text.size();
+        text += std::string(genefiles::avx2::loadOverrun + 1, '\n');
+        const bool longPrefix = random() % 2 == 0;
+        const std::string prefix = longPrefix ? "ORIGIN" : "//";
+        const char* const begin = text.data();
+        const char* const end = begin + size;
+        const char* const r = genefiles::avx2::skipLinesWithoutPrefix(begin, end, prefix.data(), prefix.size());
+        ASSERT_GE(r, begin);
+        ASSERT_LT(r, end);
+        if (r == begin) {
+            continue;
+        }
+        // A line start after the first line, with only lines without the prefix before it.
+        ASSERT_TRUE(r[-1] == '\n' || (r[-1] == '\r' && r[0] != '\n')) << "round " << round;
+        for (const char* at = begin; at < r; ++at) {
+            ASSERT_NE(*at, '\x1a') << "round " << round;
+            const bool lineStart = at == begin || at[-1] == '\n' || (at[-1] == '\r' && at[0] != '\n');
+            if (lineStart) {
+                ASSERT_NE(std::string_view(at, prefix.size()), prefix) << "round " << round;
+            }
+        }
+    }
+}
+#endif
+
+} // namespace
