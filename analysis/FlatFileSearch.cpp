@@ -465,9 +465,13 @@ std::string entriesCutMessage(std::uint64_t entriesCut)
     return std::to_string(entriesCut) + " entries were searched over their first 13860 bases only.";
 }
 
-void writeFlatFileMatches(std::ostream& out, std::string_view locusLine, std::span<const int> positions)
+namespace {
+
+// Hands each hit's three lines to `emit`; the lines are built once and only the
+// number changes.
+template <typename Emit>
+void forEachHitText(std::string_view locusLine, std::span<const int> positions, Emit&& emit)
 {
-    // One hit's three lines are built once and only the number changes.
     std::array<char, maxLineLength + 24> text{};
     const std::size_t locusLength = std::min(locusLine.size(), maxLineLength);
     std::memcpy(text.data(), locusLine.data(), locusLength);
@@ -478,8 +482,21 @@ void writeFlatFileMatches(std::ostream& out, std::string_view locusLine, std::sp
         char* end = std::to_chars(numberStart, text.data() + text.size() - 5, position).ptr;
         std::memcpy(end, "\r\n \r\n", 5);
         end += 5;
-        out.write(text.data(), end - text.data());
+        emit(text.data(), static_cast<std::size_t>(end - text.data()));
     }
+}
+
+} // namespace
+
+void writeFlatFileMatches(std::ostream& out, std::string_view locusLine, std::span<const int> positions)
+{
+    forEachHitText(locusLine, positions,
+                   [&](const char* text, std::size_t size) { out.write(text, static_cast<std::streamsize>(size)); });
+}
+
+void appendFlatFileMatches(std::string& text, std::string_view locusLine, std::span<const int> positions)
+{
+    forEachHitText(locusLine, positions, [&](const char* hit, std::size_t size) { text.append(hit, size); });
 }
 
 FlatFileSearchReport writeFlatFileSearch(int fd, std::string_view pattern, std::ostream& out,

@@ -91,6 +91,9 @@ std::string entriesCutMessage(std::uint64_t entriesCut);
 // the position in decimal and a line of one blank, each ending in CR LF.
 void writeFlatFileMatches(std::ostream& out, std::string_view locusLine, std::span<const int> positions);
 
+// The same lines appended to `text`.
+void appendFlatFileMatches(std::string& text, std::string_view locusLine, std::span<const int> positions);
+
 // scanFlatFile writing the result lines to `out`; stops with outputFailed as
 // soon as `out` fails. Nothing is written when nothing is found.
 FlatFileSearchReport writeFlatFileSearch(int fd, std::string_view pattern, std::ostream& out,

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/FlatFileSearch.h"
+
+namespace analysis {
+
+// One flat file of a search over several: a file to open by its path, or a
+// descriptor that is already open (standard input, a file a dialog opened),
+// which the search reads but does not close.
+struct FlatFileInput {
+    std::string name; // for messages
+    std::string path; // empty: read `fd`
+    int fd = -1;
+};
+
+struct FlatFileRunOptions {
+    unsigned workers = 0;                        // 0: the online processors
+    bool wholeEntries = false;                   // every letter of each entry (see FlatFileSearchOptions)
+    // A regular uncompressed file larger than this is searched in parts of
+    // about this size, cut where one entry ends and the next begins.
+    std::uint64_t partSize = 32u << 20;
+    FlatFileProgress progress;                   // called on the calling thread; false cancels
+    std::chrono::milliseconds progressEvery{100};
+    std::uint64_t totalBytes = 0;                // for progress; 0: the sizes of the regular files
+};
+
+// How a search over several files ended.
+struct FlatFileRunReport {
+    FlatFileSearchEnd end = FlatFileSearchEnd::completed;
+    std::string failure;                  // readFailed: the message naming the file and the reason
+    std::uint64_t entriesSearched = 0;
+    std::uint64_t matches = 0;
+    std::uint64_t bytesConsumed = 0;      // taken from the files (compressed bytes for gzip)
+    std::uint64_t parts = 0;              // pieces searched: one per file, more for a file cut into parts
+    std::vector<std::uint64_t> entriesCut; // per input, in order: entries cut by the line limit or 14000
+
+    bool ok() const { return end == FlatFileSearchEnd::completed; }
+};
+
+// Searches the files in the order given and writes to `out` exactly what
+// searching each in turn and joining the results would write. Files are
+// searched on several threads at once, and a large uncompressed file in parts,
+// each cut right before a LOCUS line that follows a "//" line where no entry
+// runs on; results are written in order as they come, each thread holding a
+// bounded amount of them. gzip input is recognised by its magic bytes. A file
+// that cannot be opened or read, or that is damaged, ends the search there
+// (readFailed): what came before it is written, nothing after it.
+FlatFileRunReport searchFlatFiles(std::span<const FlatFileInput> inputs, std::string_view pattern, std::ostream& out,
+                                  const FlatFileRunOptions& options = {});
+
+// The number of online processors (at least 1).
+unsigned onlineProcessors();
+
+} // namespace analysis

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/FlatFileRun.h"
+#include "analysis/FlatFileSearch.h"
+#include "tests/support/Gzip.h"
+#include "tests/support/TemporaryDirectory.h"
+
+namespace {
+
+using analysis::FlatFileInput;
+using analysis::FlatFileRunOptions;
+using analysis::FlatFileSearchEnd;
+
+// What the one-stream search writes for `bytes`.
+std::string searchedAlone(const std::string& bytes, std::string_view pattern, bool whole = false,
+                          analysis::FlatFileSearchReport* report = nullptr)
+{
+    std::istringstream in(bytes);
+    std::ostringstream out;
+    analysis::FlatFileSearchOptions options;
+    options.wholeEntries = whole;
+    const auto r = analysis::writeFlatFileSearch(in, pattern, out, options);
+    if (report != nullptr) {
+        *report = r;
+    }
+    return out.str();
+}
+
+std::string numberedLines(std::mt19937& random, int lines, const std::string& end, bool plantHit)
+{
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        std::string line = std::to_string(i * 60 + 1);
+        line.insert(0, 9 - std::min<std::size_t>(line.size(), 9), ' ');
+        for (int g = 0; g < 6; ++g) {
+            line += ' ';
+            for (int b = 0; b < 10; ++b) {
+                line += "acgt"[random() % 4];
+            }
+        }
+        if (plantHit && i % 7 == 3) {
+            line.replace(15, 6, "gaattc");
+        }
+        text += line + end;
+    }
+    return text;
+}
+
+// A flat file with every kind of entry boundary: ordinary entries, entries
+// without ORIGIN that run into the next, entries past the 231-line limit,
+// junk and doubled "//" lines between entries, LOCUS lines with too few
+// blanks, lines of more than 80 characters, and (as asked) no final "//".
+std::string mixedFlatFile(std::mt19937& random, int entries, const std::string& end, bool finalEnd = true)
+{
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::string file = "GBBCT1.SEQ          Genetic Sequence Data Bank" + end + end;
+    for (int e = 0; e < entries; ++e) {
+        const int kind = pick(10);
+        file += "LOCUS       E" + std::to_string(e) + "    " + std::to_string(pick(20000)) + " bp    DNA" + end;
+        file += "DEFINITION  entry " + std::to_string(e) + std::string(static_cast<std::size_t>(pick(100)), '.') + end;
+        if (kind == 0) {
+            file += "COMMENT     no sequence here" + end; // runs into the next entry
+        } else if (kind == 1) {
+            file += "ORIGIN" + end + numberedLines(random, 240 + pick(30), end, true); // past the limit
+        } else if (kind == 2) {
+            file += "ORIGIN" + end + std::string(static_cast<std::size_t>(100 + pick(300)), 'a') + "gaattc" + end;
+        } else {
+            file += "ORIGIN      " + end + numberedLines(random, 1 + pick(40), end, true);
+        }
+        if (e + 1 < entries || finalEnd) {
+            file += "//" + end;
+        }
+        if (pick(8) == 0) {
+            file += (pick(2) == 0 ? "//" : "junk between entries gaattc") + end;
+        }
+        if (pick(12) == 0) {
+            file += "LOCUS      SHORT" + end + "ORIGIN" + end + "gaattc" + end + "//" + end;
+        }
+    }
+    return file;
+}
+
+class FlatFileRunTest : public ::testing::Test {
+protected:
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        const auto path = dir.path() / name;
+        testsupport::writeBytes(path, bytes);
+        return path.string();
+    }
+
+    std::string run(const std::vector<FlatFileInput>& inputs, std::string_view pattern, FlatFileRunOptions options,
+                    analysis::FlatFileRunReport* report = nullptr)
+    {
+        std::ostringstream out;
+        const auto r = analysis::searchFlatFiles(inputs, pattern, out, options);
+        if (report != nullptr) {
+            *report = r;
+        }
+        return out.str();
+    }
+
+    testsupport::TemporaryDirectory dir;
+};
+
+TEST_F(FlatFileRunTest, SeveralFilesGiveTheirResultsJoinedInOrder)
+{
+    std::mt19937 random(1);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 6; ++i) {
+        texts.push_back(mixedFlatFile(random, 20 + i, i % 2 == 0 ? "\r\n" : "\n", i != 3));
+    }
+    // The same files plain and in every compressed form.
+    const struct {
+        const char* name;
+        std::string (*form)(const std::string&);
+    } forms[] = {
+        {"plain", [](const std::string& t) { return t; }},
+        {"gzip", [](const std::string& t) { return testsupport::gzipMember(t, "x.seq"); }},
+        {"multi-member", [](const std::string& t) { return testsupport::gzipMembers(t, 4); }},
+        {"BGZF", [](const std::string& t) { return testsupport::bgzf(t, 3000); }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        std::vector<FlatFileInput> inputs;
+        std::string expected;
+        std::vector<std::uint64_t> cut;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const std::string name = form.name + std::to_string(i);
+            inputs.push_back({name, write(name, form.form(texts[i])), -1});
+            analysis::FlatFileSearchReport alone;
+            expected += searchedAlone(texts[i], "gaattc", false, &alone);
+            cut.push_back(alone.entriesCut);
+        }
+        ASSERT_FALSE(expected.empty());
+        for (const unsigned workers : {1u, 3u, 8u}) {
+            SCOPED_TRACE(workers);
+            FlatFileRunOptions options;
+            options.workers = workers;
+            options.partSize = 4000;
+            analysis::FlatFileRunReport report;
+            EXPECT_TRUE(run(inputs, "gaattc", options, &report) == expected);
+            EXPECT_TRUE(report.ok());
+            EXPECT_EQ(report.entriesCut, cut);
+        }
+    }
+}
+
+// One file cut into parts at every size from a few bytes up, on every kind of
+// entry boundary and line end, gives what searching it whole gives.
+TEST_F(FlatFileRunTest, PartsOfOneFileGiveWhatTheWholeFileGives)
+{
+    std::mt19937 random(2);
+    for (const std::string end : {"\r\n", "\n", "\r"}) {
+        for (int round = 0; round < 3; ++round) {
+            std::string text = mixedFlatFile(random, 40, end, round != 1);
+            if (round == 2) {
+                text.insert(text.size() * 2 / 3, "\x1A"); // the text ends there
+            }
+            const std::string path = write("one", text);
+            for (const bool whole : {false, true}) {
+                analysis::FlatFileSearchReport alone;
+                const std::string expected = searchedAlone(text, "gaattc", whole, &alone);
+                for (const std::uint64_t part : {61ull, 1000ull, 7919ull, 1ull << 20}) {
+                    SCOPED_TRACE(std::to_string(round) + " part " + std::to_string(part) + (whole ? " whole" : ""));
+                    FlatFileRunOptions options;
+                    options.workers = 8;
+                    options.partSize = part;
+                    options.wholeEntries = whole;
+                    analysis::FlatFileRunReport report;
+                    const std::string found = run({{"one", path, -1}}, "gaattc", options, &report);
+                    EXPECT_TRUE(found == expected) << found.size() << " vs " << expected.size();
+                    EXPECT_EQ(report.entriesSearched, alone.entriesSearched);
+                    EXPECT_EQ(report.entriesCut.at(0), alone.entriesCut);
+                    if (part <= 1000 && round != 2) {
+                        EXPECT_GT(report.parts, 15u); // cuts were made at most of the 40 entries' ends
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(FlatFileRunTest, ManyHitsStreamThroughBoundedBuffersInOrder)
+{
+    // The empty pattern lists every position: far more results than one buffer holds.
+    std::mt19937 random(3);
+    std::vector<FlatFileInput> inputs;
+    std::string expected;
+    for (int i = 0; i < 12; ++i) {
+        const std::string text = mixedFlatFile(random, 15, "\r\n");
+        const std::string name = "f" + std::to_string(i);
+        inputs.push_back({name, write(name, i % 3 == 0 ? testsupport::gzipMember(text) : text), -1});
+        expected += searchedAlone(text, "");
+    }
+    FlatFileRunOptions options;
+    options.workers = 5;
+    options.partSize = 20000;
+    EXPECT_TRUE(run(inputs, "", options) == expected);
+}
+
+TEST_F(FlatFileRunTest, AFileThatCannotBeReadEndsTheSearchThere)
+{
+    std::mt19937 random(4);
+    const std::string first = mixedFlatFile(random, 10, "\r\n");
+    const std::string second = mixedFlatFile(random, 10, "\r\n");
+    const std::string good = write("good", first);
+    const std::string after = write("after", second);
+    const std::string member = testsupport::gzipMember(second);
+    const struct {
+        const char* name;
+        FlatFileInput bad;
+        std::string message;
+    } rows[] = {
+        {"missing", {"missing.gb", (dir.path() / "missing.gb").string(), -1},
+         "Cannot read missing.gb: No such file or directory"},
+        {"directory", {"adir", dir.path().string(), -1}, "Cannot read adir: Is a directory"},
+        {"truncated gzip", {"cut.gz", write("cut.gz", member.substr(0, member.size() / 2)), -1},
+         "cut.gz is damaged: unexpected end of the compressed data"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const unsigned workers : {1u, 4u}) {
+            FlatFileRunOptions options;
+            options.workers = workers;
+            analysis::FlatFileRunReport report;
+            const std::string found =
+                run({{"good", good, -1}, row.bad, {"after", after, -1}}, "gaattc", options, &report);
+            EXPECT_EQ(report.end, FlatFileSearchEnd::readFailed);
+            EXPECT_EQ(report.failure, row.message);
+            // What came before the failure, and from a damaged file what could be read.
+            EXPECT_TRUE(found.starts_with(searchedAlone(first, "gaattc")));
+            EXPECT_FALSE(found.find(searchedAlone(second, "gaattc")) != std::string::npos &&
+                         std::string_view(row.name) != "truncated gzip");
+        }
+    }
+}
+
+TEST_F(FlatFileRunTest, ProgressCountsTheFilesBytesAndCanCancel)
+{
+    std::mt19937 random(5);
+    const std::string text = mixedFlatFile(random, 400, "\r\n");
+    const std::string member = testsupport::gzipMember(text);
+    const std::string path = write("big.gz", member);
+    std::uint64_t lastDone = 0;
+    std::uint64_t lastTotal = 0;
+    FlatFileRunOptions options;
+    options.workers = 2;
+    options.progressEvery = std::chrono::milliseconds(0);
+    options.progress = [&](std::uint64_t done, std::uint64_t total) {
+        EXPECT_LE(done, total);
+        lastDone = done;
+        lastTotal = total;
+        return true;
+    };
+    analysis::FlatFileRunReport report;
+    EXPECT_TRUE(run({{"big.gz", path, -1}}, "gaattc", options, &report) == searchedAlone(text, "gaattc"));
+    EXPECT_EQ(lastTotal, member.size()); // compressed bytes, so the count reaches the whole
+    EXPECT_EQ(report.bytesConsumed, member.size());
+
+    options.progress = [](std::uint64_t, std::uint64_t) { return false; };
+    run({{"big.gz", path, -1}}, "gaattc", options, &report);
+    EXPECT_EQ(report.end, FlatFileSearchEnd::cancelled);
+}
+
+TEST_F(FlatFileRunTest, StandardInputAndAnOpenDescriptor)
+{
+    std::mt19937 random(6);
+    const std::string text = mixedFlatFile(random, 30, "\n");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string member = testsupport::gzipMember(text);
+    ASSERT_EQ(::write(ends[1], member.data(), member.size()), static_cast<ssize_t>(member.size()));
+    ::close(ends[1]);
+    const std::string path = write("plain", text);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    FlatFileRunOptions options;
+    options.partSize = 500;
+    const std::string found = run({{"standard input", "", ends[0]}, {"plain", "", fd}}, "gaattc", options);
+    EXPECT_TRUE(found == searchedAlone(text, "gaattc") + searchedAlone(text, "gaattc"));
+    EXPECT_GE(::fcntl(fd, F_GETFD), 0); // left open for its owner
+    ::close(fd);
+    ::close(ends[0]);
+}
+
+} // namespace
