@@ -1,6 +1,7 @@
 #include "analysis/FlatFileRun.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +38,10 @@ constexpr std::size_t pendingLimit = 512 * 1024;
 // the end (or where a read fails: the search itself reports that).
 class FileWindow {
 public:
-    FileWindow(int fd, std::uint64_t size) : fd_(fd), size_(size), buffer_(64 * 1024) {}
+    FileWindow(int fd, std::uint64_t size, const std::atomic<bool>& stop, std::size_t bufferSize)
+        : fd_(fd), size_(size), stop_(stop), buffer_(bufferSize)
+    {
+    }
 
     int at(std::uint64_t p, bool backward = false)
     {
@@ -68,6 +72,9 @@ private:
     void load(std::uint64_t from)
     {
         start_ = end_ = from;
+        if (stop_.load(std::memory_order_relaxed)) {
+            return; // the run is ending: as if the file ended here
+        }
         ssize_t got = -1;
         do {
             got = ::pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(from));
@@ -79,6 +86,7 @@ private:
 
     int fd_;
     std::uint64_t size_;
+    const std::atomic<bool>& stop_;
     std::vector<char> buffer_;
     std::uint64_t start_ = 0;
     std::uint64_t end_ = 0;
@@ -142,9 +150,11 @@ Marker markerBefore(FileWindow& file, std::uint64_t lineStart, std::uint64_t beg
 // at all; after a LOCUS line without ORIGIN, or after another "//" line, the
 // search may still be looking for an ORIGIN line, so no cut is made there.
 std::optional<std::uint64_t> findCut(int fd, std::uint64_t begin, std::uint64_t from, std::uint64_t limit,
-                                     std::uint64_t size)
+                                     std::uint64_t size, const std::atomic<bool>& stop)
 {
-    FileWindow file(fd, size);
+    // Most cuts are found a few lines after `from`: read little at a time when the windows are small.
+    const std::uint64_t span = limit > from ? limit - from : 0;
+    FileWindow file(fd, size, stop, static_cast<std::size_t>(std::clamp<std::uint64_t>(span, 4096, 64 * 1024)));
     std::uint64_t line = from;
     if (from > begin) {
         const int before = file.at(from - 1);
@@ -178,6 +188,82 @@ std::optional<std::uint64_t> findCut(int fd, std::uint64_t begin, std::uint64_t 
     return std::nullopt;
 }
 
+// A large uncompressed file is searched in parts. The file from `begin` is
+// seen as windows of `step` bytes; a part starts at the first cut in its
+// window (the first part at `begin`) and runs up to the first cut in a later
+// window, or to the end. A window without a cut gives no part of its own: the
+// part before runs on through it. Each part finds its own ends, so the file is
+// looked at only near the cuts and never read in full before the search.
+struct PartPlan {
+    int fd = -1;
+    std::uint64_t begin = 0; // where the file's text begins (the offset of a descriptor handed over)
+    std::uint64_t size = 0;
+    std::uint64_t step = 1;
+    std::uint64_t window = 0; // the part's window: [begin + window * step, + step)
+};
+
+// Where the part of `plan` starts, or none when its window has no cut.
+std::optional<std::uint64_t> partStart(const PartPlan& plan, const std::atomic<bool>& stop)
+{
+    const std::uint64_t from = plan.begin + plan.window * plan.step;
+    if (plan.window == 0) {
+        return from;
+    }
+    return findCut(plan.fd, plan.begin, from, std::min(from + plan.step, plan.size), plan.size, stop);
+}
+
+// The bytes of one part: read with pread(2) up to the start of the next
+// window, and there, once it is known where the next part starts, on to that
+// cut, or through the window when it has none.
+class PartSource final : public genefiles::ByteSource {
+public:
+    PartSource(const PartPlan& plan, std::uint64_t start, const std::atomic<bool>& stop)
+        : plan_(plan), start_(start), stop_(stop),
+          nextWindow_(std::min(plan.begin + (plan.window + 1) * plan.step, plan.size)),
+          range_(genefiles::fileRangeSource(plan.fd, start, std::max(start, nextWindow_))),
+          rangeEnd_(std::max(start, nextWindow_))
+    {
+    }
+
+    std::ptrdiff_t read(char* into, std::size_t size) override
+    {
+        for (;;) {
+            const std::ptrdiff_t got = range_->read(into, size);
+            if (got != 0) {
+                if (got < 0) {
+                    failWith(range_->errorNumber());
+                }
+                return got;
+            }
+            // This stretch is read: where does the part go on to?
+            consumedBefore_ += range_->bytesConsumed();
+            if (ended_ || rangeEnd_ >= plan_.size || stop_.load(std::memory_order_relaxed)) {
+                ended_ = true;
+                range_ = genefiles::fileRangeSource(plan_.fd, rangeEnd_, rangeEnd_);
+                return 0;
+            }
+            const std::uint64_t from = rangeEnd_;
+            const std::uint64_t limit = std::min(from + plan_.step, plan_.size);
+            const std::optional<std::uint64_t> cut = findCut(plan_.fd, plan_.begin, from, limit, plan_.size, stop_);
+            ended_ = cut.has_value();
+            rangeEnd_ = cut ? *cut : limit;
+            range_ = genefiles::fileRangeSource(plan_.fd, from, rangeEnd_);
+        }
+    }
+
+    std::uint64_t bytesConsumed() const override { return consumedBefore_ + range_->bytesConsumed(); }
+
+private:
+    PartPlan plan_;
+    std::uint64_t start_;
+    const std::atomic<bool>& stop_;
+    std::uint64_t nextWindow_;
+    std::unique_ptr<genefiles::ByteSource> range_;
+    std::uint64_t rangeEnd_;
+    std::uint64_t consumedBefore_ = 0;
+    bool ended_ = false; // rangeEnd_ is where the next part starts
+};
+
 // --- the work ------------------------------------------------------------
 
 // One piece of work: a whole input, or a part of a large uncompressed file.
@@ -186,11 +272,12 @@ struct Unit {
     std::size_t input = 0;
     std::shared_ptr<genefiles::FileDescriptor> owner; // closes the file after its last part
     int fd = -1;
-    bool part = false;                 // a byte range of a regular file (else the whole stream)
+    bool part = false;                 // a part of a large regular file (else the whole stream)
     bool lastPart = true;
-    std::uint64_t begin = 0;
-    std::uint64_t end = 0;
+    PartPlan plan;                     // part: which
+    bool empty = false;                // part: its window has no cut, so no part starts there
     std::string openFailure;           // the input could not be opened: nothing to search
+    bool cancelled = false;            // the caller stopped the wait for a FIFO's writer
 
     // Shared with the writer, under the run's mutex.
     std::deque<std::string> chunks;
@@ -251,9 +338,10 @@ private:
         int fd = input.fd;
         std::shared_ptr<genefiles::FileDescriptor> owner;
         if (!input.path.empty()) {
+            // Opening never waits: a FIFO without a writer yet is opened at once.
             do {
-                fd = ::open(input.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-            } while (fd < 0 && errno == EINTR);
+                fd = ::open(input.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            } while (fd < 0 && errno == EINTR && !cancelRequested());
             if (fd < 0) {
                 unit->openFailure = genefiles::cannotReadMessage(input.name, errno);
                 addUnit(std::move(unit));
@@ -267,6 +355,17 @@ private:
             unit->openFailure = genefiles::cannotReadMessage(input.name, EISDIR);
             addUnit(std::move(unit));
             return true;
+        }
+        if (!input.path.empty()) {
+            if (known && S_ISFIFO(st.st_mode) && !waitForWriter(fd)) {
+                unit->cancelled = true;
+                addUnit(std::move(unit));
+                return true;
+            }
+            const int flags = ::fcntl(fd, F_GETFL);
+            if (flags >= 0) {
+                ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            }
         }
         unit->owner = owner;
         unit->fd = fd;
@@ -286,6 +385,28 @@ private:
         return true;
     }
 
+    // Asks the caller whether to go on (the progress callback); true: stop.
+    bool cancelRequested()
+    {
+        return options_.progress && !options_.progress(report_.bytesConsumed, total_);
+    }
+
+    // Until a FIFO has a writer a read would see its end at once: waits for the
+    // first data or hang-up, asking the caller now and then whether to go on.
+    bool waitForWriter(int fd)
+    {
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(options_.progressEvery.count(), 10)));
+            if (ready > 0 || (ready < 0 && errno != EINTR)) {
+                return true; // data, hang-up or an error the read then reports
+            }
+            if (cancelRequested()) {
+                return false;
+            }
+        }
+    }
+
     static bool compressedAt(int fd, std::uint64_t at)
     {
         char magic[2] = {};
@@ -296,23 +417,15 @@ private:
     void planParts(std::unique_ptr<Unit> first, std::uint64_t begin, std::uint64_t size)
     {
         const std::uint64_t step = std::max<std::uint64_t>(options_.partSize, 1);
-        std::vector<std::uint64_t> cuts{begin};
-        for (std::uint64_t from = begin + step; from < size; from += step) {
-            if (const auto cut = findCut(first->fd, begin, from, std::min(from + step, size), size);
-                cut && *cut > cuts.back()) {
-                cuts.push_back(*cut);
-            }
-        }
-        cuts.push_back(size);
-        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const std::uint64_t windows = (size - begin + step - 1) / step;
+        for (std::uint64_t w = 0; w < windows; ++w) {
             auto unit = std::make_unique<Unit>();
             unit->input = first->input;
             unit->owner = first->owner;
             unit->fd = first->fd;
             unit->part = true;
-            unit->begin = cuts[i];
-            unit->end = cuts[i + 1];
-            unit->lastPart = i + 2 == cuts.size();
+            unit->plan = PartPlan{first->fd, begin, size, step, w};
+            unit->lastPart = w + 1 == windows;
             addUnit(std::move(unit));
         }
     }
@@ -322,7 +435,9 @@ private:
         std::lock_guard lock(mutex_);
         unit->index = units_.size();
         units_.push_back(std::move(unit));
-        workAvailable_.notify_one();
+        if (idleWorkers_ > 0) {
+            workAvailable_.notify_one();
+        }
     }
 
     // --- the workers ---
@@ -335,9 +450,11 @@ private:
                 std::unique_lock lock(mutex_);
                 // Only units close behind the one being written are taken, so
                 // that few results wait in memory for their turn.
+                ++idleWorkers_;
                 workAvailable_.wait(lock, [&] {
                     return closing_ || stop_ || (nextTaken_ < units_.size() && nextTaken_ < head_ + window_);
                 });
+                --idleWorkers_;
                 if (closing_ || stop_) {
                     return;
                 }
@@ -364,12 +481,21 @@ private:
             if (last) {
                 unit.finished = true;
             }
-            chunkReady_.notify_one();
+            if (writerWaiting_) {
+                chunkReady_.notify_one();
+            }
             if (!last) {
+                ++roomWaiters_;
                 roomAvailable_.wait(lock, [&] { return stop_ || closing_ || index == head_ || unit.pending < pendingLimit; });
+                --roomWaiters_;
             }
             return !stop_;
         };
+        if (unit.cancelled) {
+            unit.report.end = FlatFileSearchEnd::cancelled;
+            handOver(true);
+            return;
+        }
         if (!unit.openFailure.empty()) {
             unit.failure = unit.openFailure;
             unit.report.end = FlatFileSearchEnd::readFailed;
@@ -388,9 +514,19 @@ private:
             appendFlatFileMatches(local, locus, positions);
             return local.size() < chunkSize || handOver(false);
         };
-        std::unique_ptr<genefiles::ByteSource> source = unit.part
-                                                            ? genefiles::fileRangeSource(unit.fd, unit.begin, unit.end)
-                                                            : genefiles::openByteSource(unit.fd);
+        std::unique_ptr<genefiles::ByteSource> source;
+        if (unit.part) {
+            const std::optional<std::uint64_t> start = partStart(unit.plan, stop_);
+            if (!start) {
+                unit.empty = true; // the part before runs on through this window
+                unit.owner.reset();
+                handOver(true);
+                return;
+            }
+            source = std::make_unique<PartSource>(unit.plan, *start, stop_);
+        } else {
+            source = genefiles::openByteSource(unit.fd);
+        }
         FlatFileSearchReport report = scanFlatFile(*source, pattern_, visit, options);
         unit.consumed.store(source->bytesConsumed(), std::memory_order_relaxed);
         if (report.end == FlatFileSearchEnd::readFailed) {
@@ -416,14 +552,19 @@ private:
                 return; // everything planned is written, and nothing is left to plan
             }
             Unit& unit = *units_[head_];
+            writerWaiting_ = true;
             chunkReady_.wait_for(lock, options_.progressEvery,
                                  [&] { return !unit.chunks.empty() || unit.finished; });
+            writerWaiting_ = false;
             std::deque<std::string> ready;
             ready.swap(unit.chunks);
             unit.pending = 0;
             const bool finished = unit.finished;
+            const bool roomWanted = roomWaiters_ > 0;
             lock.unlock();
-            roomAvailable_.notify_all();
+            if (roomWanted) {
+                roomAvailable_.notify_all();
+            }
 
             const bool dropped = unit.input == skipInput;
             for (const std::string& chunk : ready) {
@@ -434,15 +575,21 @@ private:
             if (finished) {
                 lock.lock();
                 ++head_;
+                const bool wanted = roomWaiters_ > 0;
+                const bool idle = idleWorkers_ > 0;
                 lock.unlock();
-                roomAvailable_.notify_all();
-                workAvailable_.notify_all();
+                if (wanted) {
+                    roomAvailable_.notify_all(); // the new head may go on
+                }
+                if (idle) {
+                    workAvailable_.notify_one(); // one more unit may be taken
+                }
                 doneBefore += unit.consumed.load(std::memory_order_relaxed);
                 if (!dropped) {
                     if (unit.report.end != FlatFileSearchEnd::completed) {
                         return fail(unit.report.end, unit.failure);
                     }
-                    ++report_.parts;
+                    report_.parts += unit.empty ? 0 : 1;
                     report_.entriesSearched += unit.report.entriesSearched;
                     report_.matches += unit.report.matches;
                     report_.entriesCut[unit.input] += unit.report.entriesCut;
@@ -504,6 +651,9 @@ private:
     std::deque<std::unique_ptr<Unit>> units_; // written ones are null; indexes stay
     std::size_t nextTaken_ = 0;
     std::size_t head_ = 0;                    // the unit being written
+    unsigned idleWorkers_ = 0;                // waiting on workAvailable_
+    unsigned roomWaiters_ = 0;                // waiting on roomAvailable_
+    bool writerWaiting_ = false;              // waiting on chunkReady_
     std::atomic<bool> stop_{false};
     bool closing_ = false;
 };
