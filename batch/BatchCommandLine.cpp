@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <cstdint>
 #include <vector>
 
@@ -131,9 +132,13 @@ ParsedCommandLine parseSubcommand(const BatchSubcommand& row, std::vector<std::s
         }
     }
     std::array<std::string, 4> operandValues;
+    std::vector<std::string> repeatedValues; // the values of a repeated (last) operand
     std::array<CLI::Option*, 4> operandOptions{};
     for (std::size_t i = 0; i < row.operands.size() && !row.operands[i].name.empty(); ++i) {
-        operandOptions[i] = app.add_option(std::string(row.operands[i].name), operandValues[i]);
+        const std::string name(row.operands[i].name);
+        operandOptions[i] = row.operands[i].repeated
+                                ? app.add_option(name, repeatedValues)->expected(1, std::numeric_limits<int>::max())
+                                : app.add_option(name, operandValues[i]);
     }
 
     std::vector<std::string> reversed(args.rbegin(), args.rend()); // CLI11 takes them last first
@@ -188,9 +193,14 @@ ParsedCommandLine parseSubcommand(const BatchSubcommand& row, std::vector<std::s
         }
     }
     for (std::size_t i = 0; i < operandOptions.size() && operandOptions[i] != nullptr; ++i) {
-        const std::string problem = row.operands[i].apply(operandValues[i], request);
-        if (!problem.empty()) {
-            return usageError(&row, problem);
+        const std::span<const std::string> values =
+            row.operands[i].repeated ? std::span<const std::string>(repeatedValues)
+                                     : std::span<const std::string>(&operandValues[i], 1);
+        for (const std::string& value : values) {
+            const std::string problem = row.operands[i].apply(value, request);
+            if (!problem.empty()) {
+                return usageError(&row, problem);
+            }
         }
     }
     if (row.check != nullptr) {
@@ -398,7 +408,7 @@ std::string roffSynopsis(std::string_view synopsis)
         std::string bare(word);
         std::erase_if(bare, [](char c) { return c == '[' || c == ']'; });
         const bool operand = !bare.empty() && std::all_of(bare.begin(), bare.end(), [](char c) {
-            return (c >= 'A' && c <= 'Z') || c == '_';
+            return (c >= 'A' && c <= 'Z') || c == '_' || c == '.';
         });
         const std::string escaped = roff(word);
         out.append(operand ? "\\fI" : "\\fB").append(escaped).append("\\fR");

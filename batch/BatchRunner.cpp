@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/FlatFileRun.h"
 #include "analysis/FlatFileSearch.h"
 #include "analysis/GeneticCodes.h"
 #include "analysis/RestrictionMap.h"
@@ -367,31 +368,39 @@ int runSearch(const BatchRequest& request, const BatchStreams& streams)
 int runFlatFile(const BatchRequest& request, const BatchStreams& streams)
 {
     if (request.format) {
-        return runTable(request, streams, genefiles::RecordLayout::GenBank);
+        BatchRequest one = request; // one FILE, checked with the options
+        one.input = request.inputs.front();
+        return runTable(one, streams, genefiles::RecordLayout::GenBank);
     }
-    auto input = openInput(request.input, streams.input);
-    if (!input) {
-        reportInputFailure(streams, input.error());
-        return exitFileError;
+    std::vector<analysis::FlatFileInput> inputs;
+    inputs.reserve(request.inputs.size());
+    for (const std::string& operand : request.inputs) {
+        if (operand == "-") {
+            inputs.push_back({std::string(standardInputName), {}, streams.input});
+        } else {
+            inputs.push_back({operand, operand, -1});
+        }
     }
-    const InputFile& file = input.value();
-    analysis::FlatFileSearchOptions options;
+    analysis::FlatFileRunOptions options;
+    options.workers = request.jobs;
+    options.wholeEntries = request.wholeEntries;
     options.progress = [](std::uint64_t, std::uint64_t) { return !genefiles::stopRequested(); };
     return deliver(request, streams, [&](std::ostream& out) {
-        const analysis::FlatFileSearchReport report =
-            analysis::writeFlatFileSearch(file.fd(), request.pattern, out, options);
-        if (report.end == analysis::FlatFileSearchEnd::cancelled) {
-            return false;
+        const analysis::FlatFileRunReport report = analysis::searchFlatFiles(inputs, request.pattern, out, options);
+        // Notes on the files searched whole, in order, also before a failure.
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            if (report.entriesCut[i] > 0) {
+                streams.errors << messagePrefix << "note: " << inputs[i].name << ": "
+                               << analysis::entriesCutMessage(report.entriesCut[i]) << '\n';
+            }
         }
         if (report.end == analysis::FlatFileSearchEnd::readFailed) {
-            streams.errors << messagePrefix << analysis::flatFileReadMessage(file.name(), report) << '\n';
+            reportInputFailure(streams, report.failure);
             return false;
         }
-        if (report.entriesCut > 0) {
-            streams.errors << messagePrefix << "note: " << file.name() << ": "
-                           << analysis::entriesCutMessage(report.entriesCut) << '\n';
-        }
-        return true; // an output failure is in the stream's state, reported by deliver
+        // A cancel comes from a stop signal, after which nothing more is said; an
+        // output failure is in the stream's state, reported by deliver.
+        return report.end != analysis::FlatFileSearchEnd::cancelled;
     });
 }
 

@@ -45,7 +45,19 @@ std::string takeInput(std::string_view given, BatchRequest& request)
 }
 
 constexpr std::string_view geneName = "GENE";
-constexpr std::string_view flatFileName = "FLATFILE";
+
+// One FILE of flatfile, in the order given; standard input at most once.
+std::string takeFlatFile(std::string_view given, BatchRequest& request)
+{
+    if (given.empty()) {
+        return "FILE is an empty name";
+    }
+    if (given == "-" && std::find(request.inputs.begin(), request.inputs.end(), "-") != request.inputs.end()) {
+        return "standard input '-' given twice";
+    }
+    request.inputs.emplace_back(given);
+    return {};
+}
 
 std::string takeRichKind(std::string_view given, BatchRequest& request)
 {
@@ -240,6 +252,41 @@ std::string tableOptionsFit(const BatchRequest& request)
     return {};
 }
 
+// flatfile: a table reads its records whole, from one file.
+std::string flatFileOptionsFit(const BatchRequest& request)
+{
+    if (request.format && request.inputs.size() != 1) {
+        return "--format takes one FILE";
+    }
+    if (request.format && request.wholeEntries) {
+        return "--whole-entries is for the result file: a table always searches whole records";
+    }
+    return tableOptionsFit(request);
+}
+
+// -j N: a whole decimal number from 1 to 1024.
+std::string takeJobs(std::string_view given, BatchRequest& request)
+{
+    constexpr unsigned most = 1024;
+    unsigned value = 0;
+    const bool digitsOnly =
+        !given.empty() && std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; });
+    for (std::size_t i = 0; digitsOnly && i < given.size() && value <= most; ++i) {
+        value = value * 10 + static_cast<unsigned>(given[i] - '0');
+    }
+    if (!digitsOnly || value == 0 || value > most) {
+        return "option '-j' " + inQuotes(given) + ": not a whole number from 1 to 1024";
+    }
+    request.jobs = value;
+    return {};
+}
+
+std::string takeWholeEntries(std::string_view, BatchRequest& request)
+{
+    request.wholeEntries = true;
+    return {};
+}
+
 std::string layoutChosen(const BatchRequest& request)
 {
     return request.layout ? std::string() : std::string("missing --to fasta|raw|genbank|fasta-standard|genbank-standard");
@@ -292,6 +339,14 @@ constexpr std::array optionTable = {
                 "PATTERN may hold the IUPAC letters r, y, m, k, s, w, b, d, h, v and n, matched as the restriction "
                 "map matches them (n: any base; b: any but a; ...); flatfile takes it in a table only",
                 takeIupac, false},
+    BatchOption{options::jobs, "-j,--jobs", "N",
+                "search with N threads (default: the number of online processors): files at once, and a large "
+                "uncompressed file in parts cut where an entry ends; the result is the same for every N",
+                takeJobs, false},
+    BatchOption{options::wholeEntries, "--whole-entries", "",
+                "search each entry's whole sequence, of any length, with positions counted from 1 over the entry, "
+                "instead of the letters of its first 231 sequence lines (at most 14000)",
+                takeWholeEntries, false},
 };
 
 constexpr BatchOperand gene{geneName, takeInput<geneName>};
@@ -307,14 +362,17 @@ constexpr std::array subcommandTable = {
         options::output | options::geneLayouts | options::format | options::strand | options::iupac,
         tableOptionsFit, runSearch, &searchTable},
     BatchSubcommand{
-        "flatfile", "[OPTIONS] PATTERN FLATFILE", "PATTERN in every entry of a GenBank flat file",
-        "Searches every entry of a multi-entry GenBank flat file for PATTERN, as Flat File Search does: for each "
-        "occurrence, the entry's LOCUS line, the position and a line of one blank. PATTERN is used as in search. "
-        "The file is read once, as a stream, with constant memory whatever its size; FLATFILE may be a pipe, and "
-        "\"-\" is standard input.",
-        {{{"PATTERN", takePattern}, {flatFileName, takeInput<flatFileName>}}},
-        options::output | options::format | options::strand | options::iupac, tableOptionsFit, runFlatFile,
-        &searchTable},
+        "flatfile", "[OPTIONS] PATTERN FILE...", "PATTERN in every entry of GenBank flat files",
+        "Searches every entry of one or more multi-entry GenBank flat files for PATTERN, as Flat File Search "
+        "does: for each occurrence, the entry's LOCUS line, the position and a line of one blank. PATTERN is used "
+        "as in search. The result is what searching each FILE in turn and joining the results would give, in the "
+        "order given. Each file is read once with a bounded amount of memory whatever its size; gzip files "
+        "(one member, several, or BGZF) are read as they are, whatever their names; a FILE may be a pipe, and "
+        "\"-\" (at most once) is standard input. A file that cannot be read or is damaged ends the search there, "
+        "with a message, after the results of the files before it.",
+        {{{"PATTERN", takePattern}, {"FILE", takeFlatFile, true}}},
+        options::output | options::jobs | options::wholeEntries | options::format | options::strand | options::iupac,
+        flatFileOptionsFit, runFlatFile, &searchTable},
     BatchSubcommand{
         "rich", "[OPTIONS] gc|at|purine|pyrimidine MINLENGTH MINPERCENT GENE",
         "GC-, AT-, purine- or pyrimidine-rich regions",
@@ -347,7 +405,7 @@ constexpr std::array subcommandTable = {
 constexpr std::array examples = {
     std::string_view("helixbench-batch search gaattc gene.txt"),
     std::string_view("helixbench-batch flatfile gaattc release.gb -o hits.txt"),
-    std::string_view("zcat release.gb.gz | helixbench-batch flatfile gaattc -"),
+    std::string_view("helixbench-batch flatfile -j 8 gaattc gbbct*.seq.gz -o hits.txt"),
     std::string_view("helixbench-batch rich gc 20 70 --genbank saved.gb"),
     std::string_view("helixbench-batch translate --code SGC1 --start GUG gene.txt"),
     std::string_view("helixbench-batch convert --to genbank --fasta gene.fa -o gene.gb"),

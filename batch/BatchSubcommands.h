@@ -40,6 +40,8 @@ inline constexpr unsigned format = 1u << 7;
 inline constexpr unsigned strand = 1u << 8;
 inline constexpr unsigned iupac = 1u << 9;
 inline constexpr unsigned table = 1u << 10;
+inline constexpr unsigned jobs = 1u << 11;
+inline constexpr unsigned wholeEntries = 1u << 12;
 inline constexpr unsigned geneLayouts = fasta | raw | genBank;
 } // namespace options
 
@@ -55,6 +57,7 @@ struct BatchOption {
 struct BatchOperand {
     std::string_view name;  // "GENE"; empty: unused
     ValueApply apply;
+    bool repeated = false;  // one or more (the last operand only): apply is called for each
 };
 
 // A column of a --format tsv table; the header line is the columns' names.

@@ -28,6 +28,7 @@
 #include "analysis/Translation.h"
 #include "genefiles/GeneFileFormat.h"
 #include "genefiles/SequenceImport.h"
+#include "tests/support/Gzip.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "workspace/GeneWorkspace.h"
 
@@ -310,6 +311,80 @@ TEST_F(BatchTool, StandardInputAndPipesStream)
     EXPECT_EQ(r.out, siteMapOf(loadGene(dataDir + "gene.gb", GeneKind::GenBank).genBankSequence));
 }
 
+// flatfile FILE...: what searching each in turn and joining the results gives,
+// for plain and gzip files and standard input, at every -j.
+TEST_F(BatchTool, SeveralFlatFilesGiveTheirResultsJoinedInOrder)
+{
+    const std::string flat = readBytes(dataDir + "flat.gb");
+    std::string longEntry = "LOCUS       LONG\r\nORIGIN\r\n";
+    for (int line = 0; line < 400; ++line) {
+        longEntry += std::string(line == 300 ? "gaattc" : "aaaaaa") + "aaaaaaaaaa\r\n";
+    }
+    longEntry += "//\r\n";
+    writeBytes(path("a.gb.gz"), testsupport::gzipMember(flat));
+    writeBytes(path("long.gb"), longEntry);
+    const auto searched = [](const std::string& text, bool whole) {
+        std::istringstream in(text, std::ios::binary);
+        std::ostringstream out;
+        analysis::FlatFileSearchOptions options;
+        options.wholeEntries = whole;
+        analysis::writeFlatFileSearch(in, "gaattc", out, options);
+        return out.str();
+    };
+    for (const bool whole : {false, true}) {
+        const std::string expected = searched(flat, whole) + searched(longEntry, whole) + searched(flat, whole) +
+                                     searched(flat, whole);
+        ASSERT_NE(searched(longEntry, true), searched(longEntry, false)); // the hit lies past line 231
+        for (const std::string jobs : {"1", "4"}) {
+            SCOPED_TRACE(jobs + (whole ? " whole entries" : ""));
+            std::vector<std::string> args = {"flatfile", "-j", jobs, "gaattc", path("a.gb.gz"), path("long.gb"), "-",
+                                             dataDir + "flat.gb"};
+            if (whole) {
+                args.insert(args.begin() + 1, "--whole-entries");
+            }
+            const ToolRun r = run(args, Input{flat, true});
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.out, expected);
+            EXPECT_EQ(r.err, whole ? "" : "helixbench-batch: note: " + path("long.gb") + ": " +
+                                              analysis::entriesCutMessage(1) + "\n");
+        }
+    }
+}
+
+// A damaged or missing file ends the search there: the results before it go to
+// standard output and the tool exits 1; with -o the old file stays.
+TEST_F(BatchTool, AFlatFileThatCannotBeReadEndsTheSearch)
+{
+    const std::string flat = dataDir + "flat.gb";
+    const std::string member = testsupport::gzipMember(readBytes(flat));
+    writeBytes(path("cut.gz"), member.substr(0, member.size() - 6));
+    std::string broken = member;
+    broken[broken.size() / 2] = static_cast<char>(broken[broken.size() / 2] ^ 0x55);
+    writeBytes(path("broken.gz"), broken);
+    const std::string first = run({"flatfile", "gaattc", flat}).out;
+    const struct {
+        std::string file;
+        std::string message;
+    } rows[] = {
+        {path("cut.gz"), path("cut.gz") + " is damaged: unexpected end of the compressed data"},
+        {path("missing.gb"), "Cannot read " + path("missing.gb") + ": No such file or directory"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        ToolRun r = run({"flatfile", "gaattc", flat, row.file, flat});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.starts_with(first));
+        EXPECT_EQ(r.err, "helixbench-batch: " + row.message + "\n");
+        writeBytes(path("hits.txt"), "old result\r\n");
+        r = run({"flatfile", "-o", path("hits.txt"), "gaattc", flat, row.file});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(readBytes(path("hits.txt")), "old result\r\n");
+    }
+    const ToolRun r = run({"flatfile", "gaattc", path("broken.gz")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.starts_with("helixbench-batch: " + path("broken.gz") + " is damaged: ")) << r.err;
+}
+
 TEST_F(BatchTool, LongGeneIsCutWithANote)
 {
     std::string bases;
@@ -387,6 +462,15 @@ TEST_F(BatchTool, UsageErrorsExitTwoWithTheUsageLine)
         {{"search", std::string(129, 'a'), gene}, "PATTERN is longer than 128 characters", "search"},
         {{"search", "--code", "SGC1", "a", gene}, "unknown option '--code'", "search"},
         {{"flatfile", "--fasta", "a", gene}, "unknown option '--fasta'", "flatfile"},
+        {{"flatfile", "a"}, "missing FILE", "flatfile"},
+        {{"flatfile", "a", "-", gene, "-"}, "standard input '-' given twice", "flatfile"},
+        {{"flatfile", "-j", "0", "a", gene}, "option '-j' '0': not a whole number from 1 to 1024", "flatfile"},
+        {{"flatfile", "--jobs=x", "a", gene}, "option '-j' 'x': not a whole number from 1 to 1024", "flatfile"},
+        {{"flatfile", "-j", "99999999999", "a", gene}, "option '-j' '99999999999'", "flatfile"},
+        {{"flatfile", "a", gene, "-j"}, "option '-j' needs a value", "flatfile"},
+        {{"flatfile", "--format", "tsv", "a", gene, gene}, "--format takes one FILE", "flatfile"},
+        {{"flatfile", "--format", "bed", "--whole-entries", "a", gene}, "--whole-entries is for the result file",
+         "flatfile"},
         {{"rich", "gcc", "4", "75", gene}, "unknown KIND 'gcc'", "rich"},
         {{"rich", "gc", "0", "75", gene},
          "MINLENGTH '0': The minimum length must be a whole number of at least 1.", "rich"},
@@ -491,7 +575,7 @@ TEST_F(BatchTool, HelpAndVersion)
         {{"help"}, "Usage: helixbench-batch COMMAND [OPTIONS] ARGUMENTS\n"},
         {{"help", "sites"}, "Usage: helixbench-batch sites [OPTIONS] GENE\n"},
         {{"search", "--help"}, "Usage: helixbench-batch search [OPTIONS] PATTERN GENE\n"},
-        {{"flatfile", "-h"}, "Usage: helixbench-batch flatfile [OPTIONS] PATTERN FLATFILE\n"},
+        {{"flatfile", "-h"}, "Usage: helixbench-batch flatfile [OPTIONS] PATTERN FILE...\n"},
         {{"rich", "gc", "--help", "0"}, "Usage: helixbench-batch rich [OPTIONS] gc|at|purine|pyrimidine"},
         {{"translate", "--help"}, "Usage: helixbench-batch translate [OPTIONS] [--code CODE] [--start CODON] GENE\n"},
         {{"convert", "--help"}, "Usage: helixbench-batch convert --to LAYOUT [OPTIONS] GENE\n"},
