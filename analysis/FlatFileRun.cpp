@@ -278,6 +278,7 @@ struct Unit {
     bool empty = false;                // part: its window has no cut, so no part starts there
     std::string openFailure;           // the input could not be opened: nothing to search
     bool cancelled = false;            // the caller stopped the wait for a FIFO's writer
+    std::unique_ptr<workspace::SequenceBuffer> work; // the entries' letters, when the caller wants the last
 
     // Shared with the writer, under the run's mutex.
     std::deque<std::string> chunks;
@@ -505,6 +506,10 @@ private:
         local.reserve(chunkSize + 4096);
         FlatFileSearchOptions options;
         options.wholeEntries = options_.wholeEntries;
+        if (options_.work != nullptr && !options_.wholeEntries) {
+            unit.work = std::make_unique<workspace::SequenceBuffer>();
+            options.work = unit.work.get();
+        }
         options.progressInterval = 1;
         options.progress = [&](std::uint64_t done, std::uint64_t) {
             unit.consumed.store(done, std::memory_order_relaxed);
@@ -549,7 +554,13 @@ private:
             }
             std::unique_lock lock(mutex_);
             if (head_ == units_.size()) {
-                return; // everything planned is written, and nothing is left to plan
+                // Everything planned is written, and nothing is left to plan:
+                // the count reaches the whole, and a last look at the caller.
+                lock.unlock();
+                if (options_.progress && !options_.progress(doneBefore, total_)) {
+                    fail(FlatFileSearchEnd::cancelled, {});
+                }
+                return;
             }
             Unit& unit = *units_[head_];
             writerWaiting_ = true;
@@ -590,6 +601,9 @@ private:
                         return fail(unit.report.end, unit.failure);
                     }
                     report_.parts += unit.empty ? 0 : 1;
+                    if (options_.work != nullptr && unit.work && unit.report.entriesSearched > 0) {
+                        *options_.work = *unit.work; // the letters of the last entry searched so far
+                    }
                     report_.entriesSearched += unit.report.entriesSearched;
                     report_.matches += unit.report.matches;
                     report_.entriesCut[unit.input] += unit.report.entriesCut;

@@ -27,9 +27,15 @@ struct FlatFileRunOptions {
     // A regular uncompressed file larger than this is searched in parts of
     // about this size, cut where one entry ends and the next begins.
     std::uint64_t partSize = 32u << 20;
-    FlatFileProgress progress;                   // called on the calling thread; false cancels
+    // Called on the calling thread about every progressEvery, and once at the
+    // end with every byte counted; false cancels (also at the end: then no
+    // result is to be kept).
+    FlatFileProgress progress;
     std::chrono::milliseconds progressEvery{100};
     std::uint64_t totalBytes = 0;                // for progress; 0: the sizes of the regular files
+    // When given, holds at the end the letters of the last entry searched (as
+    // the one-stream search leaves its work buffer); unused with wholeEntries.
+    workspace::SequenceBuffer* work = nullptr;
 };
 
 // How a search over several files ended.

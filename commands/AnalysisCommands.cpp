@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/FlatFileRun.h"
 #include "analysis/FlatFileSearch.h"
 #include "analysis/GeneticCodes.h"
 #include "analysis/RestrictionMap.h"
@@ -109,7 +110,6 @@ std::optional<PromptNumber> promptNumber(std::string_view title, std::string_vie
 void setFlatFileProgressTiming(const FlatFileProgressTiming& timing)
 {
     progressTiming = timing;
-    progressTiming.intervalBytes = std::max<std::uint64_t>(timing.intervalBytes, 1);
 }
 
 void searchSequence()
@@ -164,22 +164,25 @@ void searchFlatFile()
 
     dialogs::WorkProgress progress(std::string(searchTitle), "Searching the flat file", "Esc stops the search.",
                                    progressTiming.showAfter);
-    FlatFileSearchOptions options;
+    // The same engine as helixbench-batch flatfile: every core, a large file
+    // in parts; progress and Esc on this thread.
+    const analysis::FlatFileInput input{flatName, {}, flatFile.value().fd()};
+    FlatFileRunOptions options;
     options.progress = [&progress](std::uint64_t done, std::uint64_t total) { return progress.update(done, total); };
-    options.progressInterval = progressTiming.intervalBytes;
+    options.progressEvery = progressTiming.updateEvery;
     options.totalBytes = flatFile.value().size();
     options.work = &workspace::workSequence;
-    FlatFileSearchReport report;
+    FlatFileRunReport report;
     const bool written = writeChosenFile([&](std::ostream& out) {
-        report = writeFlatFileSearch(flatFile.value().fd(), pattern.view(), out, options);
+        report = searchFlatFiles(std::span(&input, 1), pattern.view(), out, options);
         // Stopped by Esc or by a read error: no result file replaces the old one.
         // An output failure stays in the stream's state and is reported by name.
         return report.end != FlatFileSearchEnd::cancelled && report.end != FlatFileSearchEnd::readFailed;
     });
     if (report.end == FlatFileSearchEnd::readFailed) {
-        dialogs::showError(flatFileReadMessage(flatName, report));
-    } else if (report.ok() && report.entriesCut > 0) {
-        dialogs::showError(entriesCutMessage(report.entriesCut));
+        dialogs::showError(report.failure);
+    } else if (report.ok() && !report.entriesCut.empty() && report.entriesCut.front() > 0) {
+        dialogs::showError(entriesCutMessage(report.entriesCut.front())); // not when no search ran
     }
     if (!written) {
         return;

@@ -25,10 +25,10 @@ std::optional<PromptNumber> promptNumber(std::string_view title, std::string_vie
 
 // How the flat-file search shows its progress: a box appears once the search
 // has run for `showAfter`, and the search reports (and looks for Esc) every
-// `intervalBytes` bytes of the flat file. Tests shorten both.
+// `updateEvery` and once at its end. Tests shorten both.
 struct FlatFileProgressTiming {
     std::chrono::milliseconds showAfter{500};
-    std::uint64_t intervalBytes = 1u << 20;
+    std::chrono::milliseconds updateEvery{100};
 };
 void setFlatFileProgressTiming(const FlatFileProgressTiming& timing);
 

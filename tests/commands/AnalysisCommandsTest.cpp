@@ -23,6 +23,7 @@
 #include "io/StopSignal.h"
 #include "tests/hardening/WithoutRootPowers.h"
 #include "tests/support/HeadlessCommands.h"
+#include "tests/support/Gzip.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/Canvas.h"
 #include "tui/HeadlessBackend.h"
@@ -599,7 +600,8 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
     }
     writeBytes(flat, entries);
     writeBytes(out, "older\r\n");
-    analysis::setFlatFileProgressTiming({std::chrono::milliseconds(0), 4096});
+    // The box at once; no update but the last one, which counts every byte.
+    analysis::setFlatFileProgressTiming({std::chrono::milliseconds(0), std::chrono::milliseconds(60000)});
     program.redraw();
     const std::vector<std::string> idle = screen.lines();
 
@@ -678,6 +680,51 @@ TEST_F(AnalysisCommandsTest, UnreadableFlatFileIsReportedAndNoResultIsWritten)
               withoutBlanks("Cannot read " + flat.string() + ": Input/output error"));
     EXPECT_EQ(readBytes(out), "older\r\n");
     EXPECT_EQ(namesIn(root), (std::set<std::string>{"mem.txt", "out.txt"}));
+}
+
+// A gzip flat file is searched as its plain form, whatever its name; a damaged
+// one is reported by name and reason, and the older result stays.
+TEST_F(AnalysisCommandsTest, CompressedFlatFileIsSearchedAsItsPlainForm)
+{
+    const std::string member = testsupport::gzipMember(twoEntryFlatFile);
+    const std::string expected = crlf({"LOCUS       ONE        10 bp    DNA", "3", " ", "LOCUS       TWO        16 bp    DNA",
+                                       "1", " ", "LOCUS       TWO        16 bp    DNA", "11", " "});
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string error; // empty: the search succeeds
+    } rows[] = {
+        {"release.seq", member, ""},
+        {"bgzf.gz", testsupport::bgzf(twoEntryFlatFile, 40), ""},
+        {"cut.gz", member.substr(0, member.size() - 5), "is damaged: unexpected end of the compressed data"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path flat = root / row.name;
+        const fs::path out = root / "out.txt";
+        writeBytes(flat, row.bytes);
+        writeBytes(out, "older\r\n");
+        type("gaattc");
+        chooseFile(flat);
+        chooseFile(out);
+        screen.pushKey(charKey('y'));
+        const std::size_t shown = screen.captures().size();
+        if (!row.error.empty()) {
+            screen.capture();
+            screen.pushKey(kbEnter);
+        }
+        analysis::searchFlatFile();
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        if (row.error.empty()) {
+            EXPECT_EQ(readBytes(out), expected);
+        } else {
+            ASSERT_EQ(screen.captures().size(), shown + 1);
+            EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back()), withoutBlanks(flat.string() + " " + row.error));
+            EXPECT_EQ(readBytes(out), "older\r\n");
+        }
+        fs::remove(flat);
+    }
+    EXPECT_FALSE(screen.ranDry());
 }
 
 TEST(PromptNumber, ReadsTheConfirmedTextAndReportsCancel)
