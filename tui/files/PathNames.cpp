@@ -50,6 +50,14 @@ std::string lostDirectoryName()
     return lastKnownDirectory();
 }
 
+// A name for the notice: whole up to `noticeNameLength` characters, else
+// "..." and its end, so that the message box stays readable.
+constexpr std::size_t noticeNameLength = 120;
+std::string noticeName(const std::string& path)
+{
+    return path.size() <= noticeNameLength ? path : "..." + path.substr(path.size() - (noticeNameLength - 3));
+}
+
 constexpr std::string_view shownInsteadMark = "Shown instead of the current directory, which is lost.";
 
 } // namespace
@@ -73,7 +81,7 @@ StartingDirectory startingDirectory()
         }
         std::string shown = nearestDirectoryAbove(std::move(path));
         std::string notice = "The name of the current directory is longer than " +
-                             std::to_string(maxFullNameLength) + " characters.\nShown instead: " + shown;
+                             std::to_string(maxFullNameLength) + " characters.\nShown instead: " + noticeName(shown);
         return {std::move(shown), std::move(notice), std::string(shownInsteadMark)};
     }
     const std::string lost = lostDirectoryName();
@@ -82,10 +90,10 @@ StartingDirectory startingDirectory()
                                                              std::strerror(error) + ")";
     std::string shown = "/";
     if (!lost.empty()) {
-        notice.append(": ").append(lost);
+        notice.append(": ").append(noticeName(lost));
         shown = nearestDirectoryAbove(lost);
     }
-    notice.append("\nShown instead: ").append(shown);
+    notice.append("\nShown instead: ").append(noticeName(shown));
     return {std::move(shown), std::move(notice), std::string(shownInsteadMark)};
 }
 

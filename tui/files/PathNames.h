@@ -18,7 +18,8 @@ struct StartingDirectory {
     std::string path;  // absolute, an existing directory no longer than maxFullNameLength
     // Empty when `path` is the process's current directory. Otherwise what
     // became of that ("The current directory no longer exists: /a/b") and
-    // which directory is shown instead, for a message box, and the short line
+    // which directory is shown instead (names past 120 characters by "..."
+    // and their last 117), for a message box, and the short line
     // the dialog shows while it lists `path`.
     std::string notice;
     std::string mark;

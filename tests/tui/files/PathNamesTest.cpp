@@ -124,7 +124,7 @@ TEST(PathNames, StartingDirectoryOfAFoundAndOfALostCurrentDirectory)
             EXPECT_LE(start.path.size(), maxFullNameLength);
             EXPECT_EQ(start.path.rfind((root / "a" / "b" / tooLongName).string(), 0), 0u) << start.path;
             EXPECT_TRUE(isDirectory(start.path));
-            EXPECT_EQ(start.notice, row.notice + start.path);
+            EXPECT_EQ(start.notice, row.notice + "..." + start.path.substr(start.path.size() - 117));
             // Down the chain again and out of it, then away with it.
             for (int i = 0; i < tooLongDepth; ++i) {
                 ASSERT_EQ(::chdir(".."), 0);
