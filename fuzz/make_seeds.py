@@ -138,6 +138,20 @@ def gene_files():
     write(t, "fasta-two-records", ">a\n" + bases(120) + "\n>b\n" + bases(60) + "\n")
 
 
+def sequence_records():
+    # The first byte: layout (0 detected, 1 FASTA, 2 GenBank, 3 text) and, in
+    # bits 2 to 5, the read size less one.
+    t = "sequence_records"
+    rng.seed(t)
+    write(t, "fasta-three", "\x08>one first\n" + bases(70).upper() + "\r\n;note\r\n" + bases(9) + "n-ry\n>two\n>\n")
+    write(t, "fasta-as-saved", "\x05<abc>\r\n" + "acgu".ljust(60) + "\r\n")
+    write(t, "genbank-release", "\x0cGBBCT1.SEQ  Genetic Sequence Data Bank\n\n"
+          + crlf(genbank_entry("XR000001", bases(130)) + genbank_entry("XR000002", bases(70), end=False)))
+    write(t, "genbank-cr", "\x3e" + "\r".join(genbank_entry("XR000003", bases(65))) + "\r")
+    write(t, "text-ctrl-z", "\x13Gene: ACGT uu 12\r\nacgt\x1aacgt\r\n")
+    write(t, "text-not-locus", "\x00xLOCUS Z\nLOCUSZ\nacgt\n")
+
+
 def flat_file_search():
     t = "flat_file_search"
     rng.seed(t)
@@ -195,6 +209,7 @@ def search_pattern():
 if __name__ == "__main__":
     sequence_letters()
     gene_files()
+    sequence_records()
     flat_file_search()
     prompt_number()
     search_pattern()

@@ -293,7 +293,8 @@ bool SequenceRecordReader::nextGenBank(SequenceRecord& record)
     record.bases.clear();
     bool inSequence = false;
     while (ensure(1)) {
-        if (startsWith("LOCUS") && isLocusLine(unread().substr(0, 6))) {
+        // Six bytes: what follows LOCUS decides, even across two reads.
+        if (startsWith("LOCUS") && (ensure(6), isLocusLine(unread().substr(0, 6)))) {
             std::string line;
             takeLine(&line);
             const std::string id = locusName(line);

@@ -81,6 +81,8 @@ TEST_F(SequenceRecords, LayoutsAndLineEnds)
          {{"X", "ac"}}},
         {"genbank after a release header", "GBBCT1.SEQ  Genetic Sequence Data Bank\r\n\r\nLOCUS       Y\r\nORIGIN\r\n"
          "1 gg\r\n//\r\n", std::nullopt, RecordLayout::GenBank, {{"Y", "gg"}}},
+        {"LOCUS and more is no locus line", "LOCUSZ\nORIGIN\n1 ac\n//\nLOCUS A\nORIGIN\n1 gg\n//\n",
+         RecordLayout::GenBank, RecordLayout::GenBank, {{"A", "gg"}}},
         {"not a locus line", "xLOCUS Z\nLOCUSZ\nacgt\n", std::nullopt, RecordLayout::Text, {{"plain", "cucuacgt"}}},
         {"text: the letter filter", "1 ACGU xyz\nt", std::nullopt, RecordLayout::Text, {{"plain", "acgut"}}},
         {"empty file", "", std::nullopt, RecordLayout::Text, {{"plain", ""}}},
