@@ -388,7 +388,7 @@ constexpr std::array subcommandTable = {
         "each enzyme its heading line and the position of the first base after each cut on the given strand.",
         {{gene}}, options::output | options::geneLayouts | options::format, tableOptionsFit, runSites, &sitesTable},
     BatchSubcommand{
-        "translate", "[OPTIONS] [--code CODE] [--start CODON] GENE", "every protein from each start codon",
+        "translate", "[OPTIONS] [--code CODE | --table N] [--start CODON] GENE", "every protein from each start codon",
         "Reads the gene as RNA (t as u) and writes every protein that begins at an occurrence of the start codon, "
         "in any reading frame, as Translate does.",
         {{gene}},

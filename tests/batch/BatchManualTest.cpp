@@ -47,6 +47,14 @@ TEST(BatchManual, EveryRowShowsInThePageAndTheHelp)
             const bool taken = (row.options & option.bit) != 0;
             EXPECT_EQ(optionList.find(longName) != std::string::npos, taken) << longName;
         }
+        // Each column of the command's table, by name, in its help and in the page.
+        if (row.table != nullptr) {
+            const std::string columns = help.substr(help.find("\nColumns of --format tsv"));
+            for (const batch::TableColumn& column : row.table->columns) {
+                EXPECT_NE(columns.find("\n  " + std::string(column.name) + " "), std::string::npos) << column.name;
+                EXPECT_NE(page.find(".B " + roffName(column.name) + "\n"), std::string::npos) << column.name;
+            }
+        }
     }
 }
 

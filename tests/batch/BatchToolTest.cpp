@@ -577,7 +577,7 @@ TEST_F(BatchTool, HelpAndVersion)
         {{"search", "--help"}, "Usage: helixbench-batch search [OPTIONS] PATTERN GENE\n"},
         {{"flatfile", "-h"}, "Usage: helixbench-batch flatfile [OPTIONS] PATTERN FILE...\n"},
         {{"rich", "gc", "--help", "0"}, "Usage: helixbench-batch rich [OPTIONS] gc|at|purine|pyrimidine"},
-        {{"translate", "--help"}, "Usage: helixbench-batch translate [OPTIONS] [--code CODE] [--start CODON] GENE\n"},
+        {{"translate", "--help"}, "Usage: helixbench-batch translate [OPTIONS] [--code CODE | --table N] [--start CODON] GENE\n"},
         {{"convert", "--help"}, "Usage: helixbench-batch convert --to LAYOUT [OPTIONS] GENE\n"},
         {{"--version"}, "helixbench-batch 1."},
     };
