@@ -12,6 +12,7 @@
 #include <optional>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -262,15 +263,12 @@ std::optional<genefiles::RecordLayout> recordLayoutOf(GeneReading reading)
     return std::nullopt;
 }
 
-// Every record of the input, one at a time, as the rows of the subcommand's table.
-int runTable(const BatchRequest& request, const BatchStreams& streams, std::optional<genefiles::RecordLayout> layout)
+// Every record of each input in turn, one record at a time, as the rows of
+// the subcommand's table under one header line. An input that cannot be read
+// ends the table there, with a message, after the rows of the inputs before it.
+int runTable(const BatchRequest& request, const BatchStreams& streams, std::optional<genefiles::RecordLayout> layout,
+             std::span<const std::string> operands)
 {
-    auto input = openInput(request.input, streams.input);
-    if (!input) {
-        reportInputFailure(streams, input.error());
-        return exitFileError;
-    }
-    const InputFile& file = input.value();
     const TableLayout& table = *request.subcommand->table;
     return deliver(request, streams, [&](std::ostream& out) {
         if (request.format == TableFormat::Tsv) {
@@ -280,27 +278,40 @@ int runTable(const BatchRequest& request, const BatchStreams& streams, std::opti
             }
             out << header << '\n';
         }
-        // gzip input is decompressed on the way, whatever its name.
-        const std::unique_ptr<genefiles::ByteSource> source = genefiles::openByteSource(file.fd());
-        genefiles::SequenceRecordReader records(*source, layout, nameOfInput(request.input));
-        genefiles::SequenceRecord record;
-        while (out && records.next(record)) {
-            if (record.bases.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-                streams.errors << messagePrefix << file.name() << ": record " << record.id << " holds more than "
-                               << std::numeric_limits<int>::max() << " bases\n";
+        for (const std::string& operand : operands) {
+            auto input = openInput(operand, streams.input);
+            if (!input) {
+                reportInputFailure(streams, input.error());
                 return false;
             }
-            table.rows(request, record, out);
-        }
-        if (records.stopped()) {
-            return false; // the process ends by the signal; nothing more is said
-        }
-        if (records.failed()) {
-            reportInputFailure(streams, genefiles::sourceFailureMessage(file.name(), *source));
-            return false;
+            const InputFile& file = input.value();
+            // gzip input is decompressed on the way, whatever its name.
+            const std::unique_ptr<genefiles::ByteSource> source = genefiles::openByteSource(file.fd());
+            genefiles::SequenceRecordReader records(*source, layout, nameOfInput(operand));
+            genefiles::SequenceRecord record;
+            while (out && records.next(record)) {
+                if (record.bases.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+                    streams.errors << messagePrefix << file.name() << ": record " << record.id
+                                   << " holds more than " << std::numeric_limits<int>::max() << " bases\n";
+                    return false;
+                }
+                table.rows(request, record, out);
+            }
+            if (records.stopped()) {
+                return false; // the process ends by the signal; nothing more is said
+            }
+            if (records.failed()) {
+                reportInputFailure(streams, genefiles::sourceFailureMessage(file.name(), *source));
+                return false;
+            }
         }
         return true; // an output failure is in the stream's state, reported by deliver
     });
+}
+
+int runTable(const BatchRequest& request, const BatchStreams& streams, std::optional<genefiles::RecordLayout> layout)
+{
+    return runTable(request, streams, layout, std::span<const std::string>(&request.input, 1));
 }
 
 std::string trimmed(std::string_view text)
@@ -368,9 +379,7 @@ int runSearch(const BatchRequest& request, const BatchStreams& streams)
 int runFlatFile(const BatchRequest& request, const BatchStreams& streams)
 {
     if (request.format) {
-        BatchRequest one = request; // one FILE, checked with the options
-        one.input = request.inputs.front();
-        return runTable(one, streams, genefiles::RecordLayout::GenBank);
+        return runTable(request, streams, genefiles::RecordLayout::GenBank, request.inputs);
     }
     std::vector<analysis::FlatFileInput> inputs;
     inputs.reserve(request.inputs.size());

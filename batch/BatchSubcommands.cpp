@@ -252,12 +252,9 @@ std::string tableOptionsFit(const BatchRequest& request)
     return {};
 }
 
-// flatfile: a table reads its records whole, from one file.
+// flatfile: a table reads its records whole.
 std::string flatFileOptionsFit(const BatchRequest& request)
 {
-    if (request.format && request.inputs.size() != 1) {
-        return "--format takes one FILE";
-    }
     if (request.format && request.wholeEntries) {
         return "--whole-entries is for the result file: a table always searches whole records";
     }
@@ -449,7 +446,7 @@ std::string_view exitStatusText()
 std::string_view tableModeText()
 {
     return "With --format tsv or --format bed the result is a table instead, with LF line ends: rows for every "
-           "record of GENE (every entry of FLATFILE), each searched whole, with no limit of 14000 bases or 231 "
+           "record of GENE (every entry of each FILE of flatfile, in the order given), each searched whole, with no limit of 14000 bases or 231 "
            "lines. GENE's records are FASTA records (\">id ...\" lines; the id is the header's first word) or "
            "GenBank entries (LOCUS to \"//\"; the id is the LOCUS name), as --fasta or --genbank says or, without "
            "them, as the file's first bytes show (\">\" first, or a LOCUS line within the first 64 KiB); any other text is one record named after the file (gene.txt gives gene). In FASTA and "

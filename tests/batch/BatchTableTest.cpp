@@ -170,9 +170,20 @@ TEST_F(BatchTables, EveryRecordWholeWithoutTheLimits)
     const ToolRun cut = run({"search", "--format", "tsv", "gaattc", path("cut.gz")});
     EXPECT_EQ(cut.exitCode, 1);
     EXPECT_EQ(cut.err, "helixbench-batch: " + path("cut.gz") + " is damaged: unexpected end of the compressed data\n");
-    EXPECT_EQ(succeeds({"flatfile", "--format", "bed", "gaattc", path("flat.gb")}).out,
-              "FIRST\t4\t10\tgaattc\t0\t+\nTHIRD\t0\t6\tgaattc\t0\t+\nTHIRD\t6\t12\tgaattc\t0\t+\n"
-              "LONG\t23000\t23006\tgaattc\t0\t+\n");
+    const std::string flatRows = "FIRST\t4\t10\tgaattc\t0\t+\nTHIRD\t0\t6\tgaattc\t0\t+\nTHIRD\t6\t12\tgaattc\t0\t+\n"
+                                 "LONG\t23000\t23006\tgaattc\t0\t+\n";
+    EXPECT_EQ(succeeds({"flatfile", "--format", "bed", "gaattc", path("flat.gb")}).out, flatRows);
+    // Several files: the rows of each in turn, under one header; one that
+    // cannot be read ends the table after the rows before it.
+    writeBytes(path("flat.gb.gz"), testsupport::gzipMember(flat));
+    EXPECT_EQ(succeeds({"flatfile", "--format", "bed", "gaattc", path("flat.gb"), path("flat.gb.gz")}).out,
+              flatRows + flatRows);
+    const ToolRun twoTables = succeeds({"flatfile", "--format", "tsv", "gaattc", path("flat.gb"), path("flat.gb")});
+    EXPECT_EQ(twoTables.out.find(searchHeader, 1), std::string::npos);
+    const ToolRun missing = run({"flatfile", "--format", "bed", "gaattc", path("flat.gb"), path("none.gb")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, flatRows);
+    EXPECT_NE(missing.err.find(path("none.gb")), std::string::npos) << missing.err;
     // The default layout of the same run keeps the menu command's limits.
     const ToolRun menu = run({"flatfile", "gaattc", path("flat.gb")});
     EXPECT_EQ(menu.exitCode, 0);

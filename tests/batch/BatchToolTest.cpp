@@ -468,7 +468,6 @@ TEST_F(BatchTool, UsageErrorsExitTwoWithTheUsageLine)
         {{"flatfile", "--jobs=x", "a", gene}, "option '-j' 'x': not a whole number from 1 to 1024", "flatfile"},
         {{"flatfile", "-j", "99999999999", "a", gene}, "option '-j' '99999999999'", "flatfile"},
         {{"flatfile", "a", gene, "-j"}, "option '-j' needs a value", "flatfile"},
-        {{"flatfile", "--format", "tsv", "a", gene, gene}, "--format takes one FILE", "flatfile"},
         {{"flatfile", "--format", "bed", "--whole-entries", "a", gene}, "--whole-entries is for the result file",
          "flatfile"},
         {{"rich", "gcc", "4", "75", gene}, "unknown KIND 'gcc'", "rich"},
