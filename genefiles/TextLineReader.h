@@ -8,6 +8,9 @@
 #include <memory>
 #include <string_view>
 
+#include "io/BlockLineReader.h"
+#include "io/ByteSource.h"
+
 namespace genefiles {
 
 // Reads a text line by line, the way every reader of the system does:
@@ -18,8 +21,9 @@ namespace genefiles {
 // - a last line without a line end counts; a text that ends right after a line
 //   end has no further (empty) line.
 // Any byte, NUL included, is an ordinary character. Memory stays constant
-// whatever the input: one block buffer, allocated once, and one line buffer.
-// A read error ends the text; failed() then tells it apart from a real end.
+// whatever the input: the one block buffer of a BlockLineReader, allocated
+// once. A read error ends the text; failed() then tells it apart from a real
+// end.
 class TextLineReader {
 public:
     static constexpr std::size_t maxLineLength = 80;
@@ -59,35 +63,23 @@ public:
     void watchProgress(std::function<bool(std::uint64_t bytesRead)> progress) { progress_ = std::move(progress); }
 
     // True when the progress watcher ended the text (failed() is then true as well).
-    bool stopped() const { return stopped_; }
+    bool stopped() const { return lines_.cancelled(); }
 
     // True when the text ended because the source reported an error, or a stop
     // signal was recorded (StopSignal.h; EINTR).
-    bool failed() const { return errorNumber_ != 0; }
+    bool failed() const { return lines_.stopped(); }
 
-    // The errno of that error (EIO for a stream error), or 0.
-    int errorNumber() const { return errorNumber_; }
+    // The errno of that error (EIO for a stream error, ECANCELED when the
+    // progress watcher ended the text), or 0.
+    int errorNumber() const;
 
 private:
-    bool fill();                // false when no byte could be added
-    bool peekByte(char& c);     // the next byte without consuming it
-    void endLineAt(char stop);  // consumes the CR or LF that ends a line; Ctrl-Z ends the text
+    TextLineReader(std::unique_ptr<ByteSource> source, std::size_t blockSize, bool watched);
 
-    std::istream* stream_ = nullptr;
-    int fd_ = -1;
-    std::size_t blockSize_;
-    std::unique_ptr<char[]> block_;
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-    bool sourceDone_ = false;
-    bool textEnded_ = false;
-    bool pendingLf_ = false;    // a CR ended the last line: an LF right after it is part of that end
-    bool restPending_ = false;  // the last line has characters beyond the 80 returned, not yet read
-    int errorNumber_ = 0;
+    std::unique_ptr<ByteSource> source_;
     std::function<bool(std::uint64_t)> progress_;
-    std::uint64_t bytesRead_ = 0;
-    bool stopped_ = false;
-    std::array<char, maxLineLength> line_{};
+    BlockLineReader lines_;
+    bool linePending_ = false; // readLine() left the rest of a long line for moreOfLine()
 };
 
 } // namespace genefiles

@@ -73,6 +73,75 @@ std::string_view BlockLineReader::readSplitLine()
     }
 }
 
+std::string_view BlockLineReader::readLineStart()
+{
+    if (atEnd()) {
+        return {};
+    }
+    const char* lineStart = pos_;
+    const char* scanFrom = pos_;
+    for (;;) {
+        // No need to look further than one character past what the line keeps.
+        const char* limit = std::min(end_, lineStart + maxLineLength + 1);
+        const char* stop = findLineStop(scanFrom, limit);
+        if (stop == limit && static_cast<std::size_t>(limit - lineStart) > maxLineLength) {
+            pos_ = lineStart + maxLineLength; // a longer line: the rest is for moreOfLine()
+            restPending_ = true;
+            return {lineStart, maxLineLength};
+        }
+        if (stop != end_) {
+            const std::string_view line{lineStart, static_cast<std::size_t>(stop - lineStart)};
+            if (*stop == textEndMark) {
+                endData(stop);
+                pos_ = end_;
+            } else {
+                passLineEnd(stop);
+            }
+            return line;
+        }
+        const std::size_t kept = static_cast<std::size_t>(end_ - lineStart);
+        if (sourceDone_) {
+            pos_ = end_; // a last line without a line end
+            return {lineStart, kept};
+        }
+        // Fewer than 81 characters are here: keep them right before the block
+        // and read on, so that the line's start stays contiguous.
+        char* keptStart = blockStart_ - kept;
+        std::memmove(keptStart, lineStart, kept);
+        lineStart = keptStart;
+        refill();
+        scanFrom = blockStart_;
+    }
+}
+
+bool BlockLineReader::moreOfLine(std::string_view& piece)
+{
+    while (restPending_) {
+        if (pos_ == end_) {
+            if (sourceDone_) {
+                break; // a last line without a line end
+            }
+            refill();
+            continue;
+        }
+        const char* stop = findLineStop(pos_, end_);
+        if (stop != pos_) {
+            piece = {pos_, static_cast<std::size_t>(stop - pos_)};
+            pos_ = stop;
+            return true;
+        }
+        if (*stop == textEndMark) {
+            endData(stop);
+        } else {
+            passLineEnd(stop);
+        }
+        break;
+    }
+    restPending_ = false;
+    piece = {};
+    return false;
+}
+
 void BlockLineReader::refill()
 {
     pos_ = end_ = blockStart_;

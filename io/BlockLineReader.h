@@ -80,6 +80,25 @@ public:
         return readSplitLine();
     }
 
+    // The next line's first 80 characters, leaving the rest of a longer line
+    // for moreOfLine(); empty at the end. Before the next atEnd() or read, the
+    // rest must be used up by moreOfLine() or passed by skipRestOfLine().
+    // Valid until the next call.
+    std::string_view readLineStart();
+
+    // The characters of the line begun by readLineStart() beyond its first 80,
+    // one piece (never empty) per call, in order; false once the line is used
+    // up (its line end passed). Valid until the next call.
+    bool moreOfLine(std::string_view& piece);
+
+    // Passes what is left of the line begun by readLineStart().
+    void skipRestOfLine()
+    {
+        std::string_view piece;
+        while (moreOfLine(piece)) {
+        }
+    }
+
     // Reads the next line whole: hands every piece of it, however long, to
     // `take` in order, unless the line begins with `unlessPrefix` (at most 80
     // characters). Returns the line's first 80 characters at most, for the
@@ -262,6 +281,7 @@ private:
     bool sourceDone_ = false;
     bool endMarkFound_ = false;
     bool pendingLf_ = false; // a CR ended the last block: an LF opening the next belongs to that line end
+    bool restPending_ = false; // readLineStart() left characters of its line for moreOfLine()
     bool readFailed_ = false;
     bool cancelled_ = false;
     int errorNumber_ = 0;

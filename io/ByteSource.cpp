@@ -261,7 +261,8 @@ public:
     std::ptrdiff_t read(char* into, std::size_t size) override
     {
         if (!in_.good()) {
-            if (in_.bad()) {
+            // A stream that was never usable (failbit without end of file) fails as a broken one does.
+            if (in_.bad() || !in_.eof()) {
                 failWith(EIO);
                 return -1;
             }
@@ -269,7 +270,7 @@ public:
         }
         in_.read(into, static_cast<std::streamsize>(size));
         const std::streamsize got = in_.gcount();
-        if (in_.bad()) {
+        if (in_.bad() || (got == 0 && !in_.eof())) {
             failWith(EIO);
             return -1;
         }

@@ -50,7 +50,8 @@ std::string sourceFailureMessage(std::string_view name, const ByteSource& source
 std::unique_ptr<ByteSource> descriptorSource(int fd);
 
 // Reads a stream, which must be in binary mode and outlive the source; a
-// stream that goes bad fails the source with EIO.
+// stream that goes bad, or fails before its end of file, fails the source
+// with EIO.
 std::unique_ptr<ByteSource> streamSource(std::istream& in);
 
 // Reads bytes [begin, end) of a regular file with pread(2), leaving the file

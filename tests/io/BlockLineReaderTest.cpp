@@ -84,9 +84,9 @@ std::size_t placeOf(const std::vector<std::string>& whole, std::size_t from, con
     return at;
 }
 
-// Whole lines give every byte of each line however long, except lines that
-// begin with the prefix; their first 80 characters come back for the prefix
-// tests. skipLinesWithout passes only whole lines that do not begin with its
+// Whole lines give every byte of each line however long, pushed to a taker
+// (except lines that begin with the prefix) or pulled piece by piece after
+// the first 80 characters; those come back for the prefix tests. skipLinesWithout passes only whole lines that do not begin with its
 // prefix, and the next line read is the one after them.
 TEST(BlockLineReader, WholeLinesAndSkippedLinesKeepTheirPlace)
 {
@@ -117,11 +117,25 @@ TEST(BlockLineReader, WholeLinesAndSkippedLinesKeepTheirPlace)
                 }
                 std::string pieces;
                 std::string head;
-                const bool single = !skip && random() % 2 == 0;
-                if (single) {
+                // 0: readLine, 1: readWholeLine, 2: readLineStart and all of moreOfLine, 3: readLineStart alone.
+                const unsigned mode = skip ? 1 : random() % 4;
+                if (mode == 0) {
                     head = reader.readLine();
-                } else {
+                } else if (mode == 1) {
                     head = reader.readWholeLine("//", [&](std::string_view piece) { pieces.append(piece); });
+                } else {
+                    head = reader.readLineStart();
+                    if (mode == 2) {
+                        std::string rest = head;
+                        std::string_view piece;
+                        while (reader.moreOfLine(piece)) {
+                            EXPECT_FALSE(piece.empty());
+                            rest.append(piece);
+                        }
+                        EXPECT_EQ(rest, whole.at(next)) << "line " << next;
+                    } else {
+                        reader.skipRestOfLine();
+                    }
                 }
                 if (skip) {
                     const std::size_t at = placeOf(whole, next, pieces, head);
@@ -133,7 +147,7 @@ TEST(BlockLineReader, WholeLinesAndSkippedLinesKeepTheirPlace)
                 }
                 ASSERT_LT(next, whole.size());
                 EXPECT_EQ(head, whole[next].substr(0, 80));
-                if (!single) {
+                if (mode == 1) {
                     EXPECT_EQ(pieces, whole[next].rfind("//", 0) == 0 ? "" : whole[next]) << "line " << next;
                 }
                 ++next;
