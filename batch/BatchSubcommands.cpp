@@ -449,7 +449,9 @@ std::string_view tableModeText()
            "record of GENE (every entry of each FILE of flatfile, in the order given), each searched whole, with no limit of 14000 bases or 231 "
            "lines. GENE's records are FASTA records (\">id ...\" lines; the id is the header's first word) or "
            "GenBank entries (LOCUS to \"//\"; the id is the LOCUS name), as --fasta or --genbank says or, without "
-           "them, as the file's first bytes show (\">\" first, or a LOCUS line within the first 64 KiB); any other text is one record named after the file (gene.txt gives gene). In FASTA and "
+           "them, as the file's first bytes show (\">\" first, after any blank or \";\" lines, or a LOCUS line "
+           "within the first 64 KiB); any other text is one record named after the file (gene.txt gives gene), "
+           "of the letters a, c, g, t and u of its lines but those beginning with \">\" or \";\". In FASTA and "
            "GenBank records every character of a sequence line is a position (n and gaps too), lower-cased. A BED "
            "row is BED6: chrom (the record id), chromStart (0-based), chromEnd (exclusive), name, score and "
            "strand. The file is read as a stream, one record at a time.";

@@ -96,9 +96,35 @@ bool isLocusLine(std::string_view line)
 
 } // namespace
 
+namespace {
+
+// The start of the first line of `text` that is neither blank nor a ";"
+// comment, or npos when there is none.
+std::size_t firstContentLine(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t first = text.find_first_not_of(" \t", at);
+        if (first == std::string_view::npos) {
+            return first;
+        }
+        if (text[first] != '\r' && text[first] != '\n' && text[first] != ';') {
+            return at;
+        }
+        const std::size_t end = text.find_first_of("\r\n", first);
+        at = end == std::string_view::npos ? end : end + 1;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
 RecordLayout detectRecordLayout(std::string_view firstBytes)
 {
-    if (firstBytes.starts_with('>') || firstBytes.starts_with('<')) {
+    // A header first, after any blank lines and ";" comments.
+    const std::size_t content = firstContentLine(firstBytes);
+    if (content != std::string_view::npos &&
+        (firstBytes.substr(content).starts_with('>') || firstBytes.substr(content).starts_with('<'))) {
         return RecordLayout::Fasta;
     }
     // A LOCUS line first, or after a release header.
@@ -245,12 +271,27 @@ bool SequenceRecordReader::next(SequenceRecord& record)
     return read && !failed() && !stopped_;
 }
 
+bool SequenceRecordReader::leadingLineIsNoHeader()
+{
+    // Blanks are looked at up to 64 KiB into the line; a longer run counts as text.
+    for (std::size_t looked = 0; looked < detectionBytes; ++looked) {
+        if (!ensure(looked + 1)) {
+            return true; // blanks up to the end of the text
+        }
+        const char c = unread()[looked];
+        if (c != ' ' && c != '\t') {
+            return c == '\r' || c == '\n' || c == ';';
+        }
+    }
+    return false;
+}
+
 bool SequenceRecordReader::nextFasta(SequenceRecord& record)
 {
     if (!started_) {
         started_ = true;
-        // Empty lines before the first header are no record.
-        while (ensure(1) && (unread().front() == '\n' || unread().front() == '\r')) {
+        // Blank lines and ";" comments before the first header are no record.
+        while (ensure(1) && leadingLineIsNoHeader()) {
             takeLine(nullptr);
         }
         if (!ensure(1)) {
@@ -342,8 +383,13 @@ bool SequenceRecordReader::nextText(SequenceRecord& record)
     recordsEnded_ = true;
     record.id = textId_;
     record.bases.clear();
+    // Lines beginning with ">" or ";" are headers and comments, as Add a Gene reads them.
     while (ensure(1)) {
-        appendLine(record.bases, letterKeep.data());
+        if (unread().front() == '>' || unread().front() == ';') {
+            takeLine(nullptr);
+        } else {
+            appendLine(record.bases, letterKeep.data());
+        }
     }
     return true;
 }

@@ -14,12 +14,13 @@ namespace genefiles {
 enum class RecordLayout {
     Fasta,    // ">id description" lines, each followed by its sequence lines (";" lines are comments)
     GenBank,  // entries from a LOCUS line to "//", the bases after ORIGIN
-    Text,     // one record: every sequence letter of the whole text, as Add a Gene reads it
+    Text,     // one record: the sequence letters of every line but ">" and ";" lines, as Add a Gene reads it
 };
 
 // The layout a file's first bytes show: ">" or "<" (the FASTA gene-file
-// layout) opens FASTA, a line "LOCUS ..." among them GenBank (also after a
-// release header), anything else Text. The reader looks at 64 KiB.
+// layout) opens FASTA, also after blank lines and ";" comments; a line
+// "LOCUS ..." among them GenBank (also after a release header); anything else
+// Text. The reader looks at 64 KiB.
 RecordLayout detectRecordLayout(std::string_view firstBytes);
 
 // One record, whole: its id and its bases, lower-cased. In FASTA and GenBank
@@ -33,8 +34,8 @@ struct SequenceRecord {
 };
 
 // Reads the records of a file one at a time from a byte source it does not own
-// (so gzip input too), in blocks, holding only the record being read: any number of records of any
-// length. Lines end at LF, CR LF or CR; a Ctrl-Z ends the text, as everywhere
+// (so gzip input too), in blocks, holding only the record being read: any
+// number of records of any length. Lines end at LF, CR LF or CR; a Ctrl-Z ends the text, as everywhere
 // in Helixbench. Never throws on any input.
 class SequenceRecordReader {
 public:
@@ -60,6 +61,7 @@ private:
     bool startsWith(std::string_view prefix);     // does the line at hand begin so? (a line start only)
     void takeLine(std::string* into);             // consumes the line at hand with its end, keeping up to 64 KiB
     void appendLine(std::string& bases, const unsigned char* keep); // consumes the line, keeping its bases
+    bool leadingLineIsNoHeader();                 // FASTA: a blank line or a ";" comment before the first header
     bool nextFasta(SequenceRecord& record);
     bool nextGenBank(SequenceRecord& record);
     bool nextText(SequenceRecord& record);
