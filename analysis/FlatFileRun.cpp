@@ -278,6 +278,7 @@ struct Unit {
     bool empty = false;                // part: its window has no cut, so no part starts there
     std::string openFailure;           // the input could not be opened: nothing to search
     bool cancelled = false;            // the caller stopped the wait for a FIFO's writer
+    bool regular = false;              // a regular file (never blocks a read for long)
     std::unique_ptr<workspace::SequenceBuffer> work; // the entries' letters, when the caller wants the last
 
     // Shared with the writer, under the run's mutex.
@@ -370,6 +371,7 @@ private:
         }
         unit->owner = owner;
         unit->fd = fd;
+        unit->regular = known && S_ISREG(st.st_mode);
         if (known && S_ISREG(st.st_mode)) {
             const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
             const off_t offset = ::lseek(fd, 0, SEEK_CUR);
@@ -530,7 +532,8 @@ private:
             }
             source = std::make_unique<PartSource>(unit.plan, *start, stop_);
         } else {
-            source = genefiles::openByteSource(unit.fd);
+            // A pipe is watched rather than waited on, so that a stopped run ends at once.
+            source = genefiles::openByteSource(unit.fd, nullptr, unit.regular ? nullptr : &stop_);
         }
         FlatFileSearchReport report = scanFlatFile(*source, pattern_, visit, options);
         unit.consumed.store(source->bytesConsumed(), std::memory_order_relaxed);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,7 @@
 #include <isa-l/igzip_lib.h>
 
 #include "io/FileResult.h"
+#include "io/StopSignal.h"
 
 namespace genefiles {
 
@@ -25,23 +27,52 @@ constexpr std::string_view checksumReason = "checksum error in the compressed da
 constexpr std::string_view headerReason = "invalid gzip header";
 constexpr std::string_view trailingReason = "unexpected data after the compressed data";
 
-// read(2) that retries after a signal and waits on a non-blocking pipe
-// instead of spinning. -1 with errno set on failure.
-ssize_t readDescriptor(int fd, char* into, std::size_t size)
+// Waits until `fd` has data or its end (or an error the read then reports),
+// looking now and then at `cancel` and the stop signal: false once either says stop.
+bool waitReadable(int fd, const std::atomic<bool>& cancel)
 {
     for (;;) {
+        if (cancel.load(std::memory_order_relaxed) || stopRequested()) {
+            return false;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 100);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) {
+            return true;
+        }
+    }
+}
+
+// read(2) that retries after a signal, unless it was a stop signal, and waits
+// on a non-blocking pipe instead of spinning. With `cancel`, a read never
+// blocks for long: it waits for data as waitReadable does (ECANCELED when
+// told to stop). -1 with errno set on failure.
+ssize_t readDescriptor(int fd, char* into, std::size_t size, const std::atomic<bool>* cancel)
+{
+    for (;;) {
+        if (cancel != nullptr && !waitReadable(fd, *cancel)) {
+            errno = stopRequested() ? EINTR : ECANCELED;
+            return -1;
+        }
         const ssize_t got = ::read(fd, into, size);
         if (got >= 0) {
             return got;
         }
         if (errno == EINTR) {
+            if (stopRequested()) {
+                return -1;
+            }
             continue;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, -1) >= 0 || errno == EINTR) {
+            if (cancel != nullptr) {
                 continue;
             }
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, -1) >= 0 || (errno == EINTR && !stopRequested())) {
+                continue;
+            }
+            errno = EINTR;
         }
         return -1;
     }
@@ -50,7 +81,10 @@ ssize_t readDescriptor(int fd, char* into, std::size_t size)
 // A descriptor read as it is, after bytes that were read ahead to look at.
 class DescriptorSource final : public ByteSource {
 public:
-    DescriptorSource(int fd, std::string ahead) : fd_(fd), ahead_(std::move(ahead)), consumed_(ahead_.size()) {}
+    DescriptorSource(int fd, std::string ahead, const std::atomic<bool>* cancel = nullptr)
+        : fd_(fd), ahead_(std::move(ahead)), consumed_(ahead_.size()), cancel_(cancel)
+    {
+    }
 
     std::ptrdiff_t read(char* into, std::size_t size) override
     {
@@ -68,7 +102,7 @@ public:
                 return static_cast<std::ptrdiff_t>(given);
             }
         }
-        const ssize_t got = readDescriptor(fd_, into + given, size - given);
+        const ssize_t got = readDescriptor(fd_, into + given, size - given, cancel_);
         if (got < 0) {
             failWith(errno != 0 ? errno : EIO);
             return given > 0 ? static_cast<std::ptrdiff_t>(given) : -1;
@@ -83,6 +117,7 @@ private:
     int fd_;
     std::string ahead_;
     std::uint64_t consumed_ = 0; // includes the bytes read ahead
+    const std::atomic<bool>* cancel_;
 };
 
 class FileRangeSource final : public ByteSource {
@@ -126,8 +161,8 @@ private:
 // gzip input, decompressed with ISA-L straight into the reader's block.
 class GzipSource final : public ByteSource {
 public:
-    GzipSource(int fd, std::string ahead)
-        : fd_(fd), input_(new unsigned char[inputSize]), state_(std::make_unique<inflate_state>())
+    GzipSource(int fd, std::string ahead, const std::atomic<bool>* cancel)
+        : fd_(fd), cancel_(cancel), input_(new unsigned char[inputSize]), state_(std::make_unique<inflate_state>())
     {
         std::memcpy(input_.get(), ahead.data(), ahead.size());
         consumed_ = ahead.size();
@@ -199,7 +234,7 @@ private:
     // Reads more compressed bytes once the last are used up; false on a read error.
     bool refill()
     {
-        const ssize_t got = readDescriptor(fd_, reinterpret_cast<char*>(input_.get()), inputSize);
+        const ssize_t got = readDescriptor(fd_, reinterpret_cast<char*>(input_.get()), inputSize, cancel_);
         if (got < 0) {
             failWith(errno != 0 ? errno : EIO);
             return false;
@@ -245,6 +280,7 @@ private:
     }
 
     int fd_;
+    const std::atomic<bool>* cancel_;
     std::unique_ptr<unsigned char[]> input_;
     std::unique_ptr<inflate_state> state_;
     std::uint64_t consumed_ = 0;
@@ -316,14 +352,14 @@ bool looksCompressed(std::string_view bytes)
            static_cast<unsigned char>(bytes[1]) == gzipMagic1;
 }
 
-std::unique_ptr<ByteSource> openByteSource(int fd, bool* compressed)
+std::unique_ptr<ByteSource> openByteSource(int fd, bool* compressed, const std::atomic<bool>* cancel)
 {
     // The first two bytes decide; a pipe may hand them over one at a time.
     std::string ahead(2, '\0');
     std::size_t got = 0;
     int error = 0;
     while (got < ahead.size()) {
-        const ssize_t n = readDescriptor(fd, ahead.data() + got, ahead.size() - got);
+        const ssize_t n = readDescriptor(fd, ahead.data() + got, ahead.size() - got, cancel);
         if (n < 0) {
             error = errno != 0 ? errno : EIO;
             break;
@@ -339,7 +375,7 @@ std::unique_ptr<ByteSource> openByteSource(int fd, bool* compressed)
         *compressed = gzip;
     }
     if (gzip) {
-        return std::make_unique<GzipSource>(fd, std::move(ahead));
+        return std::make_unique<GzipSource>(fd, std::move(ahead), cancel);
     }
     if (error != 0) {
         // Reported on the first read, as any other read error.
@@ -350,7 +386,7 @@ std::unique_ptr<ByteSource> openByteSource(int fd, bool* compressed)
         };
         return std::make_unique<Failing>(error);
     }
-    return std::make_unique<DescriptorSource>(fd, std::move(ahead));
+    return std::make_unique<DescriptorSource>(fd, std::move(ahead), cancel);
 }
 
 SourceStreamBuffer::SourceStreamBuffer(ByteSource& source, std::size_t bufferSize)

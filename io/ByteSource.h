@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -68,7 +69,12 @@ bool looksCompressed(std::string_view bytes);
 // member, broken deflate data or a wrong checksum fail the source with a
 // reason. The caller keeps the descriptor and closes it. `compressed`, when
 // given, tells which kind was found (reading the first bytes to know it).
-std::unique_ptr<ByteSource> openByteSource(int fd, bool* compressed = nullptr);
+// Every read that a signal interrupts goes on, unless it was a stop signal
+// (the source then fails with EINTR). With `cancel`, reads never block for
+// long: a pipe that holds no data yet is watched, and once `cancel` is set
+// (or a stop signal came) the source fails with ECANCELED (EINTR).
+std::unique_ptr<ByteSource> openByteSource(int fd, bool* compressed = nullptr,
+                                           const std::atomic<bool>* cancel = nullptr);
 
 // A stream buffer over a source, for readers that take an std::istream. A
 // failed source ends the stream as its end would: ask the source whether it

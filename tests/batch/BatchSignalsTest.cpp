@@ -207,6 +207,37 @@ TEST_F(BatchSignals, AFifoWithoutWriterWaitsAndAStopSignalEndsIt)
     EXPECT_EQ(WTERMSIG(*status), SIGTERM);
 }
 
+// flatfile on several threads, its input a FIFO that delivered a little and
+// then nothing (as gzip data over a slow link), or no writer at all: a stop
+// signal ends it at once, by that signal and quietly.
+TEST_F(BatchSignals, AStopSignalEndsAFlatFileSearchWaitingForItsInput)
+{
+    const std::string fifo = dir.file("release.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    writeBytes(dir.file("first.gb"), "LOCUS       A\r\nORIGIN\r\ngaattc\r\n//\r\n");
+    for (const bool someData : {true, false}) {
+        SCOPED_TRACE(someData ? "idle writer" : "no writer");
+        const int writer = someData ? ::open(fifo.c_str(), O_RDWR | O_CLOEXEC) : -1;
+        if (someData) {
+            const std::string some = "LOCUS       B\r\nORIGIN\r\ngaat";
+            ASSERT_EQ(::write(writer, some.data(), some.size()), static_cast<ssize_t>(some.size()));
+        }
+        RunningTool tool({"flatfile", "-j", "4", "gaattc", dir.file("first.gb"), fifo}, dir.file("stdout"),
+                         dir.file("stderr"));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(tool.running());
+        tool.signal(SIGTERM);
+        const std::optional<int> status = tool.ended(2000ms);
+        if (writer >= 0) {
+            ::close(writer);
+        }
+        ASSERT_TRUE(status) << "the tool did not end";
+        ASSERT_TRUE(WIFSIGNALED(*status));
+        EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+        EXPECT_EQ(readBytes(dir.file("stderr")), "");
+    }
+}
+
 // -o naming standard output or the null device, and outputs refused for what they are.
 TEST_F(BatchSignals, OutputsThatAreNotRegularFiles)
 {
