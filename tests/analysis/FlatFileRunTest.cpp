@@ -189,6 +189,56 @@ TEST_F(FlatFileRunTest, PartsOfOneFileGiveWhatTheWholeFileGives)
     }
 }
 
+// --whole-entries over entries of 100000 bases: parts much smaller than an
+// entry run on through it, hits planted across line ends are all found, at
+// positions counted over the whole entry, plain and compressed, at every -j.
+TEST_F(FlatFileRunTest, WholeEntriesOfAHundredThousandBases)
+{
+    std::mt19937 random(7);
+    const std::string pattern = "gaattcgg";
+    std::string file = "release header\n";
+    std::string expected;
+    for (int e = 0; e < 6; ++e) {
+        std::string bases(100000, 'a');
+        for (char& c : bases) {
+            c = "acg"[random() % 3]; // no t: only the planted copies match
+        }
+        for (std::size_t at = 56 + static_cast<std::size_t>(e); at + pattern.size() <= bases.size(); at += 6007) {
+            bases.replace(at, pattern.size(), pattern); // 56..63 crosses the first line end, and so on
+        }
+        const std::string locus = "LOCUS       BIG" + std::to_string(e) + "   100000 bp    DNA";
+        for (std::size_t j = 0; (j = bases.find(pattern, j)) != std::string::npos; ++j) {
+            expected += locus + "\r\n" + std::to_string(j + 1) + "\r\n \r\n";
+        }
+        file += locus + "\nFEATURES\nORIGIN\n";
+        for (std::size_t i = 0; i < bases.size(); i += 60) {
+            std::string line = std::to_string(i + 1);
+            line.insert(0, 9 - line.size(), ' ');
+            for (std::size_t g = i; g < std::min(i + 60, bases.size()); g += 10) {
+                line += ' ' + bases.substr(g, 10);
+            }
+            file += line + "\n";
+        }
+        file += "//\n";
+    }
+    ASSERT_EQ(searchedAlone(file, pattern, true), expected);
+    const std::string plain = write("big.seq", file);
+    const std::string compressed = write("big.seq.gz", testsupport::gzipMember(file));
+    for (const std::string& path : {plain, compressed}) {
+        for (const unsigned workers : {1u, 8u}) {
+            SCOPED_TRACE(path + " -j " + std::to_string(workers));
+            FlatFileRunOptions options;
+            options.workers = workers;
+            options.wholeEntries = true;
+            options.partSize = 4000;
+            analysis::FlatFileRunReport report;
+            EXPECT_TRUE(run({{"big", path, -1}}, pattern, options, &report) == expected);
+            EXPECT_EQ(report.entriesSearched, 6u);
+            EXPECT_EQ(report.entriesCut.at(0), 0u);
+        }
+    }
+}
+
 TEST_F(FlatFileRunTest, ManyHitsStreamThroughBoundedBuffersInOrder)
 {
     // The empty pattern lists every position: far more results than one buffer holds.
