@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -26,11 +27,56 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Results are handed from a worker to the writer in chunks of this size; a
-// worker whose results must wait for earlier ones holds at most pendingLimit
-// bytes of them before it waits too.
+// Results are handed from a worker to the writer in chunks of this size. A
+// piece of work holds at most pendingLimit bytes of them in memory: beyond
+// that, one whose results must wait for earlier ones goes on into a temporary
+// file of its own (unlinked at once), and the one being written waits for the
+// writer, so memory stays bounded and no worker idles behind another's results.
 constexpr std::size_t chunkSize = 128 * 1024;
 constexpr std::size_t pendingLimit = 512 * 1024;
+constexpr std::size_t spillReadSize = 256 * 1024;
+
+// An anonymous temporary file in $TMPDIR (or /tmp), or -1.
+int anonymousTemporary()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+#ifdef O_TMPFILE
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        return fd;
+    }
+#endif
+    std::string name = dir + "/helixbench-results.XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0) {
+        ::unlink(name.c_str());
+    }
+    return named;
+}
+
+bool writeAll(int fd, const std::string& text, std::uint64_t at)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Results of a piece of work in order: text in memory, or a range of its temporary file.
+struct ResultPiece {
+    std::string text;
+    std::uint64_t spillFrom = 0;
+    std::uint64_t spillTo = 0; // > spillFrom: the bytes are in the temporary file
+};
 
 // --- where a large file may be cut ---------------------------------------
 
@@ -282,8 +328,11 @@ struct Unit {
     std::unique_ptr<workspace::SequenceBuffer> work; // the entries' letters, when the caller wants the last
 
     // Shared with the writer, under the run's mutex.
-    std::deque<std::string> chunks;
-    std::size_t pending = 0;
+    std::deque<ResultPiece> chunks;
+    std::size_t pending = 0;           // bytes of `chunks` held in memory
+    genefiles::FileDescriptor spill;   // the results that did not fit in memory (worker writes, writer reads)
+    std::uint64_t spillEnd = 0;        // worker only
+    bool spillFailed = false;          // worker only: no temporary file to be had, so wait instead
     bool taken = false;
     bool finished = false;
     FlatFileSearchReport report;
@@ -475,9 +524,33 @@ private:
         const std::size_t index = unit.index;
         const auto handOver = [&](bool last) {
             std::unique_lock lock(mutex_);
+            const bool full = !last && unit.pending + local.size() > pendingLimit;
+            if (full && index != head_ && !unit.spillFailed) {
+                // Behind others' results: on into the temporary file, outside the lock.
+                lock.unlock();
+                if (!unit.spill.isOpen()) {
+                    unit.spill.reset(anonymousTemporary());
+                }
+                const std::uint64_t from = unit.spillEnd;
+                unit.spillFailed = !unit.spill.isOpen() || !writeAll(unit.spill.get(), local, from);
+                lock.lock();
+                if (!unit.spillFailed) {
+                    unit.spillEnd += local.size();
+                    if (!unit.chunks.empty() && unit.chunks.back().spillTo == from && from > 0) {
+                        unit.chunks.back().spillTo = unit.spillEnd;
+                    } else {
+                        unit.chunks.push_back({{}, from, unit.spillEnd});
+                    }
+                    local.clear();
+                    if (writerWaiting_) {
+                        chunkReady_.notify_one();
+                    }
+                    return !stop_;
+                }
+            }
             if (!local.empty()) {
                 unit.pending += local.size();
-                unit.chunks.push_back(std::move(local));
+                unit.chunks.push_back({std::move(local), 0, 0});
                 local.clear();
                 local.reserve(chunkSize + 4096);
             }
@@ -487,9 +560,9 @@ private:
             if (writerWaiting_) {
                 chunkReady_.notify_one();
             }
-            if (!last) {
+            if (full) {
                 ++roomWaiters_;
-                roomAvailable_.wait(lock, [&] { return stop_ || closing_ || index == head_ || unit.pending < pendingLimit; });
+                roomAvailable_.wait(lock, [&] { return stop_ || closing_ || unit.pending < pendingLimit; });
                 --roomWaiters_;
             }
             return !stop_;
@@ -570,7 +643,7 @@ private:
             chunkReady_.wait_for(lock, options_.progressEvery,
                                  [&] { return !unit.chunks.empty() || unit.finished; });
             writerWaiting_ = false;
-            std::deque<std::string> ready;
+            std::deque<ResultPiece> ready;
             ready.swap(unit.chunks);
             unit.pending = 0;
             const bool finished = unit.finished;
@@ -581,8 +654,8 @@ private:
             }
 
             const bool dropped = unit.input == skipInput;
-            for (const std::string& chunk : ready) {
-                if (!dropped && !out_.write(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
+            for (const ResultPiece& piece : ready) {
+                if (!dropped && !writePiece(unit, piece)) {
                     return fail(FlatFileSearchEnd::outputFailed, {});
                 }
             }
@@ -633,6 +706,29 @@ private:
         }
     }
 
+    bool writePiece(const Unit& unit, const ResultPiece& piece)
+    {
+        if (piece.spillTo <= piece.spillFrom) {
+            return static_cast<bool>(out_.write(piece.text.data(), static_cast<std::streamsize>(piece.text.size())));
+        }
+        spillBuffer_.resize(spillReadSize);
+        for (std::uint64_t at = piece.spillFrom; at < piece.spillTo;) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(spillReadSize, piece.spillTo - at));
+            const ssize_t got = ::pread(unit.spill.get(), spillBuffer_.data(), want, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return false; // the temporary file lost what was written to it
+            }
+            if (!out_.write(spillBuffer_.data(), got)) {
+                return false;
+            }
+            at += static_cast<std::uint64_t>(got);
+        }
+        return true;
+    }
+
     std::size_t unitsAhead()
     {
         std::lock_guard lock(mutex_);
@@ -660,6 +756,7 @@ private:
     std::uint64_t total_ = 0;
     std::size_t nextInput_ = 0;
     FlatFileRunReport report_;
+    std::vector<char> spillBuffer_;
 
     std::mutex mutex_;
     std::condition_variable workAvailable_; // a unit to take, or the end

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -254,7 +255,19 @@ TEST_F(FlatFileRunTest, ManyHitsStreamThroughBoundedBuffersInOrder)
     FlatFileRunOptions options;
     options.workers = 5;
     options.partSize = 20000;
-    EXPECT_TRUE(run(inputs, "", options) == expected);
+    // Results held back go to a temporary file, or, where none can be made, wait in memory.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string saved = tmp != nullptr ? tmp : "";
+    for (const std::string& temporaries : {dir.path().string(), (dir.path() / "missing").string()}) {
+        SCOPED_TRACE(temporaries);
+        ::setenv("TMPDIR", temporaries.c_str(), 1);
+        EXPECT_TRUE(run(inputs, "", options) == expected);
+    }
+    if (tmp != nullptr) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
 }
 
 TEST_F(FlatFileRunTest, AFileThatCannotBeReadEndsTheSearchThere)
