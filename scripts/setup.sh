@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the tools and libraries Helixbench needs to build and test are
-# there, and installs only the missing ones (as Debian packages). Everything is
+# there, and installs only the missing ones (as Debian packages); with
+# --workflow, Snakemake too. Everything is
 # looked for directly (commands on PATH, headers and libraries the compiler
 # finds), so a machine without dpkg that has them all passes untouched.
 set -euo pipefail
@@ -29,6 +30,11 @@ requirements=(
     "has_library CLI/CLI.hpp|libcli11-dev"
     "has_library isa-l/igzip_lib.h isal|libisal-dev"
 )
+
+# --workflow: also Snakemake, which runs workflow/Snakefile (and workflow/check in CI).
+if [ "${1:-}" = "--workflow" ]; then
+    requirements+=("has_command snakemake|snakemake")
+fi
 
 # True when a Python 3 (the one on PATH or Debian's own) imports module $1.
 has_python_module() {
