@@ -41,7 +41,7 @@ public:
         separate();
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        line_.append(digits, end);
+        line_.append(digits, static_cast<std::size_t>(end - digits));
         return *this;
     }
 
