@@ -201,7 +201,8 @@ bool SequenceRecordReader::startsWith(std::string_view prefix)
     return unread().starts_with(prefix);
 }
 
-void SequenceRecordReader::takeLine(std::string* into)
+template <typename PieceUse>
+void SequenceRecordReader::consumeLine(PieceUse use)
 {
     ensure(1);
     while (begin_ < end_ || fill()) {
@@ -211,9 +212,7 @@ void SequenceRecordReader::takeLine(std::string* into)
         const std::size_t lineSize = lf == nullptr ? size : static_cast<std::size_t>(lf - from);
         const char* cr = static_cast<const char*>(std::memchr(from, '\r', lineSize));
         const std::size_t piece = cr == nullptr ? lineSize : static_cast<std::size_t>(cr - from);
-        if (into != nullptr && into->size() < longestKeptLine) {
-            into->append(from, std::min(piece, longestKeptLine - into->size()));
-        }
+        use(std::string_view(from, piece));
         begin_ += piece;
         if (begin_ < end_) {
             afterCarriageReturn_ = buffer_[begin_] == '\r';
@@ -223,32 +222,28 @@ void SequenceRecordReader::takeLine(std::string* into)
     }
 }
 
+void SequenceRecordReader::takeLine(std::string* into)
+{
+    consumeLine([into](std::string_view piece) {
+        if (into != nullptr && into->size() < longestKeptLine) {
+            into->append(piece.substr(0, longestKeptLine - into->size()));
+        }
+    });
+}
+
 void SequenceRecordReader::appendLine(std::string& bases, const unsigned char* keep)
 {
-    ensure(1);
-    while (begin_ < end_ || fill()) {
-        const char* from = buffer_.data() + begin_;
-        const std::size_t size = end_ - begin_;
-        const char* lf = static_cast<const char*>(std::memchr(from, '\n', size));
-        const std::size_t lineSize = lf == nullptr ? size : static_cast<std::size_t>(lf - from);
-        const char* cr = static_cast<const char*>(std::memchr(from, '\r', lineSize));
-        const std::size_t piece = cr == nullptr ? lineSize : static_cast<std::size_t>(cr - from);
+    consumeLine([&bases, keep](std::string_view piece) {
         const std::size_t old = bases.size();
-        bases.resize(old + piece);
+        bases.resize(old + piece.size());
         char* out = bases.data() + old;
-        for (std::size_t i = 0; i < piece; ++i) {
-            const unsigned char base = keep[static_cast<unsigned char>(from[i])];
+        for (const char c : piece) {
+            const unsigned char base = keep[static_cast<unsigned char>(c)];
             *out = static_cast<char>(base);
             out += base != 0 ? 1 : 0;
         }
         bases.resize(static_cast<std::size_t>(out - bases.data()));
-        begin_ += piece;
-        if (begin_ < end_) {
-            afterCarriageReturn_ = buffer_[begin_] == '\r';
-            ++begin_;
-            return;
-        }
-    }
+    });
 }
 
 RecordLayout SequenceRecordReader::layout()

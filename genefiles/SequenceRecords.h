@@ -59,6 +59,8 @@ private:
     bool ensure(std::size_t count);               // at least `count` unread bytes, unless the text ends first
     std::string_view unread() const { return {buffer_.data() + begin_, end_ - begin_}; }
     bool startsWith(std::string_view prefix);     // does the line at hand begin so? (a line start only)
+    template <typename PieceUse>
+    void consumeLine(PieceUse use);               // the line at hand with its end, each piece read given to `use`
     void takeLine(std::string* into);             // consumes the line at hand with its end, keeping up to 64 KiB
     void appendLine(std::string& bases, const unsigned char* keep); // consumes the line, keeping its bases
     bool leadingLineIsNoHeader();                 // FASTA: a blank line or a ";" comment before the first header

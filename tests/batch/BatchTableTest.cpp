@@ -1,11 +1,6 @@
 // helixbench-batch's tables (--format tsv|bed) over every record, both strands,
 // IUPAC patterns, NCBI table numbers and the standard layouts of convert, run
 // as the built program.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,10 +14,9 @@
 #include "analysis/EnzymeTable.h"
 #include "genefiles/GeneFileFormat.h"
 #include "tests/support/Gzip.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "workspace/GeneWorkspace.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,42 +31,16 @@ const std::string geneTextNote = "helixbench-batch: note: " + dataDir +
                                  "gene.txt: 15 IUPAC letters other than a, c, g, t and u (b, d, h, k, m, n, r, s, w) "
                                  "were skipped.\n";
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using ToolRun = testsupport::ProgramRun;
 
 class BatchTables : public ::testing::Test {
 protected:
     std::string path(const std::string& name) const { return (scratch_.path() / name).string(); }
 
-    // Runs `program` (the tool when empty) with `args`, standard input from /dev/null.
+    // Runs `program` (the tool when not named) with `args`, standard input from /dev/null.
     ToolRun run(const std::vector<std::string>& args, const std::string& program = toolPath)
     {
-        const std::string outPath = path("stdout");
-        const std::string errPath = path("stderr");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ToolRun result;
-        int status = 0;
-        if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            result.exitCode = WEXITSTATUS(status);
-        }
-        result.out = readBytes(outPath);
-        result.err = readBytes(errPath);
-        return result;
+        return testsupport::runProgram(program, args, scratch_.path());
     }
 
     // A run that exits 0 with `notes` (none by default) on standard error.

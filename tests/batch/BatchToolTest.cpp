@@ -1,10 +1,7 @@
 // Runs the built helixbench-batch and compares its bytes with what the core
 // writes for the same gene: the menu commands run the same core functions.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -29,10 +26,9 @@
 #include "genefiles/GeneFileFormat.h"
 #include "genefiles/SequenceImport.h"
 #include "tests/support/Gzip.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "workspace/GeneWorkspace.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,11 +42,7 @@ using workspace::SequenceBuffer;
 const std::string toolPath = std::string(HELIX_BINARY_DIR) + "/batch/helixbench-batch";
 const std::string dataDir = std::string(HELIX_TEST_DATA_DIR) + "/batch/";
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using ToolRun = testsupport::ProgramRun;
 
 // Where the child's standard input comes from.
 struct Input {
@@ -69,59 +61,8 @@ protected:
     // `stdoutPath` when given (e.g. /dev/full).
     ToolRun run(const std::vector<std::string>& args, const Input& input = {}, const std::string& stdoutPath = "")
     {
-        const std::string outPath = stdoutPath.empty() ? path("stdout") : stdoutPath;
-        const std::string errPath = path("stderr");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        int pipeFds[2] = {-1, -1};
-        if (input.pipe) {
-            EXPECT_EQ(::pipe(pipeFds), 0);
-            posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
-            posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-            posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        }
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(toolPath.c_str()));
-        for (const std::string& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, toolPath.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0) << toolPath;
-
-        std::thread writer;
-        if (input.pipe) {
-            ::close(pipeFds[0]);
-            writer = std::thread([fd = pipeFds[1], text = input.text] {
-                std::size_t done = 0;
-                while (done < text.size()) {
-                    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-                    if (n <= 0) {
-                        break; // the tool stopped reading
-                    }
-                    done += static_cast<std::size_t>(n);
-                }
-                ::close(fd);
-            });
-        }
-        ToolRun result;
-        int status = 0;
-        if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            result.exitCode = WEXITSTATUS(status);
-        }
-        if (writer.joinable()) {
-            writer.join();
-        }
-        result.out = stdoutPath.empty() ? readBytes(outPath) : "";
-        result.err = readBytes(errPath);
-        return result;
+        return testsupport::runProgram(toolPath, args, dir_,
+                                       input.pipe ? std::optional<std::string>(input.text) : std::nullopt, stdoutPath);
     }
 
     testsupport::TemporaryDirectory scratch_{"helix-batch"};
