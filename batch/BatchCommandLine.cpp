@@ -470,7 +470,9 @@ std::string toolHelp()
     text.append("Usage: ").append(programName).append(" COMMAND [OPTIONS] ARGUMENTS\n\n");
     appendParagraphs(text, "Runs one Helixbench analysis for a script, without the screen, and writes byte for byte "
                            "the result file that the matching menu command writes for the same gene and the same "
-                           "answers (every line ends in CR LF).");
+                           "answers (every line ends in CR LF). With --format tsv or bed it writes instead a table "
+                           "of every record, for pipelines (see TABLES in the manual page, and each command's "
+                           "help).");
     text.append("\nCommands:\n");
     for (const BatchSubcommand& row : batchSubcommands()) {
         appendEntry(text, listedSynopsis(row), row.summary, column);
@@ -537,7 +539,8 @@ std::string manualPage()
     page.append("Runs one analysis of\n.BR helixbench (1)\n");
     page.append("without the screen and writes, byte for byte, the result file that the matching menu command "
                 "writes for the same gene and the same answers. Every line of a result ends in CR LF. The result "
-                "goes to standard output, or with \\fB\\-o\\fR to a file.\n");
+                "goes to standard output, or with \\fB\\-o\\fR to a file. With \\fB\\-\\-format\\fR it is a "
+                "table of every record instead (see TABLES).\n");
     for (const BatchSubcommand& row : batchSubcommands()) {
         page.append(".TP\n.B ").append(roff(row.name)).append("\n");
         page.append(roffParagraphs(row.description, ".IP"));

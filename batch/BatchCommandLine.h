@@ -46,7 +46,7 @@ struct BatchRequest {
     bool iupac = false;                                   // search, flatfile: IUPAC letters in PATTERN
     std::string richKindName;                             // rich: gc, at, purine or pyrimidine
     unsigned given = 0;                                   // the options given, as bits of batch::options
-    std::string input;                                    // GENE, or flatfile's FILE with --format; "-" is standard input
+    std::string input;                                    // GENE; "-" is standard input
     std::vector<std::string> inputs;                      // flatfile: FILE...; "-" (at most once) is standard input
     unsigned jobs = 0;                                    // flatfile -j: files searched at once; 0: online processors
     bool wholeEntries = false;                            // flatfile --whole-entries

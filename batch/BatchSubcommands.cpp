@@ -286,7 +286,8 @@ std::string takeWholeEntries(std::string_view, BatchRequest& request)
 
 std::string layoutChosen(const BatchRequest& request)
 {
-    return request.layout ? std::string() : std::string("missing --to fasta|raw|genbank|fasta-standard|genbank-standard");
+    return request.layout ? std::string()
+                          : std::string("missing --to fasta|raw|genbank|fasta-standard|genbank-standard");
 }
 
 // The option names of the nine codes, with NCBI's numbers beside ours.
@@ -323,7 +324,8 @@ constexpr std::array optionTable = {
                 "tools such as Biopython and EMBOSS read",
                 takeLayout, false},
     BatchOption{options::format, "--format", "tsv|bed",
-                "write a table of every record of GENE instead of the menu command's result file: tsv, "
+                "write a table of every record of GENE (of each FILE of flatfile) instead of the menu command's "
+                "result file: tsv, "
                 "tab-separated with a header line, or bed, BED6 (not for translate); each command's help lists the "
                 "columns",
                 takeFormat, true},
@@ -446,7 +448,8 @@ std::string_view exitStatusText()
 std::string_view tableModeText()
 {
     return "With --format tsv or --format bed the result is a table instead, with LF line ends: rows for every "
-           "record of GENE (every entry of each FILE of flatfile, in the order given), each searched whole, with no limit of 14000 bases or 231 "
+           "record of GENE (every entry of each FILE of flatfile, in the order given), each searched whole, with "
+           "no limit of 14000 bases or 231 "
            "lines. GENE's records are FASTA records (\">id ...\" lines; the id is the header's first word) or "
            "GenBank entries (LOCUS to \"//\"; the id is the LOCUS name), as --fasta or --genbank says or, without "
            "them, as the file's first bytes show (\">\" first, after any blank or \";\" lines, or a LOCUS line "

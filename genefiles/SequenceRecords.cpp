@@ -29,7 +29,9 @@ constexpr std::array<unsigned char, 256> makeKeepTable(Keep keep)
         bool kept = true;
         switch (keep) {
         case Keep::SequenceLine: kept = c != ' ' && c != '\t' && c != '\v' && c != '\f'; break;
-        case Keep::GenBankLine: kept = c != ' ' && c != '\t' && c != '\v' && c != '\f' && !(c >= '0' && c <= '9'); break;
+        case Keep::GenBankLine:
+            kept = c != ' ' && c != '\t' && c != '\v' && c != '\f' && !(c >= '0' && c <= '9');
+            break;
         case Keep::Letters:
             kept = lower == 'a' || lower == 'c' || lower == 'g' || lower == 't' || lower == 'u';
             break;

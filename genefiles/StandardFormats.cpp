@@ -48,7 +48,8 @@ void writeStandardGenBank(std::string_view name, std::string_view definition, st
     // 56-63 the topology, 65-67 the division, 69-79 the date. A longer name
     // pushes the rest right by what it needs, as NCBI does.
     std::string locus = "LOCUS       " + leftAligned(name, 16);
-    locus += ' ' + rightAligned(bases.size(), name.size() > 16 ? 1 : 11) + " bp    " + leftAligned(rna ? "RNA" : "DNA", 6);
+    locus += ' ' + rightAligned(bases.size(), name.size() > 16 ? 1 : 11) + " bp    ";
+    locus += leftAligned(rna ? "RNA" : "DNA", 6);
     locus += "  linear   UNK 01-JAN-1980";
     out << locus << '\n';
     out << "DEFINITION  " << (definition.empty() ? std::string_view(".") : definition) << '\n';
