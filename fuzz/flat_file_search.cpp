@@ -3,11 +3,13 @@
 // real file with its default blocks and over a stream in tiny blocks (so that
 // lines, CR LF pairs and Ctrl-Z fall across block ends). Each must report what
 // a plain model of the entry rules finds, every position inside the entry's
-// sequence with the pattern standing there, and write the same result file.
+// sequence with the pattern standing there, and write the same result file;
+// so must the many-core engine with the file cut into parts of a few bytes.
 
 #include <algorithm>
 #include <sstream>
 
+#include "analysis/FlatFileRun.h"
 #include "analysis/FlatFileSearch.h"
 #include "analysis/SequenceSearch.h"
 #include "fuzz/FuzzSupport.h"
@@ -246,6 +248,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto report = analysis::writeFlatFileSearch(in, pattern, out, wholeBlock);
         FUZZ_REQUIRE(report.ok());
         FUZZ_REQUIRE(out.str() == wanted);
+
+        // The many-core engine, the file cut into parts of 16 bytes up, on
+        // three threads: the same bytes, entries and cut entries, in either mode.
+        {
+            const bool whole = size % 2 == 1; // one mode per input keeps the runs quick
+            analysis::FlatFileRunOptions run;
+            run.workers = 3;
+            run.partSize = 16 + size % 2039;
+            run.wholeEntries = whole;
+            const analysis::FlatFileInput scratch{"fuzz", file.path(), -1};
+            std::ostringstream parts;
+            const auto done = analysis::searchFlatFiles(std::span(&scratch, 1), pattern, parts, run);
+            FUZZ_REQUIRE(done.ok());
+            const ModelResult model = whole ? referenceSearch(lines, pattern, true) : expected;
+            FUZZ_REQUIRE(done.entriesSearched == model.entries);
+            FUZZ_REQUIRE(done.entriesCut.at(0) == (whole ? 0 : model.cut));
+            if (!whole) {
+                FUZZ_REQUIRE(parts.str() == wanted);
+            } else {
+                std::istringstream again{std::string(flatFile)};
+                std::ostringstream alone;
+                analysis::FlatFileSearchOptions options = wholeBlock;
+                options.wholeEntries = true;
+                analysis::writeFlatFileSearch(again, pattern, alone, options);
+                FUZZ_REQUIRE(parts.str() == alone.str());
+            }
+        }
     }
     return 0;
 }
