@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,9 +133,7 @@ bool chooseResultFile(FileUse use)
 
 std::string replaceQuestion(std::string_view path)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    return std::string(name) + " already exists. Replace it?";
+    return std::filesystem::path(path).filename().string() + " already exists. Replace it?";
 }
 
 bool confirmDiscard()
