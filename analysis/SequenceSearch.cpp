@@ -159,8 +159,7 @@ void findMatches(std::string_view bases, std::string_view pattern, std::vector<i
     }
     std::size_t i = 0;
 #if defined(HELIX_SIMD_AVX2_DISPATCH)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
+    if (util::avx2Available()) {
         i = scanWindowsAvx2(begin, starts, pattern, positions);
     }
 #endif

@@ -48,6 +48,15 @@ function(helix_stage_headers target)
   endif()
 endfunction()
 
+# helix_avx2_sources(source...): builds these files of the current folder with
+# AVX2 code generation. They hold only the AVX2 loops, which their callers choose
+# at run time (util::avx2Available); HELIX_PORTABLE_SIMD leaves them empty.
+function(helix_avx2_sources)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT HELIX_PORTABLE_SIMD)
+    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -mavx2)
+  endif()
+endfunction()
+
 # helix_library(TARGET FOLDER source...): the static library of one folder.
 function(helix_library target folder)
   add_library(${target} STATIC ${ARGN})

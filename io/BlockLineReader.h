@@ -276,7 +276,7 @@ private:
     const char* pos_;
     const char* end_;
 #if defined(HELIX_SIMD_AVX2_DISPATCH)
-    const bool avx2_ = avx2LinesAvailable();
+    const bool avx2_ = util::avx2Available();
 #endif
     bool sourceDone_ = false;
     bool endMarkFound_ = false;

@@ -3,7 +3,7 @@
 // The byte loops under the block line reader: where a line stops, and which
 // bytes of a line are the letters a c g t u (in either case). The SSE2 forms
 // are inline here; the AVX2 loops are in LineKernelsAvx2.h, built for AVX2 in
-// a file of their own and used when avx2LinesAvailable() says so. Built with
+// a file of their own and used when util::avx2Available() says so. Built with
 // HELIX_PORTABLE_SIMD only the portable loops are left.
 
 #include <cstddef>
@@ -19,9 +19,6 @@ namespace genefiles {
 
 // The byte that ends a text before the end of its data.
 constexpr char textEndMark = '\x1A';
-
-// True when the processor has AVX2 and the AVX2 loops are built in; asked once.
-bool avx2LinesAvailable();
 
 // The first CR, LF or Ctrl-Z in [p, end), or end.
 inline const char* findLineStop(const char* p, const char* end)

@@ -1,4 +1,4 @@
-// Built with -mavx2 and chosen at run time (avx2LinesAvailable). Only the
+// Built with -mavx2 and chosen at run time (util::avx2Available). Only the
 // intrinsics and compiler builtins are used here, so that no inline function
 // shared with the other files (whose out-of-line copy the linker may pick) is
 // compiled with AVX2 instructions.

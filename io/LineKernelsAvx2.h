@@ -1,7 +1,7 @@
 #pragma once
 
 // The AVX2 loops of the block line reader, built in a file of their own with
-// AVX2 code generation. Call them only when avx2LinesAvailable() (LineKernels.h)
+// AVX2 code generation. Call them only when util::avx2Available() (util/SimdPaths.h)
 // says the processor has AVX2. This header includes nothing that the AVX2 file
 // could compile into shared inline code.
 

@@ -11,3 +11,20 @@
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(HELIX_PORTABLE_SIMD)
 #define HELIX_SIMD_AVX2_DISPATCH 1
 #endif
+
+namespace util {
+
+// True when the AVX2 paths are built in and the processor has AVX2; asked once.
+// The AVX2 code itself lives in files of its own built with -mavx2, which must
+// not call this (nor any other inline function shared with the other files).
+inline bool avx2Available()
+{
+#if defined(HELIX_SIMD_AVX2_DISPATCH)
+    static const bool available = __builtin_cpu_supports("avx2") != 0;
+    return available;
+#else
+    return false;
+#endif
+}
+
+} // namespace util

@@ -90,7 +90,7 @@ bool referenceNumberedLine(const char* at, std::ptrdiff_t room, std::string& let
 
 TEST(LineKernels, Avx2NumberedLinesAreTakenExactly)
 {
-    if (!genefiles::avx2LinesAvailable()) {
+    if (!util::avx2Available()) {
         GTEST_SKIP() << "this processor has no AVX2";
     }
     std::mt19937 random(9);
@@ -128,7 +128,7 @@ TEST(LineKernels, Avx2NumberedLinesAreTakenExactly)
 
 TEST(LineKernels, Avx2SkipPassesOnlyLinesWithoutThePrefix)
 {
-    if (!genefiles::avx2LinesAvailable()) {
+    if (!util::avx2Available()) {
         GTEST_SKIP() << "this processor has no AVX2";
     }
     std::mt19937 random(4);
