@@ -3,13 +3,18 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace genefiles {
 
 namespace {
 
 constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-volatile sig_atomic_t recordedSignal = 0;
+// Read by every thread of the flat-file search, written by the handler: a
+// lock-free atomic is both signal-safe and free of data races.
+std::atomic<int> recordedSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 void (*urgent)() = nullptr;
 
 void setCourse(int signalNumber, void (*handler)(int))
@@ -24,8 +29,8 @@ void setCourse(int signalNumber, void (*handler)(int))
 
 extern "C" void onStopSignal(int signalNumber)
 {
-    if (recordedSignal == 0) {
-        recordedSignal = signalNumber;
+    int none = 0;
+    if (recordedSignal.compare_exchange_strong(none, signalNumber)) {
         return;
     }
     // Asked again while still stopping: end now.
