@@ -264,7 +264,7 @@ std::optional<std::uint64_t> partStart(const PartPlan& plan, const std::atomic<b
 class PartSource final : public genefiles::ByteSource {
 public:
     PartSource(const PartPlan& plan, std::uint64_t start, const std::atomic<bool>& stop)
-        : plan_(plan), start_(start), stop_(stop),
+        : plan_(plan), stop_(stop),
           nextWindow_(std::min(plan.begin + (plan.window + 1) * plan.step, plan.size)),
           range_(genefiles::fileRangeSource(plan.fd, start, std::max(start, nextWindow_))),
           rangeEnd_(std::max(start, nextWindow_))
@@ -301,7 +301,6 @@ public:
 
 private:
     PartPlan plan_;
-    std::uint64_t start_;
     const std::atomic<bool>& stop_;
     std::uint64_t nextWindow_;
     std::unique_ptr<genefiles::ByteSource> range_;

@@ -83,7 +83,7 @@ ModelResult referenceSearch(const std::vector<std::string>& lines, std::string_v
             }
             if (!whole && number * 60 >= 13900) {
                 limitReached = true;
-                cut = hasLetter(std::string_view(line).substr(0, 80));
+                cut = cut || hasLetter(std::string_view(line).substr(0, 80));
                 break;
             }
             for (const char c : line) {
