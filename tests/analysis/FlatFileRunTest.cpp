@@ -22,12 +22,14 @@ using analysis::FlatFileSearchEnd;
 
 // What the one-stream search writes for `bytes`.
 std::string searchedAlone(const std::string& bytes, std::string_view pattern, bool whole = false,
-                          analysis::FlatFileSearchReport* report = nullptr)
+                          analysis::FlatFileSearchReport* report = nullptr,
+                          workspace::SequenceBuffer* work = nullptr)
 {
     std::istringstream in(bytes);
     std::ostringstream out;
     analysis::FlatFileSearchOptions options;
     options.wholeEntries = whole;
+    options.work = work;
     const auto r = analysis::writeFlatFileSearch(in, pattern, out, options);
     if (report != nullptr) {
         *report = r;
@@ -169,16 +171,22 @@ TEST_F(FlatFileRunTest, PartsOfOneFileGiveWhatTheWholeFileGives)
             const std::string path = write("one", text);
             for (const bool whole : {false, true}) {
                 analysis::FlatFileSearchReport alone;
-                const std::string expected = searchedAlone(text, "gaattc", whole, &alone);
+                workspace::SequenceBuffer lastAlone;
+                const std::string expected = searchedAlone(text, "gaattc", whole, &alone, &lastAlone);
                 for (const std::uint64_t part : {61ull, 1000ull, 7919ull, 1ull << 20}) {
                     SCOPED_TRACE(std::to_string(round) + " part " + std::to_string(part) + (whole ? " whole" : ""));
                     FlatFileRunOptions options;
                     options.workers = 8;
                     options.partSize = part;
                     options.wholeEntries = whole;
+                    workspace::SequenceBuffer last;
+                    options.work = &last; // left holding the last entry searched, as by one stream
                     analysis::FlatFileRunReport report;
                     const std::string found = run({{"one", path, -1}}, "gaattc", options, &report);
                     EXPECT_TRUE(found == expected) << found.size() << " vs " << expected.size();
+                    if (!whole) {
+                        EXPECT_EQ(last.sequence(), lastAlone.sequence());
+                    }
                     EXPECT_EQ(report.entriesSearched, alone.entriesSearched);
                     EXPECT_EQ(report.entriesCut.at(0), alone.entriesCut);
                     if (part <= 1000 && round != 2) {
