@@ -5,13 +5,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "io/AtomicFile.h"
 #include "commands/GeneFileCommands.h"
 #include "tests/support/HeadlessCommands.h"
+#include "tests/hardening/WithoutRootPowers.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/Keys.h"
 #include "workspace/GeneWorkspace.h"
@@ -189,7 +192,11 @@ TEST_F(GeneCommandsTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
              writeBytes(readOnly + "/gene.txt", oldText);
              ::chmod(readOnly.c_str(), 0555);
          },
-         readOnly + "/gene", readOnly + "/gene.txt", "Permission denied", true},
+         readOnly + "/gene", readOnly + "/gene.txt",
+         "Permission denied (the directory " + readOnly +
+             " does not allow a new file in it, and the old file is replaced only by a complete new one written "
+             "beside it)",
+         true},
         {"a link to /dev/full", [&] { std::filesystem::create_symlink("/dev/full", dir.file("full.txt")); },
          dir.file("full"), dir.file("full.txt"), "Is a character device, not a regular file"},
         {"a directory", [&] { std::filesystem::create_directory(dir.file("folder.txt")); }, dir.file("folder"),
@@ -199,8 +206,15 @@ TEST_F(GeneCommandsTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.needsNonRoot && ::geteuid() == 0) {
-            continue;  // root writes into a read-only directory anyway
+        // Root writes into a read-only directory anyway: that row runs as the user nobody.
+        std::optional<hardening::WithoutRootPowers> unprivileged;
+        if (row.needsNonRoot) {
+            hardening::handToUnprivilegedUser(dir.path());
+            unprivileged.emplace();
+            if (!unprivileged->active()) {
+                std::printf("skipped \"%s\": %s\n", row.name, unprivileged->reason().c_str());
+                continue;
+            }
         }
         writeBytes(gene, oldText);
         row.prepare();
