@@ -20,6 +20,7 @@
 #include "dialogs/WorkProgress.h"
 #include "io/AtomicFile.h"
 #include "io/FileResult.h"
+#include "tui/MessageBox.h"
 #include "io/ReadableFile.h"
 #include "tui/Program.h"
 #include "workspace/GeneWorkspace.h"
@@ -182,7 +183,8 @@ void searchFlatFile()
     if (report.end == FlatFileSearchEnd::readFailed) {
         dialogs::showError(report.failure);
     } else if (report.ok() && !report.entriesCut.empty() && report.entriesCut.front() > 0) {
-        dialogs::showError(entriesCutMessage(report.entriesCut.front())); // not when no search ran
+        // a note on what went unsearched, not a failure (and not when no search ran)
+        tui::messageBox(entriesCutMessage(report.entriesCut.front()), tui::MessageKind::Warning);
     }
     if (!written) {
         return;

@@ -727,6 +727,37 @@ TEST_F(AnalysisCommandsTest, CompressedFlatFileIsSearchedAsItsPlainForm)
     EXPECT_FALSE(screen.ranDry());
 }
 
+TEST_F(AnalysisCommandsTest, EntriesCutShortAreNotedAsAWarningAfterTheResultIsWritten)
+{
+    // One entry of 240 numbered lines of 60: the search stops after its first 231.
+    std::string flat = "LOCUS       LONG       14400 bp    DNA\r\nORIGIN\r\n";
+    for (int line = 0; line < 240; ++line) {
+        std::string number = std::to_string(line * 60 + 1);
+        flat += std::string(9 - number.size(), ' ') + number;
+        for (int group = 0; group < 6; ++group) {
+            flat += " acgtacgtac";
+        }
+        flat += "\r\n";
+    }
+    flat += "//\r\n";
+    const fs::path input = root / "long.seq";
+    const fs::path out = root / "hits.txt";
+    writeBytes(input, flat);
+    type("gaattc");
+    chooseFile(input);
+    chooseFile(out);
+    const std::size_t shown = screen.captures().size();
+    screen.capture();
+    screen.pushKey(kbEnter);
+    analysis::searchFlatFile();
+    EXPECT_EQ(screen.pendingSteps(), 0u);
+    ASSERT_EQ(screen.captures().size(), shown + 1);
+    EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Warning "),
+              withoutBlanks("1 entry was searched over its first 13860 bases only."));
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_FALSE(screen.ranDry());
+}
+
 TEST(PromptNumber, ReadsTheConfirmedTextAndReportsCancel)
 {
     Program program{std::make_unique<HeadlessBackend>(80, 25)};
