@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <memory>
 
 #include "io/StopSignal.h"
 #include "util/AsciiCase.h"
@@ -12,7 +12,6 @@ namespace genefiles {
 namespace {
 
 constexpr std::size_t longestKeptLine = std::size_t{64} << 10; // of a header line; the rest is not needed
-constexpr char endOfText = '\x1A';
 constexpr std::size_t detectionBytes = std::size_t{64} << 10;
 
 using util::lowerAscii;
@@ -90,169 +89,127 @@ std::string locusName(std::string_view line)
 
 namespace {
 
+// A line (without its line end) that opens a GenBank entry: "LOCUS" alone or
+// followed by a blank.
 bool isLocusLine(std::string_view line)
 {
-    return line.starts_with("LOCUS") &&
-           (line.size() == 5 || isBlank(line[5]) || line[5] == '\r' || line[5] == '\n');
+    return line.starts_with("LOCUS") && (line.size() == 5 || isBlank(line[5]));
 }
 
-} // namespace
-
-namespace {
-
-// The start of the first line of `text` that is neither blank nor a ";"
-// comment, or npos when there is none.
-std::size_t firstContentLine(std::string_view text)
+// Whether the line begun by `start` (from readLineStart()) holds more than
+// blanks, its first other character into `first`; the line is used up.
+bool firstNonBlank(std::string_view start, BlockLineReader& lines, char& first)
 {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t first = text.find_first_not_of(" \t", at);
-        if (first == std::string_view::npos) {
-            return first;
+    bool found = false;
+    std::string_view piece = start;
+    do {
+        const std::size_t at = piece.find_first_not_of(" \t");
+        if (at != std::string_view::npos) {
+            first = piece[at];
+            found = true;
+            break;
         }
-        if (text[first] != '\r' && text[first] != '\n' && text[first] != ';') {
-            return at;
-        }
-        const std::size_t end = text.find_first_of("\r\n", first);
-        at = end == std::string_view::npos ? end : end + 1;
+    } while (lines.moreOfLine(piece));
+    lines.skipRestOfLine();
+    return found;
+}
+
+// A line before the first FASTA header that is none: blanks only, or a ";"
+// comment (after blanks). Blanks are looked at in the first 64 KiB of the
+// line; a longer run counts as text.
+bool isNoHeaderLine(std::string_view line)
+{
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return line.size() < detectionBytes;
     }
-    return std::string_view::npos;
+    return line[first] == ';';
 }
 
 } // namespace
 
 RecordLayout detectRecordLayout(std::string_view firstBytes)
 {
-    // A header first, after any blank lines and ";" comments.
-    const std::size_t content = firstContentLine(firstBytes);
-    if (content != std::string_view::npos &&
-        (firstBytes.substr(content).starts_with('>') || firstBytes.substr(content).starts_with('<'))) {
-        return RecordLayout::Fasta;
-    }
-    // A LOCUS line first, or after a release header.
-    for (std::size_t at = 0; at < firstBytes.size();) {
-        if (isLocusLine(firstBytes.substr(at))) {
+    const std::unique_ptr<ByteSource> source = memorySource(firstBytes);
+    BlockLineReader lines(*source, std::max<std::size_t>(firstBytes.size(), 1));
+    // A header first, after any blank lines and ";" comments; else a LOCUS
+    // line first, or after a release header.
+    bool headerSought = true;
+    while (!lines.atEnd()) {
+        const std::string_view line = lines.readLineStart();
+        const bool locus = isLocusLine(line);
+        if (headerSought) {
+            const bool header = line.starts_with('>') || line.starts_with('<');
+            char first = 0;
+            if (firstNonBlank(line, lines, first) && first != ';') {
+                if (header) {
+                    return RecordLayout::Fasta;
+                }
+                headerSought = false;
+            }
+        } else {
+            lines.skipRestOfLine();
+        }
+        if (locus) {
             return RecordLayout::GenBank;
         }
-        const std::size_t end = firstBytes.find_first_of("\r\n", at);
-        at = end == std::string_view::npos ? end : end + 1;
     }
     return RecordLayout::Text;
 }
 
 SequenceRecordReader::SequenceRecordReader(ByteSource& source, std::optional<RecordLayout> layout,
                                            std::string textId, std::size_t blockSize)
-    : source_(source), layout_(layout), textId_(std::move(textId)), buffer_(std::max<std::size_t>(blockSize, 1)),
-      blockSize_(std::max<std::size_t>(blockSize, 1))
+    : source_(source),
+      // A stop signal ends the reading at the next block. The first bytes are
+      // looked at in whole blocks: room for them beside a smaller block.
+      lines_(source, blockSize, [](std::uint64_t) { return !stopRequested(); }, 1,
+             blockSize < detectionBytes ? detectionBytes + blockSize : 0),
+      layout_(layout),
+      textId_(std::move(textId))
 {
 }
 
-bool SequenceRecordReader::fill()
+void SequenceRecordReader::keepLine(std::string_view start, std::string& into)
 {
-    if (inputEnded_) {
-        return false;
-    }
-    if (begin_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
-    }
-    if (end_ == buffer_.size()) {
-        buffer_.resize(buffer_.size() * 2);
-    }
-    if (stopRequested()) { // a stop signal ends the reading at the next block
-        stopped_ = true;
-        inputEnded_ = true;
-        return false;
-    }
-    const std::ptrdiff_t n = source_.read(buffer_.data() + end_, std::min(blockSize_, buffer_.size() - end_));
-    if (n <= 0) {
-        inputEnded_ = true;
-        return false;
-    }
-    const auto got = static_cast<std::size_t>(n);
-    if (const void* stop = std::memchr(buffer_.data() + end_, endOfText, got); stop != nullptr) {
-        end_ = static_cast<std::size_t>(static_cast<const char*>(stop) - buffer_.data());
-        inputEnded_ = true;
-        return end_ > begin_;
-    }
-    end_ += got;
-    return true;
-}
-
-bool SequenceRecordReader::ensure(std::size_t count)
-{
-    while (end_ - begin_ < count) {
-        if (!fill()) {
-            break;
-        }
-    }
-    if (afterCarriageReturn_ && begin_ < end_) {
-        afterCarriageReturn_ = false;
-        if (buffer_[begin_] == '\n') {
-            ++begin_;
-            return ensure(count);
-        }
-    }
-    return end_ - begin_ >= count;
-}
-
-bool SequenceRecordReader::startsWith(std::string_view prefix)
-{
-    ensure(prefix.size());
-    return unread().starts_with(prefix);
-}
-
-template <typename PieceUse>
-void SequenceRecordReader::consumeLine(PieceUse use)
-{
-    ensure(1);
-    while (begin_ < end_ || fill()) {
-        const char* from = buffer_.data() + begin_;
-        const std::size_t size = end_ - begin_;
-        const char* lf = static_cast<const char*>(std::memchr(from, '\n', size));
-        const std::size_t lineSize = lf == nullptr ? size : static_cast<std::size_t>(lf - from);
-        const char* cr = static_cast<const char*>(std::memchr(from, '\r', lineSize));
-        const std::size_t piece = cr == nullptr ? lineSize : static_cast<std::size_t>(cr - from);
-        use(std::string_view(from, piece));
-        begin_ += piece;
-        if (begin_ < end_) {
-            afterCarriageReturn_ = buffer_[begin_] == '\r';
-            ++begin_;
-            return;
+    into.assign(start);
+    std::string_view piece;
+    while (lines_.moreOfLine(piece)) {
+        if (into.size() < longestKeptLine) {
+            into.append(piece.substr(0, longestKeptLine - into.size()));
         }
     }
 }
 
-void SequenceRecordReader::takeLine(std::string* into)
+namespace {
+
+void appendBases(std::string_view piece, std::string& bases, const unsigned char* keep)
 {
-    consumeLine([into](std::string_view piece) {
-        if (into != nullptr && into->size() < longestKeptLine) {
-            into->append(piece.substr(0, longestKeptLine - into->size()));
-        }
-    });
+    const std::size_t old = bases.size();
+    bases.resize(old + piece.size());
+    char* out = bases.data() + old;
+    for (const char c : piece) {
+        const unsigned char base = keep[static_cast<unsigned char>(c)];
+        *out = static_cast<char>(base);
+        out += base != 0 ? 1 : 0;
+    }
+    bases.resize(static_cast<std::size_t>(out - bases.data()));
 }
 
-void SequenceRecordReader::appendLine(std::string& bases, const unsigned char* keep)
+} // namespace
+
+void SequenceRecordReader::appendLine(std::string_view start, std::string& bases, const unsigned char* keep)
 {
-    consumeLine([&bases, keep](std::string_view piece) {
-        const std::size_t old = bases.size();
-        bases.resize(old + piece.size());
-        char* out = bases.data() + old;
-        for (const char c : piece) {
-            const unsigned char base = keep[static_cast<unsigned char>(c)];
-            *out = static_cast<char>(base);
-            out += base != 0 ? 1 : 0;
-        }
-        bases.resize(static_cast<std::size_t>(out - bases.data()));
-    });
+    appendBases(start, bases, keep);
+    std::string_view piece;
+    while (lines_.moreOfLine(piece)) {
+        appendBases(piece, bases, keep);
+    }
 }
 
 RecordLayout SequenceRecordReader::layout()
 {
     if (!layout_) {
-        ensure(detectionBytes);
-        layout_ = detectRecordLayout(unread());
+        layout_ = detectRecordLayout(lines_.lookAhead(detectionBytes));
     }
     return *layout_;
 }
@@ -265,38 +222,26 @@ bool SequenceRecordReader::next(SequenceRecord& record)
     case RecordLayout::GenBank: read = nextGenBank(record); break;
     case RecordLayout::Text: read = nextText(record); break;
     }
-    return read && !failed() && !stopped_;
-}
-
-bool SequenceRecordReader::leadingLineIsNoHeader()
-{
-    // Blanks are looked at up to 64 KiB into the line; a longer run counts as text.
-    for (std::size_t looked = 0; looked < detectionBytes; ++looked) {
-        if (!ensure(looked + 1)) {
-            return true; // blanks up to the end of the text
-        }
-        const char c = unread()[looked];
-        if (c != ' ' && c != '\t') {
-            return c == '\r' || c == '\n' || c == ';';
-        }
+    if (read && !failed() && !stopped() && stopRequested()) {
+        stopped_ = true;
     }
-    return false;
+    return read && !failed() && !stopped();
 }
 
 bool SequenceRecordReader::nextFasta(SequenceRecord& record)
 {
     if (!started_) {
         started_ = true;
-        // Blank lines and ";" comments before the first header are no record.
-        while (ensure(1) && leadingLineIsNoHeader()) {
-            takeLine(nullptr);
-        }
-        if (!ensure(1)) {
-            return false;
-        }
-        // The first line is the header, whatever it holds, as the gene-file layout has it.
+        // Blank lines and ";" comments before the first header are no record;
+        // the first other line is the header, whatever it holds, as the
+        // gene-file layout has it.
         std::string header;
-        takeLine(&header);
+        do {
+            if (lines_.atEnd()) {
+                return false;
+            }
+            keepLine(lines_.readLineStart(), header);
+        } while (isNoHeaderLine(header));
         pendingId_ = fastaId(header);
         entryOpen_ = true;
     }
@@ -305,19 +250,20 @@ bool SequenceRecordReader::nextFasta(SequenceRecord& record)
     }
     record.id = pendingId_;
     record.bases.clear();
-    while (ensure(1)) {
-        const char first = unread().front();
+    while (!lines_.atEnd()) {
+        const std::string_view line = lines_.readLineStart();
+        const char first = line.empty() ? '\0' : line.front();
         if (first == '>') {
             std::string header;
-            takeLine(&header);
+            keepLine(line, header);
             pendingId_ = fastaId(header);
             return true;
         }
         if (first == ';') {
-            takeLine(nullptr);
+            lines_.skipRestOfLine();
             continue;
         }
-        appendLine(record.bases, sequenceLineKeep.data());
+        appendLine(line, record.bases, sequenceLineKeep.data());
     }
     entryOpen_ = false;
     return true;
@@ -330,12 +276,12 @@ bool SequenceRecordReader::nextGenBank(SequenceRecord& record)
     }
     record.bases.clear();
     bool inSequence = false;
-    while (ensure(1)) {
-        // Six bytes: what follows LOCUS decides, even across two reads.
-        if (startsWith("LOCUS") && (ensure(6), isLocusLine(unread().substr(0, 6)))) {
-            std::string line;
-            takeLine(&line);
-            const std::string id = locusName(line);
+    while (!lines_.atEnd()) {
+        const std::string_view line = lines_.readLineStart();
+        if (isLocusLine(line)) {
+            std::string whole;
+            keepLine(line, whole);
+            const std::string id = locusName(whole);
             if (entryOpen_) { // an entry without its "//": it ends here
                 record.id = pendingId_;
                 pendingId_ = id;
@@ -346,21 +292,21 @@ bool SequenceRecordReader::nextGenBank(SequenceRecord& record)
             inSequence = false;
             continue;
         }
-        if (entryOpen_ && startsWith("//")) {
-            takeLine(nullptr);
+        if (entryOpen_ && line.starts_with("//")) {
+            lines_.skipRestOfLine();
             entryOpen_ = false;
             record.id = pendingId_;
             return true;
         }
-        if (entryOpen_ && !inSequence && startsWith("ORIGIN")) {
-            takeLine(nullptr);
+        if (entryOpen_ && !inSequence && line.starts_with("ORIGIN")) {
+            lines_.skipRestOfLine();
             inSequence = true;
             continue;
         }
         if (inSequence) {
-            appendLine(record.bases, genBankLineKeep.data());
+            appendLine(line, record.bases, genBankLineKeep.data());
         } else {
-            takeLine(nullptr);
+            lines_.skipRestOfLine();
         }
     }
     recordsEnded_ = true;
@@ -381,11 +327,12 @@ bool SequenceRecordReader::nextText(SequenceRecord& record)
     record.id = textId_;
     record.bases.clear();
     // Lines beginning with ">" or ";" are headers and comments, as Add a Gene reads them.
-    while (ensure(1)) {
-        if (unread().front() == '>' || unread().front() == ';') {
-            takeLine(nullptr);
+    while (!lines_.atEnd()) {
+        const std::string_view line = lines_.readLineStart();
+        if (line.starts_with('>') || line.starts_with(';')) {
+            lines_.skipRestOfLine();
         } else {
-            appendLine(record.bases, letterKeep.data());
+            appendLine(line, record.bases, letterKeep.data());
         }
     }
     return true;

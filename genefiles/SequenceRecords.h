@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/BlockLineReader.h"
 #include "io/ByteSource.h"
 
 namespace genefiles {
@@ -35,8 +36,9 @@ struct SequenceRecord {
 
 // Reads the records of a file one at a time from a byte source it does not own
 // (so gzip input too), in blocks, holding only the record being read: any
-// number of records of any length. Lines end at LF, CR LF or CR; a Ctrl-Z ends the text, as everywhere
-// in Helixbench. Never throws on any input.
+// number of records of any length. Its lines are those of BlockLineReader
+// (ended by LF, CR LF or CR; a Ctrl-Z ends the text), read whole however long.
+// Never throws on any input.
 class SequenceRecordReader {
 public:
     // `layout` none: detected from the first bytes. `textId` is the id of the
@@ -52,34 +54,24 @@ public:
 
     RecordLayout layout();
     bool failed() const { return source_.failed(); }
-    bool stopped() const { return stopped_; }
+    bool stopped() const { return stopped_ || lines_.cancelled(); }
 
 private:
-    bool fill();                                  // reads more; false at the end or on an error
-    bool ensure(std::size_t count);               // at least `count` unread bytes, unless the text ends first
-    std::string_view unread() const { return {buffer_.data() + begin_, end_ - begin_}; }
-    bool startsWith(std::string_view prefix);     // does the line at hand begin so? (a line start only)
-    template <typename PieceUse>
-    void consumeLine(PieceUse use);               // the line at hand with its end, each piece read given to `use`
-    void takeLine(std::string* into);             // consumes the line at hand with its end, keeping up to 64 KiB
-    void appendLine(std::string& bases, const unsigned char* keep); // consumes the line, keeping its bases
-    bool leadingLineIsNoHeader();                 // FASTA: a blank line or a ";" comment before the first header
+    // The line begun by `start` (from readLineStart()), its first 64 KiB into `into`.
+    void keepLine(std::string_view start, std::string& into);
+    // The line begun by `start`, every character `keep` gives a base for appended to `bases`.
+    void appendLine(std::string_view start, std::string& bases, const unsigned char* keep);
     bool nextFasta(SequenceRecord& record);
     bool nextGenBank(SequenceRecord& record);
     bool nextText(SequenceRecord& record);
 
     ByteSource& source_;
+    BlockLineReader lines_;
     std::optional<RecordLayout> layout_;
     std::string textId_;
-    std::vector<char> buffer_;
-    std::size_t blockSize_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    bool inputEnded_ = false;   // nothing more to read: end of file, Ctrl-Z or an error
     bool recordsEnded_ = false;
     bool started_ = false;
-    bool afterCarriageReturn_ = false; // a CR ended the last line: a LF right after it belongs to it
-    std::string pendingId_;            // GenBank: the LOCUS name of the entry begun
+    std::string pendingId_;            // the id of the record begun (FASTA header, GenBank LOCUS name)
     bool entryOpen_ = false;
     bool stopped_ = false;
 };

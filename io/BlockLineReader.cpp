@@ -3,12 +3,13 @@
 namespace genefiles {
 
 BlockLineReader::BlockLineReader(ByteSource& source, std::size_t blockSize, Progress progress,
-                                 std::uint64_t progressInterval)
+                                 std::uint64_t progressInterval, std::size_t lookAheadRoom)
     : source_(source),
       progress_(std::move(progress)),
       progressInterval_(progressInterval),
       blockSize_(std::max<std::size_t>(blockSize, 1)),
-      storage_(new char[maxLineLength + blockAlignment + blockSize_ + readSlack]()),
+      roomSize_(std::max(blockSize_, lookAheadRoom)),
+      storage_(new char[maxLineLength + blockAlignment + roomSize_ + readSlack]()),
       blockStart_(alignedBlockStart(storage_.get())),
       pos_(blockStart_),
       end_(blockStart_)
@@ -71,6 +72,35 @@ std::string_view BlockLineReader::readSplitLine()
         refill();
         scanFrom = blockStart_;
     }
+}
+
+std::string_view BlockLineReader::lookAhead(std::size_t count)
+{
+    if (atEnd()) {
+        return {};
+    }
+    count = std::min(count, roomSize_);
+    if (static_cast<std::size_t>(end_ - pos_) < count && !sourceDone_) {
+        // What is at hand moves to the block's start, the rest is read after it.
+        const std::size_t atHand = static_cast<std::size_t>(end_ - pos_);
+        std::memmove(blockStart_, pos_, atHand);
+        pos_ = blockStart_;
+        end_ = blockStart_ + atHand;
+        while (static_cast<std::size_t>(end_ - pos_) < count && !sourceDone_) {
+            char* const into = blockStart_ + (end_ - blockStart_);
+            const std::size_t got =
+                readSource(into, std::min(blockSize_, roomSize_ - static_cast<std::size_t>(end_ - blockStart_)));
+            end_ += got;
+            // Nothing after a Ctrl-Z is read.
+            if (const void* mark = std::memchr(into, textEndMark, got); mark != nullptr) {
+                endData(static_cast<const char*>(mark));
+            }
+        }
+    }
+    if (const void* mark = std::memchr(pos_, textEndMark, static_cast<std::size_t>(end_ - pos_)); mark != nullptr) {
+        endData(static_cast<const char*>(mark));
+    }
+    return {pos_, static_cast<std::size_t>(end_ - pos_)};
 }
 
 std::string_view BlockLineReader::readLineStart()
@@ -145,31 +175,36 @@ bool BlockLineReader::moreOfLine(std::string_view& piece)
 void BlockLineReader::refill()
 {
     pos_ = end_ = blockStart_;
+    end_ += readSource(blockStart_, blockSize_);
+}
+
+std::size_t BlockLineReader::readSource(char* into, std::size_t size)
+{
     if (sourceDone_) {
-        return;
+        return 0;
     }
-    const std::ptrdiff_t got = source_.read(blockStart_, blockSize_);
+    const std::ptrdiff_t got = source_.read(into, size);
     if (got < 0) {
         readFailed_ = true;
         errorNumber_ = source_.errorNumber();
         damage_ = source_.damage();
         sourceDone_ = true;
-        return;
+        return 0;
     }
     if (got == 0) {
         sourceDone_ = true;
-        return;
+        return 0;
     }
     bytesRead_ += static_cast<std::uint64_t>(got);
-    end_ = blockStart_ + got;
     if (progress_ && bytesRead_ - lastProgress_ >= progressInterval_) {
         lastProgress_ = bytesRead_;
         if (!progress_(source_.bytesConsumed())) {
             cancelled_ = true;
             sourceDone_ = true;
-            end_ = blockStart_;
+            return 0;
         }
     }
+    return static_cast<std::size_t>(got);
 }
 
 } // namespace genefiles

@@ -36,9 +36,10 @@ public:
     using Progress = std::function<bool(std::uint64_t bytesConsumed)>;
 
     // Reads `source`, which must outlive the reader, `blockSize` bytes (at
-    // least 1) at a time.
+    // least 1) at a time. `lookAheadRoom`: how many bytes lookAhead() may be
+    // asked for when that is more than the block size.
     explicit BlockLineReader(ByteSource& source, std::size_t blockSize = 1u << 20, Progress progress = {},
-                             std::uint64_t progressInterval = 4u << 20);
+                             std::uint64_t progressInterval = 4u << 20, std::size_t lookAheadRoom = 0);
 
     BlockLineReader(const BlockLineReader&) = delete;
     BlockLineReader& operator=(const BlockLineReader&) = delete;
@@ -79,6 +80,14 @@ public:
         }
         return readSplitLine();
     }
+
+    // The bytes of the text from the next line on, as they are in the data
+    // (line ends included), without passing them: at least `count` of them
+    // (at most the block size or the look-ahead room) unless the text ends
+    // first, and all that has been read besides. Reads on, blockSize bytes at
+    // most at a time, into the room after what is at hand. Valid until the
+    // next read.
+    std::string_view lookAhead(std::size_t count);
 
     // The next line's first 80 characters, leaving the rest of a longer line
     // for moreOfLine(); empty at the end. Before the next atEnd() or read, the
@@ -257,6 +266,11 @@ private:
     // Replaces the block with the next bytes of the source.
     void refill();
 
+    // Reads up to `size` bytes of the source into `into`: how many came, 0 at
+    // the end of the data, after a failed read or once the progress watcher
+    // asked to stop (each of which ends the data).
+    std::size_t readSource(char* into, std::size_t size);
+
     // Bytes after the block that the 16-byte loads at the end of a line and
     // the AVX2 loops may touch.
     static constexpr std::size_t readSlack = 64;
@@ -271,6 +285,7 @@ private:
     Progress progress_;
     std::uint64_t progressInterval_;
     std::size_t blockSize_;
+    std::size_t roomSize_; // the block size, or the look-ahead room when that is larger
     std::unique_ptr<char[]> storage_;
     char* const blockStart_;
     const char* pos_;

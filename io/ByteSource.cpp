@@ -320,6 +320,24 @@ private:
     std::uint64_t consumed_ = 0;
 };
 
+// Bytes in memory.
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+    std::ptrdiff_t read(char* into, std::size_t size) override
+    {
+        const std::size_t given = std::min(size, bytes_.size() - at_);
+        std::memcpy(into, bytes_.data() + at_, given);
+        at_ += given;
+        return static_cast<std::ptrdiff_t>(given);
+    }
+    std::uint64_t bytesConsumed() const override { return at_; }
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
 } // namespace
 
 std::string sourceFailureMessage(std::string_view name, const ByteSource& source)
@@ -334,6 +352,11 @@ std::string sourceFailureMessage(std::string_view name, const ByteSource& source
 std::unique_ptr<ByteSource> descriptorSource(int fd)
 {
     return std::make_unique<DescriptorSource>(fd, std::string());
+}
+
+std::unique_ptr<ByteSource> memorySource(std::string_view bytes)
+{
+    return std::make_unique<MemorySource>(bytes);
 }
 
 std::unique_ptr<ByteSource> streamSource(std::istream& in)

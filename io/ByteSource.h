@@ -55,6 +55,9 @@ std::unique_ptr<ByteSource> descriptorSource(int fd);
 // with EIO.
 std::unique_ptr<ByteSource> streamSource(std::istream& in);
 
+// Reads `bytes`, which must outlive the source.
+std::unique_ptr<ByteSource> memorySource(std::string_view bytes);
+
 // Reads bytes [begin, end) of a regular file with pread(2), leaving the file
 // offset alone, so that several sources can read one descriptor at once.
 std::unique_ptr<ByteSource> fileRangeSource(int fd, std::uint64_t begin, std::uint64_t end);

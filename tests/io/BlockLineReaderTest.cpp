@@ -157,6 +157,48 @@ TEST(BlockLineReader, WholeLinesAndSkippedLinesKeepTheirPlace)
     }
 }
 
+TEST(BlockLineReader, LookAheadShowsTheNextLinesWithoutPassingThem)
+{
+    std::mt19937 random(11);
+    for (const std::size_t blockSize : {1, 5, 100, 4096}) {
+        for (int round = 0; round < 20; ++round) {
+            const std::string text = randomText(random, 60);
+            const std::vector<std::string> whole = testsupport::referenceLines(text, std::string::npos);
+            std::istringstream in(text);
+            const auto source = genefiles::streamSource(in);
+            BlockLineReader reader(*source, blockSize, {}, 0, 2000 + blockSize);
+            std::size_t next = 0;
+            while (!reader.atEnd()) {
+                if (random() % 4 == 0) {
+                    const std::size_t count = random() % 2000;
+                    const std::string_view ahead = reader.lookAhead(count);
+                    // Its lines are the next ones (the last perhaps cut), the text's end included.
+                    const std::vector<std::string> lines = testsupport::referenceLines(ahead, std::string::npos);
+                    ASSERT_FALSE(lines.empty());
+                    ASSERT_LE(next + lines.size(), whole.size());
+                    for (std::size_t i = 0; i < lines.size(); ++i) {
+                        const std::string& line = whole[next + i];
+                        EXPECT_EQ(lines[i], i + 1 < lines.size() ? line : line.substr(0, lines[i].size()));
+                    }
+                    EXPECT_EQ(ahead.find('\x1a'), std::string_view::npos);
+                    if (ahead.size() < count) {
+                        EXPECT_EQ(next + lines.size(), whole.size()) << "fewer bytes than asked before the end";
+                    }
+                }
+                std::string line(reader.readLineStart());
+                std::string_view piece;
+                while (reader.moreOfLine(piece)) {
+                    line.append(piece);
+                }
+                ASSERT_LT(next, whole.size());
+                EXPECT_EQ(line, whole[next]) << "line " << next;
+                ++next;
+            }
+            EXPECT_EQ(next, whole.size());
+        }
+    }
+}
+
 // A source that hands out `text` in reads of at most `step` bytes, then fails
 // with EIO (or, with failAt npos, ends).
 class FailingSource final : public genefiles::ByteSource {
