@@ -327,6 +327,9 @@ public:
     std::ptrdiff_t read(char* into, std::size_t size) override
     {
         const std::size_t given = std::min(size, bytes_.size() - at_);
+        if (given == 0) {
+            return 0; // also for empty bytes, which may have no address
+        }
         std::memcpy(into, bytes_.data() + at_, given);
         at_ += given;
         return static_cast<std::ptrdiff_t>(given);
