@@ -73,6 +73,33 @@ static_assert(!iupacPasses('d', 'c') && !iupacPasses('h', 'g') && !iupacPasses('
 static_assert(iupacPasses('n', ' ') && iupacPasses('n', 'u') && iupacPasses('n', 'x'));
 static_assert(!iupacPasses('x', 'a') && iupacPasses('x', 'x') && !iupacPasses('\0', 'a'));
 
+// How the characters of a sequence that are no base are compared: as the
+// gene's blanks and letters are (the menu's map and search), or, in a table of
+// whole records, where n, the other ambiguity letters and gaps are positions
+// too, as standing for no known base, so that no IUPAC letter passes them.
+enum class NonBases : std::uint8_t { AsInGene, PassNoLetter };
+
+// True for the bases a sequence may hold: a, c, g, t and u.
+constexpr bool isBase(char c)
+{
+    return c == 'a' || c == 'c' || c == 'g' || c == 't' || c == 'u';
+}
+
+// iupacPasses under `nonBases`: with PassNoLetter, a sequence character that is
+// no base passes none of the fifteen site letters (any other pattern character
+// still passes itself).
+constexpr bool iupacPasses(char siteLetter, char sequenceChar, NonBases nonBases)
+{
+    if (nonBases == NonBases::PassNoLetter && !isBase(sequenceChar) && isIupacLetter(siteLetter)) {
+        return false;
+    }
+    return iupacPasses(siteLetter, sequenceChar);
+}
+
+static_assert(iupacPasses('n', '-', NonBases::AsInGene) && !iupacPasses('n', '-', NonBases::PassNoLetter));
+static_assert(!iupacPasses('n', 'n', NonBases::PassNoLetter) && !iupacPasses('r', 'r', NonBases::PassNoLetter));
+static_assert(iupacPasses('n', 'u', NonBases::PassNoLetter) && iupacPasses('-', '-', NonBases::PassNoLetter));
+
 // How a row's site is compared with the gene.
 enum class SiteMatcher : std::uint8_t { Exact, Iupac };
 

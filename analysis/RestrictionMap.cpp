@@ -22,6 +22,9 @@ bool letterPasses(char siteLetter, char sequenceChar, SiteMatcher matcher)
 constexpr std::size_t uClass = iupacLetters.size();
 constexpr std::size_t otherClass = uClass + 1;
 constexpr std::size_t classCount = otherClass + 1;
+// Under NonBases::PassNoLetter every character that is no base falls here, a
+// class that no site letter passes.
+constexpr std::size_t noBaseClass = classCount;
 
 constexpr std::array<std::uint8_t, 256> makeCharacterClasses()
 {
@@ -38,6 +41,12 @@ constexpr std::array<std::uint8_t, 256> makeCharacterClasses()
 constexpr std::array<std::uint8_t, 256> characterClasses = makeCharacterClasses();
 static_assert(characterClasses['a'] == 0 && characterClasses['n'] == 14 && characterClasses['u'] == uClass);
 static_assert(characterClasses[' '] == otherClass && characterClasses['A'] == otherClass);
+
+constexpr std::size_t characterClass(char c, NonBases nonBases)
+{
+    return nonBases == NonBases::PassNoLetter && !isBase(c) ? noBaseClass
+                                                            : characterClasses[static_cast<unsigned char>(c)];
+}
 
 constexpr char classRepresentative(std::size_t cls)
 {
@@ -57,7 +66,7 @@ struct PackedSites {
     int longestSite = 0;
     std::array<std::uint64_t, maxWords> firstBits{};
     std::array<std::uint64_t, maxWords> lastBits{};
-    std::array<std::array<std::uint64_t, maxWords>, classCount> passing{};
+    std::array<std::array<std::uint64_t, maxWords>, classCount + 1> passing{}; // noBaseClass's row stays 0
     std::array<std::array<std::uint8_t, 64>, maxWords> enzymeEndingAt{};
 };
 
@@ -163,7 +172,7 @@ CutPositionTable findAllCutPositions(const workspace::SequenceBuffer& sequence)
     return findAllCutPositions(std::string_view(sequence.data(), static_cast<std::size_t>(sequence.length())));
 }
 
-CutPositionTable findAllCutPositions(std::string_view sequence)
+CutPositionTable findAllCutPositions(std::string_view sequence, NonBases nonBases)
 {
     const PackedSites& packed = packedTable();
     const EnzymeTable& table = enzymeTable();
@@ -177,7 +186,7 @@ CutPositionTable findAllCutPositions(std::string_view sequence)
     const int lastPosition = length + packed.longestSite - 1;
     for (int p = 1; p <= lastPosition; ++p) {
         const std::size_t cls =
-            p <= length ? characterClasses[static_cast<unsigned char>(bases[p - 1])] : otherClass;
+            p <= length ? characterClass(bases[p - 1], nonBases) : otherClass;
         const auto& passing = packed.passing[cls];
         std::uint64_t anyEnd = 0;
         for (std::size_t w = 0; w < packed.words; ++w) {

@@ -41,8 +41,10 @@ void findAmbiguousSites(std::ostream& resultFile, std::string_view site, std::in
 using CutPositionTable = std::array<std::vector<int>, enzymeCount>;
 CutPositionTable findAllCutPositions(const workspace::SequenceBuffer& sequence);
 
-// The same over bases of any length (at most INT_MAX).
-CutPositionTable findAllCutPositions(std::string_view bases);
+// The same over bases of any length (at most INT_MAX). With
+// NonBases::PassNoLetter a character that is no base (n, another ambiguity
+// letter, a gap) passes no site letter, so no site spans it.
+CutPositionTable findAllCutPositions(std::string_view bases, NonBases nonBases = NonBases::AsInGene);
 
 // The whole restriction map: the 93 enzyme blocks in table order, with no
 // heading and no closing line. Stream errors are left in the stream's state

@@ -191,7 +191,8 @@ std::string_view bufferSequence(const workspace::SequenceBuffer& buffer)
     return buffer.sequence();
 }
 
-void findIupacMatches(std::string_view bases, std::string_view pattern, std::vector<int>& positions)
+void findIupacMatches(std::string_view bases, std::string_view pattern, std::vector<int>& positions,
+                      NonBases nonBases)
 {
     positions.clear();
     const std::size_t n = bases.size();
@@ -206,7 +207,7 @@ void findIupacMatches(std::string_view bases, std::string_view pattern, std::vec
         std::array<std::uint64_t, 256> passes{};
         for (std::size_t k = 0; k < m; ++k) {
             for (int byte = 0; byte < 256; ++byte) {
-                if (iupacPasses(pattern[k], static_cast<char>(static_cast<unsigned char>(byte)))) {
+                if (iupacPasses(pattern[k], static_cast<char>(static_cast<unsigned char>(byte)), nonBases)) {
                     passes[static_cast<std::size_t>(byte)] |= std::uint64_t{1} << k;
                 }
             }
@@ -223,7 +224,7 @@ void findIupacMatches(std::string_view bases, std::string_view pattern, std::vec
     }
     for (std::size_t j = 0; j + m <= n; ++j) {
         std::size_t k = 0;
-        while (k < m && iupacPasses(pattern[k], bases[j + k])) {
+        while (k < m && iupacPasses(pattern[k], bases[j + k], nonBases)) {
             ++k;
         }
         if (k == m) {

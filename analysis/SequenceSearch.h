@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/EnzymeTable.h"
 #include "workspace/FixedText.h"
 #include "workspace/SequenceBuffer.h"
 
@@ -37,8 +38,11 @@ void findMatches(std::string_view bases, std::string_view pattern, std::vector<i
 
 // As findMatches, with the pattern's letters compared by the IUPAC table of the
 // restriction map (iupacPasses): r stands for a or g, n for any character, and
-// so on; any other character of the pattern passes only itself.
-void findIupacMatches(std::string_view bases, std::string_view pattern, std::vector<int>& positions);
+// so on; any other character of the pattern passes only itself. With
+// NonBases::PassNoLetter a character of `bases` that is no base (n, another
+// ambiguity letter, a gap) passes no IUPAC letter of the pattern.
+void findIupacMatches(std::string_view bases, std::string_view pattern, std::vector<int>& positions,
+                      NonBases nonBases = NonBases::AsInGene);
 
 // The pattern of the other strand: reversed, each base and IUPAC letter
 // replaced by its complement (a-t, c-g, r-y, k-m, b-v, d-h; s, w and n stay; u

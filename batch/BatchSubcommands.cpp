@@ -336,7 +336,8 @@ constexpr std::array optionTable = {
                 takeStrand, false},
     BatchOption{options::iupac, "--iupac", "",
                 "PATTERN may hold the IUPAC letters r, y, m, k, s, w, b, d, h, v and n, matched as the restriction "
-                "map matches them (n: any base; b: any but a; ...); flatfile takes it in a table only",
+                "map matches them (n: any base; b: any but a; ...), but in a table a character of the record that is no "
+                "base (n, r, a gap) matches none of them; flatfile takes it in a table only",
                 takeIupac, false},
     BatchOption{options::jobs, "-j,--jobs", "N",
                 "search with N threads (default: the number of online processors): files at once, and a large "
@@ -455,7 +456,8 @@ std::string_view tableModeText()
            "them, as the file's first bytes show (\">\" first, after any blank or \";\" lines, or a LOCUS line "
            "within the first 64 KiB); any other text is one record named after the file (gene.txt gives gene), "
            "of the letters a, c, g, t and u of its lines but those beginning with \">\" or \";\". In FASTA and "
-           "GenBank records every character of a sequence line is a position (n and gaps too), lower-cased. A BED "
+           "GenBank records every character of a sequence line is a position (n and gaps too), lower-cased; no site of "
+           "sites and no IUPAC letter of --iupac matches a character that is no base. A BED "
            "row is BED6: chrom (the record id), chromStart (0-based), chromEnd (exclusive), name, score and "
            "strand. The file is read as a stream, one record at a time.";
 }

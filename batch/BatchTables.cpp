@@ -75,7 +75,15 @@ void searchRows(const BatchRequest& request, const genefiles::SequenceRecord& re
 {
     const std::string_view bases = record.bases;
     const std::string& pattern = request.pattern;
-    const auto find = request.iupac ? analysis::findIupacMatches : analysis::findMatches;
+    // Every character of a record is a position here, so n and gaps must not
+    // pass an IUPAC letter as the gene's blanks do.
+    const auto find = [&request](std::string_view text, std::string_view what, std::vector<int>& found) {
+        if (request.iupac) {
+            analysis::findIupacMatches(text, what, found, analysis::NonBases::PassNoLetter);
+        } else {
+            analysis::findMatches(text, what, found);
+        }
+    };
     std::vector<int> forward;
     std::vector<int> reverse;
     if (request.strands != Strands::Reverse) {
@@ -176,7 +184,7 @@ std::string_view enzymeName(const analysis::EnzymeEntry& entry)
 void sitesRows(const BatchRequest& request, const genefiles::SequenceRecord& record, std::ostream& out)
 {
     const analysis::EnzymeTable& table = analysis::enzymeTable();
-    const analysis::CutPositionTable found = analysis::findAllCutPositions(record.bases);
+    const analysis::CutPositionTable found = analysis::findAllCutPositions(record.bases, analysis::NonBases::PassNoLetter);
     for (std::size_t e = 0; e < table.size(); ++e) {
         const analysis::EnzymeEntry& entry = table[e];
         for (const int cut : found[e]) {

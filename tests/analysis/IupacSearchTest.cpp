@@ -10,13 +10,14 @@
 
 namespace {
 
-std::vector<int> plainIupacMatches(const std::string& bases, const std::string& pattern)
+std::vector<int> plainIupacMatches(const std::string& bases, const std::string& pattern,
+                                   analysis::NonBases nonBases = analysis::NonBases::AsInGene)
 {
     std::vector<int> positions;
     for (std::size_t j = 0; j + pattern.size() <= bases.size(); ++j) {
         bool all = true;
         for (std::size_t k = 0; k < pattern.size(); ++k) {
-            all = all && analysis::iupacPasses(pattern[k], bases[j + k]);
+            all = all && analysis::iupacPasses(pattern[k], bases[j + k], nonBases);
         }
         if (all) {
             positions.push_back(static_cast<int>(j) + 1);
@@ -28,7 +29,7 @@ std::vector<int> plainIupacMatches(const std::string& bases, const std::string& 
 TEST(IupacSearch, AgreesWithTheRestrictionMapsComparison)
 {
     std::mt19937 random(15);
-    const std::string baseLetters = "acgtun";
+    const std::string baseLetters = "acgtunr-";
     const std::string patternLetters = "acgturymkswbdhvn";
     for (int round = 0; round < 400; ++round) {
         std::string bases(std::uniform_int_distribution<int>(0, 300)(random), 'a');
@@ -45,6 +46,8 @@ TEST(IupacSearch, AgreesWithTheRestrictionMapsComparison)
         std::vector<int> found;
         analysis::findIupacMatches(bases, pattern, found);
         EXPECT_EQ(found, plainIupacMatches(bases, pattern));
+        analysis::findIupacMatches(bases, pattern, found, analysis::NonBases::PassNoLetter);
+        EXPECT_EQ(found, plainIupacMatches(bases, pattern, analysis::NonBases::PassNoLetter)) << "bases only";
     }
     std::vector<int> found;
     analysis::findIupacMatches("ccaggcctggccggg", "ccwgg", found);

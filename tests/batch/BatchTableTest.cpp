@@ -216,6 +216,43 @@ TEST_F(BatchTables, IupacPatternsFindWhatTheRestrictionMapFinds)
     EXPECT_EQ(succeeds({"search", "gaawtc", dataDir + "gene.txt"}, geneTextNote).out, "");
 }
 
+TEST_F(BatchTables, NoSiteAndNoIupacLetterSpansWhatIsNoBase)
+{
+    // n, r and gaps are positions of a record, but stand for no known base: a
+    // gap between gcc and ggc is no BglI site, and n passes only a, c, g, t, u.
+    writeBytes(path("gaps.fa"), ">gaps\naaagcc-----ggcaaacc-ggaaaccaggttt\n>ambiguous\nccnggccrggacgnnacg\n");
+    EXPECT_EQ(succeeds({"sites", "--format", "tsv", path("gaps.fa")}).out,
+              "record\tenzyme\tsite\tstart\tend\tcut\n"
+              "gaps\tApyI\tccwgg\t26\t30\t28\n"
+              "gaps\tEcoRII\tccwgg\t26\t30\t26\n"
+              "gaps\tScrFI\tccngg\t26\t30\t28\n"
+              "ambiguous\tHaeIII\tggcc\t4\t7\t6\n");
+    struct Row {
+        std::string pattern;
+        std::string hits; // start and strand of each hit, in order
+    };
+    const std::vector<Row> rows = {
+        {"cgn", "ambiguous 11 - ambiguous 16 - "},
+        {"ccngg", "gaps 26 + gaps 26 - "},
+        {"gccnnnnnggc", ""},
+    };
+    for (const Row& row : rows) {
+        const std::string out =
+            succeeds({"search", "--format", "tsv", "--iupac", "--strand", "both", row.pattern, path("gaps.fa")}).out;
+        std::istringstream lines(out);
+        std::string line;
+        std::getline(lines, line);
+        std::string hits;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string record, start, end, strand;
+            fields >> record >> start >> end >> strand;
+            hits += record + " " + start + " " + strand + " ";
+        }
+        EXPECT_EQ(hits, row.hits) << row.pattern;
+    }
+}
+
 TEST_F(BatchTables, NcbiTableNumbersAreOurCodes)
 {
     const std::string gene = dataDir + "gene.txt";
