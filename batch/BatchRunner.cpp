@@ -289,7 +289,9 @@ int runTable(const BatchRequest& request, const BatchStreams& streams, std::opti
             const std::unique_ptr<genefiles::ByteSource> source = genefiles::openByteSource(file.fd());
             genefiles::SequenceRecordReader records(*source, layout, nameOfInput(operand));
             genefiles::SequenceRecord record;
+            bool anyRecord = false;
             while (out && records.next(record)) {
+                anyRecord = true;
                 if (record.bases.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
                     streams.errors << messagePrefix << file.name() << ": record " << record.id
                                    << " holds more than " << std::numeric_limits<int>::max() << " bases\n";
@@ -303,6 +305,14 @@ int runTable(const BatchRequest& request, const BatchStreams& streams, std::opti
             if (records.failed()) {
                 reportInputFailure(streams, genefiles::sourceFailureMessage(file.name(), *source));
                 return false;
+            }
+            if (!anyRecord && out) {
+                // An empty table must not pass for a search that found nothing.
+                const char* what = !layout                                     ? "records"
+                                   : *layout == genefiles::RecordLayout::Fasta   ? "FASTA records"
+                                   : *layout == genefiles::RecordLayout::GenBank ? "GenBank entries"
+                                                                                 : "records";
+                streams.errors << messagePrefix << "note: " << file.name() << ": The file holds no " << what << ".\n";
             }
         }
         return true; // an output failure is in the stream's state, reported by deliver

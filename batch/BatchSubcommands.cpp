@@ -459,7 +459,8 @@ std::string_view tableModeText()
            "GenBank records every character of a sequence line is a position (n and gaps too), lower-cased; no site of "
            "sites and no IUPAC letter of --iupac matches a character that is no base. A BED "
            "row is BED6: chrom (the record id), chromStart (0-based), chromEnd (exclusive), name, score and "
-           "strand. The file is read as a stream, one record at a time.";
+           "strand. The file is read as a stream, one record at a time; a file that holds no record (of the "
+           "layout named) gives a note on standard error, and the exit status stays 0.";
 }
 
 std::span<const std::string_view> exampleLines()

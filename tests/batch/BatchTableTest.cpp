@@ -253,6 +253,28 @@ TEST_F(BatchTables, NoSiteAndNoIupacLetterSpansWhatIsNoBase)
     }
 }
 
+TEST_F(BatchTables, AFileWithoutRecordsIsNotedNotPassedOverInSilence)
+{
+    writeBytes(path("empty.gb"), "");
+    writeBytes(path("one.fa"), ">one\nacgt\n");
+    struct Row {
+        std::vector<std::string> args;
+        std::string out;
+        std::string notes;
+    };
+    const std::vector<Row> rows = {
+        {{"search", "--format", "tsv", "--genbank", "acg", path("one.fa")}, searchHeader,
+         "helixbench-batch: note: " + path("one.fa") + ": The file holds no GenBank entries.\n"},
+        {{"flatfile", "--format", "bed", "acg", path("empty.gb"), path("one.fa")}, "",
+         "helixbench-batch: note: " + path("empty.gb") + ": The file holds no GenBank entries.\n"
+         "helixbench-batch: note: " + path("one.fa") + ": The file holds no GenBank entries.\n"},
+        {{"search", "--format", "bed", "--fasta", "acg", path("one.fa")}, "one\t0\t3\tacg\t0\t+\n", ""},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(succeeds(row.args, row.notes).out, row.out) << row.args.front();
+    }
+}
+
 TEST_F(BatchTables, NcbiTableNumbersAreOurCodes)
 {
     const std::string gene = dataDir + "gene.txt";
