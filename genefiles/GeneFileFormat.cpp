@@ -334,8 +334,7 @@ FileResult<SequenceImport> loadGeneFile(GeneKind kind, const std::string& path, 
     watchReading(lines, watch, file.value().size());
     const SequenceImport result = readGeneFile(kind, lines, read);
     if (lines.failed()) {
-        return FileResult<SequenceImport>::failure(lines.stopped() ? stoppedReadingMessage(path)
-                                                                   : cannotReadMessage(path, lines.errorNumber()));
+        return FileResult<SequenceImport>::failure(readFailureMessage(path, lines));
     }
     switch (kind) {
     case GeneKind::Fasta:

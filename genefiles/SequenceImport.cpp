@@ -262,6 +262,17 @@ std::string stoppedReadingMessage(std::string_view path)
     return "Reading " + std::string(path) + " was stopped.";
 }
 
+std::string readFailureMessage(std::string_view path, const TextLineReader& lines)
+{
+    if (lines.stopped()) {
+        return stoppedReadingMessage(path);
+    }
+    if (!lines.damage().empty()) {
+        return sourceFailureMessage(path, lines.source());
+    }
+    return cannotReadMessage(path, lines.errorNumber());
+}
+
 FileResult<SequenceImport> importSequenceText(std::string_view fileName, SequenceBuffer& buffer,
                                               const ReadWatcher& watch)
 {
@@ -277,8 +288,7 @@ FileResult<SequenceImport> importSequenceText(std::string_view fileName, Sequenc
     const SequenceImport result = importSequenceLines(lines, buffer);
     if (lines.failed()) {
         buffer.clear();
-        return FileResult<SequenceImport>::failure(lines.stopped() ? stoppedReadingMessage(path)
-                                                                   : cannotReadMessage(path, lines.errorNumber()));
+        return FileResult<SequenceImport>::failure(readFailureMessage(path, lines));
     }
     return result;
 }

@@ -8,57 +8,13 @@
 
 namespace genefiles {
 
-namespace {
-
-// A descriptor read with read(2) that looks for a stop signal before each
-// read, so that a read cut short by the signal ends the text (EINTR) instead
-// of waiting on, and that waits on a non-blocking pipe instead of spinning.
-class StoppableDescriptorSource final : public ByteSource {
-public:
-    explicit StoppableDescriptorSource(int fd) : fd_(fd) {}
-
-    std::ptrdiff_t read(char* into, std::size_t size) override
-    {
-        for (;;) {
-            if (stopRequested()) {
-                failWith(EINTR);
-                return -1;
-            }
-            const ssize_t n = ::read(fd_, into, size);
-            if (n >= 0) {
-                consumed_ += static_cast<std::uint64_t>(n);
-                return n;
-            }
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd p{fd_, POLLIN, 0};
-                if (::poll(&p, 1, -1) >= 0 || errno == EINTR) {
-                    continue;
-                }
-            }
-            failWith(errno != 0 ? errno : EIO);
-            return -1;
-        }
-    }
-
-    std::uint64_t bytesConsumed() const override { return consumed_; }
-
-private:
-    int fd_;
-    std::uint64_t consumed_ = 0;
-};
-
-} // namespace
-
 TextLineReader::TextLineReader(std::istream& in, std::size_t blockSize)
     : TextLineReader(streamSource(in), blockSize, false)
 {
 }
 
 TextLineReader::TextLineReader(int fd, std::size_t blockSize)
-    : TextLineReader(std::make_unique<StoppableDescriptorSource>(fd), blockSize, true)
+    : TextLineReader(openByteSource(fd), blockSize, true)
 {
 }
 
@@ -67,6 +23,10 @@ TextLineReader::TextLineReader(std::unique_ptr<ByteSource> source, std::size_t b
     : source_(std::move(source)),
       lines_(*source_, blockSize,
              watched ? BlockLineReader::Progress([this](std::uint64_t bytesRead) {
+                 if (stopRequested()) {
+                     stoppedBySignal_ = true;
+                     return false;
+                 }
                  return !progress_ || progress_(bytesRead);
              })
                      : BlockLineReader::Progress(),
@@ -76,6 +36,9 @@ TextLineReader::TextLineReader(std::unique_ptr<ByteSource> source, std::size_t b
 
 int TextLineReader::errorNumber() const
 {
+    if (stoppedBySignal_) {
+        return EINTR;
+    }
     if (lines_.cancelled()) {
         return ECANCELED;
     }

@@ -33,7 +33,9 @@ public:
     // is the size of each read from the source.
     explicit TextLineReader(std::istream& in, std::size_t blockSize = defaultBlockSize);
 
-    // Reads from an open descriptor, which the caller keeps and closes.
+    // Reads from an open descriptor, which the caller keeps and closes; gzip
+    // data (known by its first bytes) is decompressed on the way. A stop
+    // signal (StopSignal.h) ends the text after the block being read.
     explicit TextLineReader(int fd, std::size_t blockSize = defaultBlockSize);
 
     TextLineReader(const TextLineReader&) = delete;
@@ -63,7 +65,7 @@ public:
     void watchProgress(std::function<bool(std::uint64_t bytesRead)> progress) { progress_ = std::move(progress); }
 
     // True when the progress watcher ended the text (failed() is then true as well).
-    bool stopped() const { return lines_.cancelled(); }
+    bool stopped() const { return lines_.cancelled() && !stoppedBySignal_; }
 
     // True when the text ended because the source reported an error, or a stop
     // signal was recorded (StopSignal.h; EINTR).
@@ -73,12 +75,19 @@ public:
     // progress watcher ended the text), or 0.
     int errorNumber() const;
 
+    // Why compressed data could not be decompressed, or empty.
+    std::string_view damage() const { return lines_.damage(); }
+
+    // What the lines are read from.
+    const ByteSource& source() const { return *source_; }
+
 private:
     TextLineReader(std::unique_ptr<ByteSource> source, std::size_t blockSize, bool watched);
 
     std::unique_ptr<ByteSource> source_;
     std::function<bool(std::uint64_t)> progress_;
     BlockLineReader lines_;
+    bool stoppedBySignal_ = false;
     bool linePending_ = false; // readLine() left the rest of a long line for moreOfLine()
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "genefiles/GeneFileFormat.h"
+#include "tests/support/Gzip.h"
 #include "tests/support/ImportPrinting.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -593,6 +594,22 @@ TEST(GeneFileByName, SaveThenLoadAndReportErrors)
     }
     writeBytes(path, longGene);
     EXPECT_EQ(loadGeneFile(GeneKind::Fasta, path, loaded).value(), (SequenceImport{14000, true}));
+
+    // A gzip copy of a saved gene loads as the gene itself; a damaged one is
+    // said by name and reason and keeps the slot.
+    const std::string member = gzipMember(written(GeneKind::GenBank, genes));
+    writeBytes(path, member);
+    GeneWorkspace unzipped;
+    const auto fromGzip = loadGeneFile(GeneKind::GenBank, path, unzipped);
+    ASSERT_TRUE(fromGzip.ok()) << fromGzip.error();
+    EXPECT_EQ(fromGzip.value(), (SequenceImport{130, false}));
+    EXPECT_EQ(unzipped.genBankSequence, genes.genBankSequence);
+    EXPECT_TRUE(unzipped.genBankHeader.fields == loaded.genBankHeader.fields); // as read from the plain file
+    writeBytes(path, member.substr(0, member.size() / 2));
+    const auto damaged = loadGeneFile(GeneKind::GenBank, path, unzipped);
+    ASSERT_FALSE(damaged.ok());
+    EXPECT_EQ(damaged.error(), path + " is damaged: unexpected end of the compressed data");
+    EXPECT_EQ(unzipped.genBankSequence, genes.genBankSequence);
 
     const GeneWorkspace before = loaded;
     const auto missing = loadGeneFile(GeneKind::RawData, dir.file("none"), loaded);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "genefiles/SequenceImport.h"
+#include "tests/support/Gzip.h"
 #include "tests/support/ImportPrinting.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -230,6 +231,48 @@ TEST(SequenceImportFile, BlanksTheBufferAndReadsTheWholeFile)
     EXPECT_EQ(buffer.sequence(), "acguacgt");
     EXPECT_EQ(buffer.at(9), ' ');
     EXPECT_EQ(buffer.at(100), ' ');
+}
+
+// A gzip copy of a file is read as the file itself, whatever its name; damaged
+// compressed data is said by name and reason and keeps nothing.
+TEST(SequenceImportFile, GzipFilesAreReadAsTheirPlainForm)
+{
+    TemporaryDirectory dir;
+    const std::string text = ">name\nACGTN\nacgt\n>other\ngggg\n";
+    const std::string member = gzipMember(text);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string error; // empty: read as `text`
+    } rows[] = {
+        {"gene.fa.gz", member, ""},
+        {"gene.txt", member + member, ""}, // a second member is the same text again: its records are not read
+        {"bgzf.gz", bgzf(text, 7), ""},
+        {"cut.gz", member.substr(0, member.size() - 6), "is damaged: unexpected end of the compressed data"},
+    };
+    SequenceBuffer plainBuffer;
+    writeBytes(dir.file("plain.fa"), text);
+    const auto plain = importSequenceText(dir.file("plain.fa"), plainBuffer);
+    ASSERT_TRUE(plain.ok()) << plain.error();
+    ASSERT_EQ(plainBuffer.sequence(), "acgtacgt");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = dir.file(row.name);
+        writeBytes(path, row.bytes);
+        SequenceBuffer buffer;
+        buffer.assign("ccc");
+        const auto result = importSequenceText(path, buffer);
+        if (row.error.empty()) {
+            ASSERT_TRUE(result.ok()) << result.error();
+            EXPECT_EQ(buffer, plainBuffer);
+            EXPECT_EQ(result.value().stored, plain.value().stored);
+            EXPECT_EQ(result.value().skippedLetters, plain.value().skippedLetters);
+        } else {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error(), path + " " + row.error);
+            EXPECT_EQ(buffer, SequenceBuffer{});
+        }
+    }
 }
 
 TEST(SequenceImportFile, UnreadableFilesGiveAMessageAndABlankBuffer)
