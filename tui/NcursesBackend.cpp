@@ -353,6 +353,11 @@ void NcursesBackend::present(const Canvas& frame, std::optional<Point> cursor)
             attr_t attrs = coloursOn ? looks[s].colourAttrs : looks[s].monoAttrs;
             if (!utf8_ || cell.ch < 0x20) {
                 text[0] = static_cast<wchar_t>(glyph::asciiFallback(cell.ch));
+            } else if (::wcwidth(text[0]) != 1) {
+                // Every cell is one column: a wide, combining or control
+                // character would shift the rest of the row (or overwrite the
+                // frame beside it) on the terminal.
+                text[0] = L'?';
             }
             if (!coloursOn && cell.ch == glyph::lightShade) {
                 text[0] = L' ';
