@@ -345,7 +345,9 @@ constexpr std::array optionTable = {
                 takeJobs, false},
     BatchOption{options::wholeEntries, "--whole-entries", "",
                 "search each entry's whole sequence, of any length, with positions counted from 1 over the entry, "
-                "instead of the letters of its first 231 sequence lines (at most 14000)",
+                "instead of the letters of its first 231 sequence lines (at most 14000); as in the result file "
+                "without it, only the letters a, c, g, t and u are counted, so after an n or another IUPAC "
+                "letter the positions are smaller than the entry's own (--format tsv counts every character)",
                 takeWholeEntries, false},
 };
 

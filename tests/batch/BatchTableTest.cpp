@@ -275,6 +275,21 @@ TEST_F(BatchTables, AFileWithoutRecordsIsNotedNotPassedOverInSilence)
     }
 }
 
+TEST_F(BatchTables, WholeEntriesCountLettersWhereATableCountsEveryCharacter)
+{
+    writeBytes(path("n.gb"), "LOCUS       NRUN                      14 bp    DNA\nORIGIN\n        1 nnnngaattc acgt\n//\n");
+    EXPECT_EQ(succeeds({"flatfile", "--whole-entries", "gaattc", path("n.gb")}).out,
+              "LOCUS       NRUN                      14 bp    DNA\r\n1\r\n \r\n");
+    EXPECT_EQ(succeeds({"flatfile", "--format", "bed", "gaattc", path("n.gb")}).out, "NRUN\t4\t10\tgaattc\t0\t+\n");
+    // The help says so, however its lines are wrapped.
+    std::istringstream words(succeeds({"flatfile", "--help"}).out);
+    std::string help;
+    for (std::string word; words >> word;) {
+        help += word + " ";
+    }
+    EXPECT_NE(help.find("only the letters a, c, g, t and u are counted"), std::string::npos) << help;
+}
+
 TEST_F(BatchTables, NcbiTableNumbersAreOurCodes)
 {
     const std::string gene = dataDir + "gene.txt";
