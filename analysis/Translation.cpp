@@ -26,8 +26,52 @@ void forEachProtein(const workspace::SequenceBuffer& rna, std::string_view start
     forEachProtein(rna.sequence(), startCodon, codeTable, visit);
 }
 
+char ambiguousResidue(char b1, char b2, char b3, std::string_view codeTable)
+{
+    // The RNA bases each letter stands for (t read as u, as the copy has it).
+    constexpr auto standsFor = [](char c) -> std::string_view {
+        switch (c) {
+        case 'u': case 't': return "u";
+        case 'c': return "c";
+        case 'a': return "a";
+        case 'g': return "g";
+        case 'r': return "ag";
+        case 'y': return "cu";
+        case 'm': return "ac";
+        case 'k': return "gu";
+        case 's': return "cg";
+        case 'w': return "au";
+        case 'b': return "cgu";
+        case 'd': return "agu";
+        case 'h': return "acu";
+        case 'v': return "acg";
+        case 'n': return "acgu";
+        default: return "";
+        }
+    };
+    const std::string_view first = standsFor(b1);
+    const std::string_view second = standsFor(b2);
+    const std::string_view third = standsFor(b3);
+    if (first.empty() || second.empty() || third.empty() || codeTable.size() != 64) {
+        return 'X';
+    }
+    char shared = '\0';
+    for (const char x : first) {
+        for (const char y : second) {
+            for (const char z : third) {
+                const char residue = codeTable[static_cast<std::size_t>(codonIndex(x, y, z) - 1)];
+                if (shared != '\0' && residue != shared) {
+                    return 'X';
+                }
+                shared = residue;
+            }
+        }
+    }
+    return shared;
+}
+
 void forEachProtein(std::string_view bases, std::string_view startCodon, std::string_view codeTable,
-                    const ProteinVisitor& visit)
+                    const ProteinVisitor& visit, UnreadableCodons unreadable)
 {
     if (startCodon.size() != 3 || codeTable.size() != 64) {
         return;
@@ -44,10 +88,11 @@ void forEachProtein(std::string_view bases, std::string_view startCodon, std::st
         residues.clear();
         for (std::size_t p = s; p + 2 < length; p += 3) {
             const int index = codonIndex(bases[p], bases[p + 1], bases[p + 2]);
-            if (index == 0) {
+            if (index == 0 && unreadable == UnreadableCodons::EndTheProtein) {
                 break;
             }
-            const char residue = codeTable[static_cast<std::size_t>(index - 1)];
+            const char residue = index != 0 ? codeTable[static_cast<std::size_t>(index - 1)]
+                                            : ambiguousResidue(bases[p], bases[p + 1], bases[p + 2], codeTable);
             residues.push_back(residue);
             if (residue == '*') {
                 break;

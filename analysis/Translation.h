@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string_view>
@@ -30,9 +31,20 @@ using ProteinVisitor = std::function<void(int start, std::string_view residues)>
 void forEachProtein(const workspace::SequenceBuffer& rna, std::string_view startCodon, std::string_view codeTable,
                     const ProteinVisitor& visit);
 
+// What a codon holding a character other than u, c, a, g does: it ends the
+// protein (the gene's rule), or, in a table of whole records where n, the
+// other IUPAC letters and gaps are positions too, it is read as ambiguous
+// (ambiguousResidue) and the protein goes on.
+enum class UnreadableCodons : std::uint8_t { EndTheProtein, ReadAsAmbiguous };
+
 // The same over RNA bases of any length (t already read as u).
 void forEachProtein(std::string_view rna, std::string_view startCodon, std::string_view codeTable,
-                    const ProteinVisitor& visit);
+                    const ProteinVisitor& visit, UnreadableCodons unreadable = UnreadableCodons::EndTheProtein);
+
+// The residue of a codon of RNA letters and IUPAC letters (t as u): the one that
+// every codon it stands for gives under `codeTable` (gcn: A; uar: *), else X;
+// X also when a character stands for no base (a gap).
+char ambiguousResidue(char b1, char b2, char b3, std::string_view codeTable);
 
 // The opening of a translation result file in CR LF lines: the three lines
 // about the listing, a one-blank line, the code's line or lines, a one-blank line.

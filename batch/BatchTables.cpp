@@ -233,7 +233,7 @@ void translateRows(const BatchRequest& request, const genefiles::SequenceRecord&
         Row(out) << record.id << (first - 1) % 3 + 1LL << static_cast<long long>(first) << end << length
                  << start.itemText << codeName << static_cast<long long>(ncbiTables[request.geneticCode])
                  << residues;
-    });
+    }, analysis::UnreadableCodons::ReadAsAmbiguous);
 }
 
 constexpr std::array translateColumns = {
@@ -245,7 +245,9 @@ constexpr std::array translateColumns = {
     TableColumn{"start_codon", "the start codon, such as AUG"},
     TableColumn{"code", "the genetic code, SGC0 to SGC9"},
     TableColumn{"table", "NCBI's number of that code's translation table"},
-    TableColumn{"protein", "the residues in one-letter codes, a stop codon as a final *"},
+    TableColumn{"protein", "the residues in one-letter codes, a stop codon as a final *; a codon holding n or "
+                           "another IUPAC letter gives the residue that all its readings share, else X (a gap: X), "
+                           "and the protein goes on"},
 };
 
 } // namespace

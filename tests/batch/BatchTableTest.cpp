@@ -290,6 +290,24 @@ TEST_F(BatchTables, WholeEntriesCountLettersWhereATableCountsEveryCharacter)
     EXPECT_NE(help.find("only the letters a, c, g, t and u are counted"), std::string::npos) << help;
 }
 
+TEST_F(BatchTables, ACodonHoldingNoBaseIsReadAsAmbiguousNotAsTheProteinsEnd)
+{
+    struct Row {
+        std::string bases;
+        std::string protein; // the protein column of the one row, from the start codon at 1
+    };
+    const std::vector<Row> rows = {
+        {"atggcnaaarttt-aatag", "MAKXXI"}, // gcn: A whatever n is; rtt: I or V; a gap: X
+        {"atgggnuarccc", "MG*"},           // uar: uaa or uag, both stops
+        {"atgyuaaaa", "MLK"},              // yua: uua or cua, both L
+    };
+    for (const Row& row : rows) {
+        writeBytes(path("codons.fa"), ">codons\n" + row.bases + "\n");
+        const std::string out = succeeds({"translate", "--format", "tsv", path("codons.fa")}).out;
+        EXPECT_EQ(out.substr(out.rfind('\t') + 1), row.protein + "\n") << row.bases;
+    }
+}
+
 TEST_F(BatchTables, NcbiTableNumbersAreOurCodes)
 {
     const std::string gene = dataDir + "gene.txt";
