@@ -73,6 +73,7 @@ void importBasesInto(SequenceBuffer& slot)
     SequenceBuffer work;
     dialogs::ReadProgress progress("Add a Gene");
     const auto imported = genefiles::importSequenceText(resultFilePath(), work, progress.watcher());
+    progress.close();
     // Stopped by Esc, Ctrl-C or a signal: the slot keeps what it held when the read began.
     if (progress.stopped() || genefiles::stopRequested()) {
         return;

@@ -178,6 +178,7 @@ void searchFlatFile()
         report = searchFlatFiles(std::span(&input, 1), pattern.view(), out, options);
         // Stopped by Esc or by a read error: no result file replaces the old one.
         // An output failure stays in the stream's state and is reported by name.
+        progress.close(); // before any message on how it went
         return report.end != FlatFileSearchEnd::cancelled && report.end != FlatFileSearchEnd::readFailed;
     });
     if (report.end == FlatFileSearchEnd::readFailed) {

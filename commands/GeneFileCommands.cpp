@@ -52,6 +52,7 @@ void loadGene()
     const std::string path = workspace::resultFilePath();
     dialogs::ReadProgress progress("Load a Gene");
     const auto loaded = loadGeneFile(kind, path, geneWorkspace, progress.watcher());
+    progress.close();
     if (progress.stopped() || stopRequested()) {
         return;
     }

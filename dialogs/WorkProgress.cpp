@@ -44,7 +44,7 @@ bool WorkProgress::update(std::uint64_t done, std::uint64_t total)
     }
     const Clock::time_point now = Clock::now();
     if (!box_) {
-        if (now - started_ >= showAfter_) {
+        if (!closed_ && now - started_ >= showAfter_) {
             box_.emplace(title_, text(done, total));
             shownAt_ = now;
         }
@@ -54,6 +54,12 @@ bool WorkProgress::update(std::uint64_t done, std::uint64_t total)
     }
     stopped_ = program->escapePressed();
     return !stopped_;
+}
+
+void WorkProgress::close()
+{
+    box_.reset();
+    closed_ = true;
 }
 
 std::string WorkProgress::text(std::uint64_t done, std::uint64_t total) const

@@ -27,6 +27,10 @@ public:
     // Whether update() has asked the work to stop.
     bool stopped() const { return stopped_; }
 
+    // Takes the box off the screen once the work is over, before any message
+    // about it; a later update() does not show it again.
+    void close();
+
     // The text of the box: "<doing>: 42% done\n12 MiB of 30 MiB\n<stopHint>",
     // or "<doing>: \n12 MiB read\n<stopHint>" when the total is unknown.
     std::string text(std::uint64_t done, std::uint64_t total) const;
@@ -40,6 +44,7 @@ private:
     std::chrono::steady_clock::time_point shownAt_;
     std::optional<tui::ProgressBox> box_;
     bool stopped_ = false;
+    bool closed_ = false;
 };
 
 // How Add a Gene and Load a Gene show a long read: the box appears after
@@ -59,6 +64,7 @@ public:
     explicit ReadProgress(std::string title);
     std::function<bool(std::uint64_t done, std::uint64_t total)> watcher();
     bool stopped() const { return progress_.stopped(); }
+    void close() { progress_.close(); }
 
 private:
     WorkProgress progress_;

@@ -10,6 +10,7 @@
 #include "commands/GeneFileCommands.h"
 #include "commands/WorkspaceCommands.h"
 #include "dialogs/WorkProgress.h"
+#include "tests/support/Gzip.h"
 #include "tests/support/HeadlessCommands.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/HeadlessBackend.h"
@@ -112,6 +113,57 @@ TEST_F(LongReadTest, ProgressShowsAndEscOrCtrlCStopTheReadWithoutChangingTheSlot
                 EXPECT_EQ(geneWorkspace.sequence(other).sequence(), before.sequence(other).sequence());
             }
         }
+    }
+}
+
+// The note on what a long read left out (or its error) stands alone: the
+// progress box is gone before it shows.
+TEST_F(LongReadTest, TheProgressBoxIsGoneBeforeTheNoteOrTheError)
+{
+    const std::string raw = longFile("n.txt", "acgtn\r\n");
+    const std::string fasta = longFile("n.fa", "<n>\r\nacgtn\r\n");
+    const std::string damaged = dir.file("damaged.gz");
+    std::string bases;
+    for (int i = 0; i < (1 << 20); ++i) {
+        bases += "acgt"; // 4 MiB, read in many blocks
+    }
+    const std::string member = gzipMember(bases);
+    writeBytes(damaged, member.substr(0, member.size() - 100));
+    const struct {
+        const char* name;
+        void (*command)();
+        GeneKind kind;
+        const std::string& file;
+        const char* boxTitle;
+    } rows[] = {
+        {"Add, a note", workspace::addGene, GeneKind::RawData, raw, " Warning "},
+        {"Load, a note", genefiles::loadGene, GeneKind::Fasta, fasta, " Warning "},
+        {"Load, an error", genefiles::loadGene, GeneKind::Fasta, damaged, " Error "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        screen.atPolls.clear();
+        const std::size_t shown = screen.captures().size();
+        chooseKind(row.kind);
+        type(row.file);
+        screen.capture();
+        screen.pushKey(kbEnter);
+        row.command();
+        expectScriptUsedUp();
+        ASSERT_FALSE(screen.atPolls.empty()) << "no long read";
+        ASSERT_EQ(screen.captures().size(), shown + 1);
+        std::string atNote;
+        for (const std::string& line : screen.captures().back()) {
+            atNote += line + "\n";
+        }
+        EXPECT_NE(atNote.find(row.boxTitle), std::string::npos) << atNote;
+        // One window on the desktop: the message box's (the box of the read
+        // would stand out around it).
+        std::size_t corners = 0;
+        for (std::size_t at = atNote.find("╔"); at != std::string::npos; at = atNote.find("╔", at + 1)) {
+            ++corners;
+        }
+        EXPECT_EQ(corners, 1u) << atNote;
     }
 }
 
