@@ -7,7 +7,7 @@
 //   - an id is one word, never empty; bases hold no line end, no blank and no
 //     upper-case letter; a text record holds a, c, g, t and u only.
 #include <cstdint>
-#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,36 +16,17 @@
 
 #include "FuzzSupport.h"
 #include "genefiles/SequenceRecords.h"
+#include "io/ByteSource.h"
 
 namespace {
-
-// Bytes from memory, as a file would give them.
-class MemorySource final : public genefiles::ByteSource {
-public:
-    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-
-    std::ptrdiff_t read(char* into, std::size_t size) override
-    {
-        const std::size_t given = std::min(size, bytes_.size() - at_);
-        std::memcpy(into, bytes_.data() + at_, given);
-        at_ += given;
-        return static_cast<std::ptrdiff_t>(given);
-    }
-
-    std::uint64_t bytesConsumed() const override { return at_; }
-
-private:
-    std::string_view bytes_;
-    std::size_t at_ = 0;
-};
 
 using Records = std::vector<std::pair<std::string, std::string>>;
 
 Records readAll(std::string_view bytes, std::optional<genefiles::RecordLayout> layout, std::size_t blockSize,
                 genefiles::RecordLayout& seen)
 {
-    MemorySource source(bytes);
-    genefiles::SequenceRecordReader reader(source, layout, "text", blockSize);
+    const std::unique_ptr<genefiles::ByteSource> source = genefiles::memorySource(bytes);
+    genefiles::SequenceRecordReader reader(*source, layout, "text", blockSize);
     Records records;
     genefiles::SequenceRecord record;
     while (reader.next(record)) {

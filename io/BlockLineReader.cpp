@@ -42,6 +42,14 @@ bool BlockLineReader::moreData()
     }
 }
 
+const char* BlockLineReader::carryIntoNextBlock(const char* lineStart, std::size_t kept)
+{
+    char* keptStart = blockStart_ - kept;
+    std::memmove(keptStart, lineStart, kept);
+    refill();
+    return keptStart;
+}
+
 std::string_view BlockLineReader::readSplitLine()
 {
     if (atEnd()) {
@@ -64,12 +72,9 @@ std::string_view BlockLineReader::readSplitLine()
             pos_ = end_; // a last line without a line end
             return {lineStart, kept};
         }
-        // Keep the part of the line that counts right before the block, then
-        // read on; what lies beyond 80 characters is only scanned for the end.
-        char* keptStart = blockStart_ - kept;
-        std::memmove(keptStart, lineStart, kept);
-        lineStart = keptStart;
-        refill();
+        // Keep the part of the line that counts and read on; what lies beyond
+        // 80 characters is only scanned for the end.
+        lineStart = carryIntoNextBlock(lineStart, kept);
         scanFrom = blockStart_;
     }
 }
@@ -134,12 +139,9 @@ std::string_view BlockLineReader::readLineStart()
             pos_ = end_; // a last line without a line end
             return {lineStart, kept};
         }
-        // Fewer than 81 characters are here: keep them right before the block
-        // and read on, so that the line's start stays contiguous.
-        char* keptStart = blockStart_ - kept;
-        std::memmove(keptStart, lineStart, kept);
-        lineStart = keptStart;
-        refill();
+        // Fewer than 81 characters are here: keep them and read on, so that
+        // the line's start stays contiguous.
+        lineStart = carryIntoNextBlock(lineStart, kept);
         scanFrom = blockStart_;
     }
 }

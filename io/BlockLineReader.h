@@ -266,6 +266,10 @@ private:
     // Replaces the block with the next bytes of the source.
     void refill();
 
+    // Moves the first `kept` characters of the line begun at `lineStart` to just
+    // before the block, then refills the block: returns where the line now starts.
+    const char* carryIntoNextBlock(const char* lineStart, std::size_t kept);
+
     // Reads up to `size` bytes of the source into `into`: how many came, 0 at
     // the end of the data, after a failed read or once the progress watcher
     // asked to stop (each of which ends the data).

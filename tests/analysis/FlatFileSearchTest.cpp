@@ -149,6 +149,19 @@ const std::vector<std::string> twoEntries = {
     "//",
 };
 
+// Equal bytes, or where the two first differ, with 100 bytes of each on either side.
+testing::AssertionResult sameBytes(const std::string& found, const std::string& expected)
+{
+    if (found == expected) {
+        return testing::AssertionSuccess();
+    }
+    const auto at = std::mismatch(found.begin(), found.end(), expected.begin(), expected.end());
+    const std::size_t from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(at.first - found.begin() - 100, 0));
+    return testing::AssertionFailure() << "differs at byte " << (at.first - found.begin()) << ": found ..."
+                                       << found.substr(from, 200) << "... expected ..." << expected.substr(from, 200)
+                                       << "...";
+}
+
 TEST(FlatFileSearch, TwoEntriesGiveNineLines)
 {
     const std::string expected = "LOCUS       AB000001                  20 bp    DNA     linear   BCT 01-JAN-2000\r\n"
@@ -527,12 +540,7 @@ TEST(FlatFileSearch, MatchesReferenceOnRandomFiles)
         for (const std::size_t block : {1u, 3u, 80u, 81u, 4096u, 1u << 20}) {
             SCOPED_TRACE("block " + std::to_string(block));
             const std::string found = searchText(file, pattern, block);
-            if (found != expected) {
-                const auto at = std::mismatch(found.begin(), found.end(), expected.begin(), expected.end());
-                const std::size_t from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(at.first - found.begin() - 100, 0));
-                FAIL() << "differs at byte " << (at.first - found.begin()) << ": found ..." << found.substr(from, 200)
-                       << "... expected ..." << expected.substr(from, 200) << "...";
-            }
+            ASSERT_TRUE(sameBytes(found, expected));
         }
     }
 }
@@ -635,12 +643,7 @@ TEST(FlatFileSearch, NumberedLinesMatchReference)
                                         std::size_t{1} << 20}) {
             SCOPED_TRACE("block " + std::to_string(block));
             const std::string found = searchText(file, pattern, block);
-            if (found != expected) {
-                const auto at = std::mismatch(found.begin(), found.end(), expected.begin(), expected.end());
-                const std::size_t from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(at.first - found.begin() - 100, 0));
-                FAIL() << "differs at byte " << (at.first - found.begin()) << ": found ..." << found.substr(from, 200)
-                       << "... expected ..." << expected.substr(from, 200) << "...";
-            }
+            ASSERT_TRUE(sameBytes(found, expected));
         }
     }
 }
