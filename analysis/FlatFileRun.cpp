@@ -261,12 +261,12 @@ std::optional<std::uint64_t> partStart(const PartPlan& plan, const std::atomic<b
 // The bytes of one part: read with pread(2) up to the start of the next
 // window, and there, once it is known where the next part starts, on to that
 // cut, or through the window when it has none.
-class PartSource final : public genefiles::ByteSource {
+class PartSource final : public io::ByteSource {
 public:
     PartSource(const PartPlan& plan, std::uint64_t start, const std::atomic<bool>& stop)
         : plan_(plan), stop_(stop),
           nextWindow_(std::min(plan.begin + (plan.window + 1) * plan.step, plan.size)),
-          range_(genefiles::fileRangeSource(plan.fd, start, std::max(start, nextWindow_))),
+          range_(io::fileRangeSource(plan.fd, start, std::max(start, nextWindow_))),
           rangeEnd_(std::max(start, nextWindow_))
     {
     }
@@ -285,7 +285,7 @@ public:
             consumedBefore_ += range_->bytesConsumed();
             if (ended_ || rangeEnd_ >= plan_.size || stop_.load(std::memory_order_relaxed)) {
                 ended_ = true;
-                range_ = genefiles::fileRangeSource(plan_.fd, rangeEnd_, rangeEnd_);
+                range_ = io::fileRangeSource(plan_.fd, rangeEnd_, rangeEnd_);
                 return 0;
             }
             const std::uint64_t from = rangeEnd_;
@@ -293,7 +293,7 @@ public:
             const std::optional<std::uint64_t> cut = findCut(plan_.fd, plan_.begin, from, limit, plan_.size, stop_);
             ended_ = cut.has_value();
             rangeEnd_ = cut ? *cut : limit;
-            range_ = genefiles::fileRangeSource(plan_.fd, from, rangeEnd_);
+            range_ = io::fileRangeSource(plan_.fd, from, rangeEnd_);
         }
     }
 
@@ -303,7 +303,7 @@ private:
     PartPlan plan_;
     const std::atomic<bool>& stop_;
     std::uint64_t nextWindow_;
-    std::unique_ptr<genefiles::ByteSource> range_;
+    std::unique_ptr<io::ByteSource> range_;
     std::uint64_t rangeEnd_;
     std::uint64_t consumedBefore_ = 0;
     bool ended_ = false; // rangeEnd_ is where the next part starts
@@ -315,7 +315,7 @@ private:
 struct Unit {
     std::size_t index = 0;             // its place in the run's order
     std::size_t input = 0;
-    std::shared_ptr<genefiles::FileDescriptor> owner; // closes the file after its last part
+    std::shared_ptr<io::FileDescriptor> owner; // closes the file after its last part
     int fd = -1;
     bool part = false;                 // a part of a large regular file (else the whole stream)
     bool lastPart = true;
@@ -329,7 +329,7 @@ struct Unit {
     // Shared with the writer, under the run's mutex.
     std::deque<ResultPiece> chunks;
     std::size_t pending = 0;           // bytes of `chunks` held in memory
-    genefiles::FileDescriptor spill;   // the results that did not fit in memory (worker writes, writer reads)
+    io::FileDescriptor spill;   // the results that did not fit in memory (worker writes, writer reads)
     std::uint64_t spillEnd = 0;        // worker only
     bool spillFailed = false;          // worker only: no temporary file to be had, so wait instead
     bool taken = false;
@@ -386,23 +386,23 @@ private:
         auto unit = std::make_unique<Unit>();
         unit->input = index;
         int fd = input.fd;
-        std::shared_ptr<genefiles::FileDescriptor> owner;
+        std::shared_ptr<io::FileDescriptor> owner;
         if (!input.path.empty()) {
             // Opening never waits: a FIFO without a writer yet is opened at once.
             do {
                 fd = ::open(input.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
             } while (fd < 0 && errno == EINTR && !cancelRequested());
             if (fd < 0) {
-                unit->openFailure = genefiles::cannotReadMessage(input.name, errno);
+                unit->openFailure = io::cannotReadMessage(input.name, errno);
                 addUnit(std::move(unit));
                 return true;
             }
-            owner = std::make_shared<genefiles::FileDescriptor>(fd);
+            owner = std::make_shared<io::FileDescriptor>(fd);
         }
         struct stat st {};
         const bool known = ::fstat(fd, &st) == 0;
         if (known && S_ISDIR(st.st_mode)) {
-            unit->openFailure = genefiles::cannotReadMessage(input.name, EISDIR);
+            unit->openFailure = io::cannotReadMessage(input.name, EISDIR);
             addUnit(std::move(unit));
             return true;
         }
@@ -462,7 +462,7 @@ private:
     {
         char magic[2] = {};
         return ::pread(fd, magic, 2, static_cast<off_t>(at)) == 2 &&
-               genefiles::looksCompressed(std::string_view(magic, 2));
+               io::looksCompressed(std::string_view(magic, 2));
     }
 
     void planParts(std::unique_ptr<Unit> first, std::uint64_t begin, std::uint64_t size)
@@ -593,7 +593,7 @@ private:
             appendFlatFileMatches(local, locus, positions);
             return local.size() < chunkSize || handOver(false);
         };
-        std::unique_ptr<genefiles::ByteSource> source;
+        std::unique_ptr<io::ByteSource> source;
         if (unit.part) {
             const std::optional<std::uint64_t> start = partStart(unit.plan, stop_);
             if (!start) {
@@ -605,7 +605,7 @@ private:
             source = std::make_unique<PartSource>(unit.plan, *start, stop_);
         } else {
             // A pipe is watched rather than waited on, so that a stopped run ends at once.
-            source = genefiles::openByteSource(unit.fd, nullptr, unit.regular ? nullptr : &stop_);
+            source = io::openByteSource(unit.fd, nullptr, unit.regular ? nullptr : &stop_);
         }
         FlatFileSearchReport report = scanFlatFile(*source, pattern_, visit, options);
         unit.consumed.store(source->bytesConsumed(), std::memory_order_relaxed);

@@ -19,16 +19,16 @@
 namespace analysis {
 namespace {
 
-using genefiles::BlockLineReader;
+using io::BlockLineReader;
 
-constexpr std::size_t maxLineLength = BlockLineReader::maxLineLength;
+constexpr std::size_t maxLineLength = io::BlockLineReader::maxLineLength;
 
 // The match loop over the entries of the GenBank entry reader: each entry's
 // letters (with whole entries, each chunk of them) are searched and the
 // matches handed to the visitor.
 class EntrySearch {
 public:
-    EntrySearch(BlockLineReader& lines, std::string_view pattern, const FlatFileMatchVisitor& visit,
+    EntrySearch(io::BlockLineReader& lines, std::string_view pattern, const FlatFileMatchVisitor& visit,
                 workspace::SequenceBuffer& work, bool wholeEntries, FlatFileSearchReport& report)
         : lines_(lines),
           pattern_(pattern),
@@ -89,7 +89,7 @@ private:
         return !entries_.chunkRefused() && reportMatches(entries_.letters(), entries_.lettersBefore());
     }
 
-    BlockLineReader& lines_;
+    io::BlockLineReader& lines_;
     std::string_view pattern_;
     const FlatFileMatchVisitor& visit_;
     FlatFileSearchReport& report_;
@@ -98,15 +98,15 @@ private:
     std::vector<int> positions_;
 };
 
-FlatFileSearchReport runSearch(genefiles::ByteSource& source, std::uint64_t total, std::string_view pattern,
+FlatFileSearchReport runSearch(io::ByteSource& source, std::uint64_t total, std::string_view pattern,
                                const FlatFileMatchVisitor& visit, const FlatFileSearchOptions& options)
 {
     FlatFileSearchReport report;
-    BlockLineReader::Progress progress;
+    io::BlockLineReader::Progress progress;
     if (options.progress) {
         progress = [&options, total](std::uint64_t bytesConsumed) { return options.progress(bytesConsumed, total); };
     }
-    BlockLineReader reader(source, options.blockSize, std::move(progress), options.progressInterval);
+    io::BlockLineReader reader(source, options.blockSize, std::move(progress), options.progressInterval);
     std::unique_ptr<workspace::SequenceBuffer> ownWork;
     workspace::SequenceBuffer* work = options.work;
     if (work == nullptr) {
@@ -139,11 +139,11 @@ FlatFileSearchReport scanFlatFile(int fd, std::string_view pattern, const FlatFi
     if (total == 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         total = static_cast<std::uint64_t>(info.st_size);
     }
-    const std::unique_ptr<genefiles::ByteSource> source = genefiles::openByteSource(fd);
+    const std::unique_ptr<io::ByteSource> source = io::openByteSource(fd);
     return runSearch(*source, total, pattern, visit, options);
 }
 
-FlatFileSearchReport scanFlatFile(genefiles::ByteSource& source, std::string_view pattern,
+FlatFileSearchReport scanFlatFile(io::ByteSource& source, std::string_view pattern,
                                   const FlatFileMatchVisitor& visit, const FlatFileSearchOptions& options)
 {
     return runSearch(source, options.totalBytes, pattern, visit, options);
@@ -152,7 +152,7 @@ FlatFileSearchReport scanFlatFile(genefiles::ByteSource& source, std::string_vie
 FlatFileSearchReport scanFlatFile(std::istream& in, std::string_view pattern, const FlatFileMatchVisitor& visit,
                                   const FlatFileSearchOptions& options)
 {
-    const std::unique_ptr<genefiles::ByteSource> source = genefiles::streamSource(in);
+    const std::unique_ptr<io::ByteSource> source = io::streamSource(in);
     return runSearch(*source, options.totalBytes, pattern, visit, options);
 }
 
@@ -161,7 +161,7 @@ std::string flatFileReadMessage(std::string_view name, const FlatFileSearchRepor
     if (!report.damage.empty()) {
         return std::string(name).append(" is damaged: ").append(report.damage);
     }
-    return genefiles::cannotReadMessage(name, report.errorNumber != 0 ? report.errorNumber : EIO);
+    return io::cannotReadMessage(name, report.errorNumber != 0 ? report.errorNumber : EIO);
 }
 
 std::string entriesCutMessage(std::uint64_t entriesCut)

@@ -75,7 +75,7 @@ FlatFileSearchReport scanFlatFile(int fd, std::string_view pattern, const FlatFi
                                   const FlatFileSearchOptions& options = {});
 FlatFileSearchReport scanFlatFile(std::istream& in, std::string_view pattern, const FlatFileMatchVisitor& visit,
                                   const FlatFileSearchOptions& options = {});
-FlatFileSearchReport scanFlatFile(genefiles::ByteSource& source, std::string_view pattern,
+FlatFileSearchReport scanFlatFile(io::ByteSource& source, std::string_view pattern,
                                   const FlatFileMatchVisitor& visit, const FlatFileSearchOptions& options = {});
 
 // Why a search that ended readFailed could not read `name`: "<name> is damaged:

@@ -24,12 +24,12 @@ int main(int argc, char** argv)
     // SIGINT, SIGTERM, SIGHUP and SIGPIPE stop the long work and every dialog;
     // the program unwinds (temporaries removed, terminal given back) and then
     // ends by that signal. A second one while it unwinds ends it at once.
-    genefiles::catchStopSignals(&tui::NcursesBackend::restoreFromSignalHandler);
+    io::catchStopSignals(&tui::NcursesBackend::restoreFromSignalHandler);
     {
         app::GeneApplication application(std::make_unique<tui::NcursesBackend>());
-        application.setStopCheck(&genefiles::stopRequested);
+        application.setStopCheck(&io::stopRequested);
         application.run();
     }
-    genefiles::endByStopSignal();
+    io::endByStopSignal();
     return 0;
 }

@@ -41,7 +41,7 @@ namespace batch {
 
 namespace {
 
-using genefiles::FileResult;
+using io::FileResult;
 using workspace::GeneKind;
 
 constexpr std::string_view messagePrefix = "helixbench-batch: ";
@@ -67,11 +67,11 @@ public:
 
 private:
     int fd_;
-    genefiles::FileDescriptor owned_;  // closes fd_ unless it is standard input
+    io::FileDescriptor owned_;  // closes fd_ unless it is standard input
     std::string name_;
 };
 
-FileResult<InputFile> openInput(const std::string& operand, int standardInput)
+io::FileResult<InputFile> openInput(const std::string& operand, int standardInput)
 {
     if (operand == "-") {
         return InputFile(standardInput, false, std::string(standardInputName));
@@ -79,24 +79,24 @@ FileResult<InputFile> openInput(const std::string& operand, int standardInput)
     int fd = -1;
     do {
         fd = ::open(operand.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR && !genefiles::stopRequested());
+    } while (fd < 0 && errno == EINTR && !io::stopRequested());
     if (fd < 0) {
-        return FileResult<InputFile>::failure(genefiles::cannotReadMessage(operand, errno));
+        return io::FileResult<InputFile>::failure(io::cannotReadMessage(operand, errno));
     }
     InputFile file(fd, true, operand); // closes fd on every way out
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        return FileResult<InputFile>::failure(genefiles::cannotReadMessage(operand, errno));
+        return io::FileResult<InputFile>::failure(io::cannotReadMessage(operand, errno));
     }
     if (S_ISDIR(st.st_mode)) {
-        return FileResult<InputFile>::failure(genefiles::cannotReadMessage(operand, EISDIR));
+        return io::FileResult<InputFile>::failure(io::cannotReadMessage(operand, EISDIR));
     }
     if (S_ISFIFO(st.st_mode)) {
         // Until a writer comes, a read would see the end at once: wait for the first data or hang-up.
         pollfd p{fd, POLLIN, 0};
         while (::poll(&p, 1, -1) < 0) {
-            if (errno != EINTR || genefiles::stopRequested()) {
-                return FileResult<InputFile>::failure(genefiles::cannotReadMessage(operand, errno));
+            if (errno != EINTR || io::stopRequested()) {
+                return io::FileResult<InputFile>::failure(io::cannotReadMessage(operand, errno));
             }
         }
     }
@@ -104,7 +104,7 @@ FileResult<InputFile> openInput(const std::string& operand, int standardInput)
     if (flags >= 0) {
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
-    return FileResult<InputFile>(std::move(file));
+    return io::FileResult<InputFile>(std::move(file));
 }
 
 GeneKind slotOf(GeneReading reading)
@@ -121,12 +121,12 @@ GeneKind slotOf(GeneReading reading)
 // Reads the gene into `genes` (a cleared workspace) and returns the slot that
 // holds it: as Add a Gene for plain text (into `textSlot`), as Load a Gene for
 // a layout.
-FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& input, workspace::GeneWorkspace& genes,
+io::FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& input, workspace::GeneWorkspace& genes,
                               std::ostream& errors, GeneKind textSlot = GeneKind::RawData)
 {
     // gzip input is decompressed on the way, whatever its name.
-    const std::unique_ptr<genefiles::ByteSource> source = genefiles::openByteSource(input.fd());
-    genefiles::SourceStreamBuffer buffer(*source);
+    const std::unique_ptr<io::ByteSource> source = io::openByteSource(input.fd());
+    io::SourceStreamBuffer buffer(*source);
     std::istream in(&buffer);
     genefiles::TextLineReader lines(in);
     GeneKind slot = slotOf(request.reading);
@@ -138,10 +138,10 @@ FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& inpu
         imported = genefiles::readGeneFile(slot, lines, genes);
     }
     if (source->failed()) {
-        return FileResult<GeneKind>::failure(genefiles::sourceFailureMessage(input.name(), *source));
+        return io::FileResult<GeneKind>::failure(io::sourceFailureMessage(input.name(), *source));
     }
     if (lines.failed()) {
-        return FileResult<GeneKind>::failure(genefiles::cannotReadMessage(input.name(), lines.errorNumber()));
+        return io::FileResult<GeneKind>::failure(io::cannotReadMessage(input.name(), lines.errorNumber()));
     }
     for (const std::string& note : genefiles::importNotes(imported)) {
         errors << messagePrefix << "note: " << input.name() << ": " << note << '\n';
@@ -169,12 +169,12 @@ bool isNullDevice(const std::string& path)
 // Writes what `produce` gives to an open descriptor, reporting a failed write by `name`.
 int deliverTo(int fd, std::string_view name, const BatchStreams& streams, const ResultProducer& produce)
 {
-    genefiles::DescriptorOutput buffer(fd);
+    io::DescriptorOutput buffer(fd);
     std::ostream out(&buffer);
     const bool produced = produce(out);
     if (!buffer.flushAll()) {
-        if (!genefiles::stopRequested()) {
-            streams.errors << messagePrefix << genefiles::cannotWriteMessage(name, buffer.errorNumber()) << '\n';
+        if (!io::stopRequested()) {
+            streams.errors << messagePrefix << io::cannotWriteMessage(name, buffer.errorNumber()) << '\n';
         }
         return exitFileError;
     }
@@ -193,15 +193,15 @@ int deliver(const BatchRequest& request, const BatchStreams& streams, const Resu
     if (isNullDevice(path)) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
-            streams.errors << messagePrefix << genefiles::cannotWriteMessage(path, errno) << '\n';
+            streams.errors << messagePrefix << io::cannotWriteMessage(path, errno) << '\n';
             return exitFileError;
         }
         const int code = deliverTo(fd, path, streams, produce);
         ::close(fd);
         return code;
     }
-    const genefiles::WriteResult written = genefiles::writeFileAtomically(path, produce);
-    if (written.failed() && !genefiles::stopRequested()) {
+    const io::WriteResult written = io::writeFileAtomically(path, produce);
+    if (written.failed() && !io::stopRequested()) {
         streams.errors << messagePrefix << written.error << '\n';
     }
     return written.written() ? exitSuccess : exitFileError;
@@ -210,7 +210,7 @@ int deliver(const BatchRequest& request, const BatchStreams& streams, const Resu
 // A message about the input, unless a stop signal is what ended the work.
 void reportInputFailure(const BatchStreams& streams, const std::string& message)
 {
-    if (!genefiles::stopRequested()) {
+    if (!io::stopRequested()) {
         streams.errors << messagePrefix << message << '\n';
     }
 }
@@ -286,7 +286,7 @@ int runTable(const BatchRequest& request, const BatchStreams& streams, std::opti
             }
             const InputFile& file = input.value();
             // gzip input is decompressed on the way, whatever its name.
-            const std::unique_ptr<genefiles::ByteSource> source = genefiles::openByteSource(file.fd());
+            const std::unique_ptr<io::ByteSource> source = io::openByteSource(file.fd());
             genefiles::SequenceRecordReader records(*source, layout, nameOfInput(operand));
             genefiles::SequenceRecord record;
             bool anyRecord = false;
@@ -303,7 +303,7 @@ int runTable(const BatchRequest& request, const BatchStreams& streams, std::opti
                 return false; // the process ends by the signal; nothing more is said
             }
             if (records.failed()) {
-                reportInputFailure(streams, genefiles::sourceFailureMessage(file.name(), *source));
+                reportInputFailure(streams, io::sourceFailureMessage(file.name(), *source));
                 return false;
             }
             if (!anyRecord && out) {
@@ -403,7 +403,7 @@ int runFlatFile(const BatchRequest& request, const BatchStreams& streams)
     analysis::FlatFileRunOptions options;
     options.workers = request.jobs;
     options.wholeEntries = request.wholeEntries;
-    options.progress = [](std::uint64_t, std::uint64_t) { return !genefiles::stopRequested(); };
+    options.progress = [](std::uint64_t, std::uint64_t) { return !io::stopRequested(); };
     return deliver(request, streams, [&](std::ostream& out) {
         const analysis::FlatFileRunReport report = analysis::searchFlatFiles(inputs, request.pattern, out, options);
         // Notes on the files searched whole, in order, also before a failure.

@@ -11,8 +11,8 @@ int main(int argc, char** argv)
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     // SIGINT, SIGTERM, SIGHUP and SIGPIPE stop the work at its next check; the
     // result file is then left as it was and the process ends by that signal.
-    genefiles::catchStopSignals();
+    io::catchStopSignals();
     const int code = batch::runBatch(args, batch::BatchStreams{0, 1, std::cerr});
-    genefiles::endByStopSignal();
+    io::endByStopSignal();
     return code;
 }

@@ -75,7 +75,7 @@ void importBasesInto(SequenceBuffer& slot)
     const auto imported = genefiles::importSequenceText(resultFilePath(), work, progress.watcher());
     progress.close();
     // Stopped by Esc, Ctrl-C or a signal: the slot keeps what it held when the read began.
-    if (progress.stopped() || genefiles::stopRequested()) {
+    if (progress.stopped() || io::stopRequested()) {
         return;
     }
     slot = work;

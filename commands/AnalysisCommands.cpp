@@ -49,7 +49,7 @@ const workspace::SequenceBuffer& chosenGene()
 // Returns whether the file was written.
 bool writeChosenFile(const std::function<bool(std::ostream&)>& produce)
 {
-    const genefiles::WriteResult result = genefiles::writeFileAtomically(workspace::resultFilePath(), produce);
+    const io::WriteResult result = io::writeFileAtomically(workspace::resultFilePath(), produce);
     if (result.failed()) {
         dialogs::showError(result.error);
     }
@@ -153,7 +153,7 @@ void searchFlatFile()
         return;
     }
     const std::string flatName = workspace::resultFilePath();
-    genefiles::FileResult<genefiles::ReadableFile> flatFile = genefiles::openForReading(flatName);
+    io::FileResult<io::ReadableFile> flatFile = io::openForReading(flatName);
     if (!flatFile) {
         dialogs::showError(flatFile.error());
         return;

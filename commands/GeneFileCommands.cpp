@@ -27,7 +27,7 @@ void saveGene()
     // The writer replaces the file only once every byte is on disk, so a
     // failure leaves the old file as it was; the workspace is only read.
     const GeneKind kind = workspace::chosenGeneKind();
-    const WriteResult result = saveGeneFile(kind, geneWorkspace, workspace::resultFilePath());
+    const io::WriteResult result = saveGeneFile(kind, geneWorkspace, workspace::resultFilePath());
     if (result.failed()) {
         dialogs::showError(result.error);
         return;
@@ -53,7 +53,7 @@ void loadGene()
     dialogs::ReadProgress progress("Load a Gene");
     const auto loaded = loadGeneFile(kind, path, geneWorkspace, progress.watcher());
     progress.close();
-    if (progress.stopped() || stopRequested()) {
+    if (progress.stopped() || io::stopRequested()) {
         return;
     }
     if (!loaded) {

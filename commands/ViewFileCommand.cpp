@@ -22,8 +22,8 @@ void showFile(const std::string& path)
     tui::files::FileViewer viewer(path);
     if (!viewer.opened()) {
         dialogs::showError(viewer.openError() != 0
-                               ? genefiles::cannotReadMessage(path, viewer.openError())
-                               : genefiles::cannotMessage("read", path, genefiles::notRegularFileReason(viewer.fileMode())));
+                               ? io::cannotReadMessage(path, viewer.openError())
+                               : io::cannotMessage("read", path, io::notRegularFileReason(viewer.fileMode())));
         return;
     }
     program->execView(viewer);

@@ -25,7 +25,7 @@ using Records = std::vector<std::pair<std::string, std::string>>;
 Records readAll(std::string_view bytes, std::optional<genefiles::RecordLayout> layout, std::size_t blockSize,
                 genefiles::RecordLayout& seen)
 {
-    const std::unique_ptr<genefiles::ByteSource> source = genefiles::memorySource(bytes);
+    const std::unique_ptr<io::ByteSource> source = io::memorySource(bytes);
     genefiles::SequenceRecordReader reader(*source, layout, "text", blockSize);
     Records records;
     genefiles::SequenceRecord record;

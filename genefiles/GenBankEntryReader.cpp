@@ -56,7 +56,7 @@ bool hasLetter(std::string_view line)
 
 } // namespace
 
-GenBankEntryReader::GenBankEntryReader(BlockLineReader& lines, workspace::SequenceBuffer& work, bool wholeEntries,
+GenBankEntryReader::GenBankEntryReader(io::BlockLineReader& lines, workspace::SequenceBuffer& work, bool wholeEntries,
                                        std::size_t overlap, FullChunk fullChunk)
     : lines_(lines), whole_(wholeEntries), overlap_(overlap), fullChunk_(std::move(fullChunk))
 {
@@ -236,9 +236,9 @@ void GenBankEntryReader::keepLettersOf(std::string_view line)
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(v, caseBit));
         };
-        const std::uint64_t low = letterMask(text, std::min<std::size_t>(line.size(), 64));
+        const std::uint64_t low = io::letterMask(text, std::min<std::size_t>(line.size(), 64));
         const std::uint64_t high =
-            line.size() > 64 ? letterMask(text + 64, std::min<std::size_t>(line.size() - 64, 64)) : 0;
+            line.size() > 64 ? io::letterMask(text + 64, std::min<std::size_t>(line.size() - 64, 64)) : 0;
         if (line.size() <= 128 && low == numberedLineLow && high == numberedLineHigh) {
             // The usual line: a position number and six groups of ten bases.
             for (std::size_t group = 0; group < 6; ++group) {
@@ -249,7 +249,7 @@ void GenBankEntryReader::keepLettersOf(std::string_view line)
             for (std::size_t base = 0; base < line.size(); base += 64) {
                 std::uint64_t mask = base == 0    ? low
                                      : base == 64 ? high
-                                                  : letterMask(text + base, std::min<std::size_t>(line.size() - base, 64));
+                                                  : io::letterMask(text + base, std::min<std::size_t>(line.size() - base, 64));
                 while (mask != 0) {
                     const int start = std::countr_zero(mask);
                     const int length = std::countr_one(mask >> start);

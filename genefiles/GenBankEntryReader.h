@@ -32,7 +32,7 @@ public:
     // By default the letters are collected in `work`, which is cleared, and
     // which holds the last entry read, blank-filled behind its letters. With
     // whole entries `work` is left alone.
-    GenBankEntryReader(BlockLineReader& lines, workspace::SequenceBuffer& work, bool wholeEntries,
+    GenBankEntryReader(io::BlockLineReader& lines, workspace::SequenceBuffer& work, bool wholeEntries,
                        std::size_t overlap = 0, FullChunk fullChunk = {});
 
     GenBankEntryReader(const GenBankEntryReader&) = delete;
@@ -75,14 +75,14 @@ private:
     void fullChunk();
     bool keepLocusLine(std::string_view line);
 
-    BlockLineReader& lines_;
+    io::BlockLineReader& lines_;
     const bool whole_;
     const std::size_t overlap_;
     FullChunk fullChunk_;
     std::unique_ptr<char[]> ownCells_;
     char* cells_ = nullptr;
     std::size_t capacity_ = 0;
-    std::array<char, BlockLineReader::maxLineLength> locus_{};
+    std::array<char, io::BlockLineReader::maxLineLength> locus_{};
     std::size_t locusLength_ = 0;
     std::string_view line_;    // the last line read
     bool started_ = false;

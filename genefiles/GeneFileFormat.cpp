@@ -320,12 +320,12 @@ SequenceImport readGeneFile(GeneKind kind, std::istream& in, GeneWorkspace& gene
     return readGeneFile(kind, lines, genes);
 }
 
-FileResult<SequenceImport> loadGeneFile(GeneKind kind, const std::string& path, GeneWorkspace& genes,
+io::FileResult<SequenceImport> loadGeneFile(GeneKind kind, const std::string& path, GeneWorkspace& genes,
                                         const ReadWatcher& watch)
 {
-    auto file = openForReading(path);
+    auto file = io::openForReading(path);
     if (!file) {
-        return FileResult<SequenceImport>::failure(file.error());
+        return io::FileResult<SequenceImport>::failure(file.error());
     }
     // Read into an emptied copy of the slot, which replaces the slot only once
     // the whole file has been read.
@@ -334,7 +334,7 @@ FileResult<SequenceImport> loadGeneFile(GeneKind kind, const std::string& path, 
     watchReading(lines, watch, file.value().size());
     const SequenceImport result = readGeneFile(kind, lines, read);
     if (lines.failed()) {
-        return FileResult<SequenceImport>::failure(readFailureMessage(path, lines));
+        return io::FileResult<SequenceImport>::failure(readFailureMessage(path, lines));
     }
     switch (kind) {
     case GeneKind::Fasta:
@@ -350,9 +350,9 @@ FileResult<SequenceImport> loadGeneFile(GeneKind kind, const std::string& path, 
     return result;
 }
 
-WriteResult saveGeneFile(GeneKind kind, const GeneWorkspace& genes, const std::string& path)
+io::WriteResult saveGeneFile(GeneKind kind, const GeneWorkspace& genes, const std::string& path)
 {
-    return writeFileAtomically(path, [&](std::ostream& out) {
+    return io::writeFileAtomically(path, [&](std::ostream& out) {
         writeGeneFile(kind, genes, out);
         return true;
     });

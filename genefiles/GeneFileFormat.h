@@ -55,11 +55,11 @@ SequenceImport readGeneFile(workspace::GeneKind kind, std::istream& in, workspac
 // `genes`. A file that cannot be opened or read gives "Cannot read <path>:
 // <reason>" and leaves `genes` untouched, as does a read that `watch`
 // stops ("Reading <path> was stopped.").
-FileResult<SequenceImport> loadGeneFile(workspace::GeneKind kind, const std::string& path,
+io::FileResult<SequenceImport> loadGeneFile(workspace::GeneKind kind, const std::string& path,
                                         workspace::GeneWorkspace& genes, const ReadWatcher& watch = {});
 
 // Writes the slot of `kind` to the named file through writeFileAtomically:
 // the old file stays whole unless every byte of the new one was written.
-WriteResult saveGeneFile(workspace::GeneKind kind, const workspace::GeneWorkspace& genes, const std::string& path);
+io::WriteResult saveGeneFile(workspace::GeneKind kind, const workspace::GeneWorkspace& genes, const std::string& path);
 
 } // namespace genefiles

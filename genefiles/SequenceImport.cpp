@@ -270,25 +270,25 @@ std::string readFailureMessage(std::string_view path, const TextLineReader& line
     if (!lines.damage().empty()) {
         return sourceFailureMessage(path, lines.source());
     }
-    return cannotReadMessage(path, lines.errorNumber());
+    return io::cannotReadMessage(path, lines.errorNumber());
 }
 
-FileResult<SequenceImport> importSequenceText(std::string_view fileName, SequenceBuffer& buffer,
+io::FileResult<SequenceImport> importSequenceText(std::string_view fileName, SequenceBuffer& buffer,
                                               const ReadWatcher& watch)
 {
     buffer.clear();
     const auto last = fileName.find_last_not_of(' ');
     const std::string path(fileName.substr(0, last == std::string_view::npos ? 0 : last + 1));
-    auto file = openForReading(path);
+    auto file = io::openForReading(path);
     if (!file) {
-        return FileResult<SequenceImport>::failure(file.error());
+        return io::FileResult<SequenceImport>::failure(file.error());
     }
     TextLineReader lines(file.value().fd());
     watchReading(lines, watch, file.value().size());
     const SequenceImport result = importSequenceLines(lines, buffer);
     if (lines.failed()) {
         buffer.clear();
-        return FileResult<SequenceImport>::failure(readFailureMessage(path, lines));
+        return io::FileResult<SequenceImport>::failure(readFailureMessage(path, lines));
     }
     return result;
 }

@@ -89,7 +89,7 @@ SequenceImport importSequenceLines(TextLineReader& lines, workspace::SequenceBuf
 // or a device is refused unopened). A file that cannot be opened or read gives
 // "Cannot read <name>: <reason>" and leaves `buffer` all blanks; so does a
 // read that `watch` stops ("Reading <name> was stopped.").
-FileResult<SequenceImport> importSequenceText(std::string_view fileName, workspace::SequenceBuffer& buffer,
+io::FileResult<SequenceImport> importSequenceText(std::string_view fileName, workspace::SequenceBuffer& buffer,
                                               const ReadWatcher& watch = {});
 
 // What a read into a slot left out, one sentence each, none when there is

@@ -98,7 +98,7 @@ bool isLocusLine(std::string_view line)
 
 // Whether the line begun by `start` (from readLineStart()) holds more than
 // blanks, its first other character into `first`; the line is used up.
-bool firstNonBlank(std::string_view start, BlockLineReader& lines, char& first)
+bool firstNonBlank(std::string_view start, io::BlockLineReader& lines, char& first)
 {
     bool found = false;
     std::string_view piece = start;
@@ -130,8 +130,8 @@ bool isNoHeaderLine(std::string_view line)
 
 RecordLayout detectRecordLayout(std::string_view firstBytes)
 {
-    const std::unique_ptr<ByteSource> source = memorySource(firstBytes);
-    BlockLineReader lines(*source, std::max<std::size_t>(firstBytes.size(), 1));
+    const std::unique_ptr<io::ByteSource> source = io::memorySource(firstBytes);
+    io::BlockLineReader lines(*source, std::max<std::size_t>(firstBytes.size(), 1));
     // A header first, after any blank lines and ";" comments; else a LOCUS
     // line first, or after a release header.
     bool headerSought = true;
@@ -157,12 +157,12 @@ RecordLayout detectRecordLayout(std::string_view firstBytes)
     return RecordLayout::Text;
 }
 
-SequenceRecordReader::SequenceRecordReader(ByteSource& source, std::optional<RecordLayout> layout,
+SequenceRecordReader::SequenceRecordReader(io::ByteSource& source, std::optional<RecordLayout> layout,
                                            std::string textId, std::size_t blockSize)
     : source_(source),
       // A stop signal ends the reading at the next block. The first bytes are
       // looked at in whole blocks: room for them beside a smaller block.
-      lines_(source, blockSize, [](std::uint64_t) { return !stopRequested(); }, 1,
+      lines_(source, blockSize, [](std::uint64_t) { return !io::stopRequested(); }, 1,
              blockSize < detectionBytes ? detectionBytes + blockSize : 0),
       layout_(layout),
       textId_(std::move(textId))
@@ -222,7 +222,7 @@ bool SequenceRecordReader::next(SequenceRecord& record)
     case RecordLayout::GenBank: read = nextGenBank(record); break;
     case RecordLayout::Text: read = nextText(record); break;
     }
-    if (read && !failed() && !stopped() && stopRequested()) {
+    if (read && !failed() && !stopped() && io::stopRequested()) {
         stopped_ = true;
     }
     return read && !failed() && !stopped();

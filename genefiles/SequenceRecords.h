@@ -36,7 +36,7 @@ struct SequenceRecord {
 
 // Reads the records of a file one at a time from a byte source it does not own
 // (so gzip input too), in blocks, holding only the record being read: any
-// number of records of any length. Its lines are those of BlockLineReader
+// number of records of any length. Its lines are those of io::BlockLineReader
 // (ended by LF, CR LF or CR; a Ctrl-Z ends the text), read whole however long.
 // Never throws on any input.
 class SequenceRecordReader {
@@ -44,7 +44,7 @@ public:
     // `layout` none: detected from the first bytes. `textId` is the id of the
     // one record of a Text layout. `blockSize`: the size of each read (tests
     // use tiny ones).
-    SequenceRecordReader(ByteSource& source, std::optional<RecordLayout> layout, std::string textId,
+    SequenceRecordReader(io::ByteSource& source, std::optional<RecordLayout> layout, std::string textId,
                          std::size_t blockSize = std::size_t{1} << 20);
 
     // The next record into `record`; false at the end of the file, after a
@@ -65,8 +65,8 @@ private:
     bool nextGenBank(SequenceRecord& record);
     bool nextText(SequenceRecord& record);
 
-    ByteSource& source_;
-    BlockLineReader lines_;
+    io::ByteSource& source_;
+    io::BlockLineReader lines_;
     std::optional<RecordLayout> layout_;
     std::string textId_;
     bool recordsEnded_ = false;

@@ -9,27 +9,27 @@
 namespace genefiles {
 
 TextLineReader::TextLineReader(std::istream& in, std::size_t blockSize)
-    : TextLineReader(streamSource(in), blockSize, false)
+    : TextLineReader(io::streamSource(in), blockSize, false)
 {
 }
 
 TextLineReader::TextLineReader(int fd, std::size_t blockSize)
-    : TextLineReader(openByteSource(fd), blockSize, true)
+    : TextLineReader(io::openByteSource(fd), blockSize, true)
 {
 }
 
 // Only a descriptor's reads are watched; the watcher is asked after every block.
-TextLineReader::TextLineReader(std::unique_ptr<ByteSource> source, std::size_t blockSize, bool watched)
+TextLineReader::TextLineReader(std::unique_ptr<io::ByteSource> source, std::size_t blockSize, bool watched)
     : source_(std::move(source)),
       lines_(*source_, blockSize,
-             watched ? BlockLineReader::Progress([this](std::uint64_t bytesRead) {
-                 if (stopRequested()) {
+             watched ? io::BlockLineReader::Progress([this](std::uint64_t bytesRead) {
+                 if (io::stopRequested()) {
                      stoppedBySignal_ = true;
                      return false;
                  }
                  return !progress_ || progress_(bytesRead);
              })
-                     : BlockLineReader::Progress(),
+                     : io::BlockLineReader::Progress(),
              1)
 {
 }

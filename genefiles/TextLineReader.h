@@ -21,7 +21,7 @@ namespace genefiles {
 // - a last line without a line end counts; a text that ends right after a line
 //   end has no further (empty) line.
 // Any byte, NUL included, is an ordinary character. Memory stays constant
-// whatever the input: the one block buffer of a BlockLineReader, allocated
+// whatever the input: the one block buffer of a io::BlockLineReader, allocated
 // once. A read error ends the text; failed() then tells it apart from a real
 // end.
 class TextLineReader {
@@ -79,14 +79,14 @@ public:
     std::string_view damage() const { return lines_.damage(); }
 
     // What the lines are read from.
-    const ByteSource& source() const { return *source_; }
+    const io::ByteSource& source() const { return *source_; }
 
 private:
-    TextLineReader(std::unique_ptr<ByteSource> source, std::size_t blockSize, bool watched);
+    TextLineReader(std::unique_ptr<io::ByteSource> source, std::size_t blockSize, bool watched);
 
-    std::unique_ptr<ByteSource> source_;
+    std::unique_ptr<io::ByteSource> source_;
     std::function<bool(std::uint64_t)> progress_;
-    BlockLineReader lines_;
+    io::BlockLineReader lines_;
     bool stoppedBySignal_ = false;
     bool linePending_ = false; // readLine() left the rest of a long line for moreOfLine()
 };

@@ -18,7 +18,7 @@
 #include "io/FileResult.h"
 #include "io/StopSignal.h"
 
-namespace genefiles {
+namespace io {
 
 namespace {
 
@@ -318,4 +318,4 @@ WriteResult writeFileAtomically(const std::string& path, const std::function<boo
     return {WriteOutcome::Written, {}};
 }
 
-} // namespace genefiles
+} // namespace io

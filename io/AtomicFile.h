@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-namespace genefiles {
+namespace io {
 
 enum class WriteOutcome { Written, Cancelled, Failed };
 
@@ -45,4 +45,4 @@ WriteResult writeFileAtomically(const std::string& path, const std::function<boo
 // switches the seam off.
 void setWriteFailureAfterBytes(std::optional<std::size_t> bytes);
 
-} // namespace genefiles
+} // namespace io

@@ -1,6 +1,6 @@
 #include "io/BlockLineReader.h"
 
-namespace genefiles {
+namespace io {
 
 BlockLineReader::BlockLineReader(ByteSource& source, std::size_t blockSize, Progress progress,
                                  std::uint64_t progressInterval, std::size_t lookAheadRoom)
@@ -209,4 +209,4 @@ std::size_t BlockLineReader::readSource(char* into, std::size_t size)
     return static_cast<std::size_t>(got);
 }
 
-} // namespace genefiles
+} // namespace io

@@ -14,7 +14,7 @@
 #include "io/LineKernels.h"
 #include "io/LineKernelsAvx2.h"
 
-namespace genefiles {
+namespace io {
 
 // Splits the bytes of a source into lines by the text rules of the system:
 // a line ends at CR (an LF right after it belongs to that line end) or at an
@@ -312,4 +312,4 @@ private:
     std::array<char, maxLineLength + 16> head_{};
 };
 
-} // namespace genefiles
+} // namespace io

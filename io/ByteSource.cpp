@@ -14,7 +14,7 @@
 #include "io/FileResult.h"
 #include "io/StopSignal.h"
 
-namespace genefiles {
+namespace io {
 
 namespace {
 
@@ -434,4 +434,4 @@ SourceStreamBuffer::int_type SourceStreamBuffer::underflow()
     return traits_type::to_int_type(*gptr());
 }
 
-} // namespace genefiles
+} // namespace io

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace genefiles {
+namespace io {
 
 // Where an input's bytes come from: a plain file or pipe, a part of a file, or
 // a gzip stream decompressed on the way. Readers take their blocks from here
@@ -95,4 +95,4 @@ private:
     std::size_t size_;
 };
 
-} // namespace genefiles
+} // namespace io

@@ -7,7 +7,7 @@
 
 #include "io/StopSignal.h"
 
-namespace genefiles {
+namespace io {
 
 DescriptorOutput::DescriptorOutput(int fd, std::optional<std::size_t> failAfterBytes)
     : fd_(fd), failAfterBytes_(failAfterBytes)
@@ -71,4 +71,4 @@ bool DescriptorOutput::writeAll(const char* data, std::size_t size)
     return true;
 }
 
-} // namespace genefiles
+} // namespace io

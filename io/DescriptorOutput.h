@@ -5,7 +5,7 @@
 #include <optional>
 #include <streambuf>
 
-namespace genefiles {
+namespace io {
 
 // An output buffer over an open file descriptor, for a std::ostream. It writes
 // in blocks of 64 KiB, retries interrupted writes and keeps the errno of the
@@ -42,4 +42,4 @@ private:
     std::array<char, 64 * 1024> block_{};
 };
 
-} // namespace genefiles
+} // namespace io

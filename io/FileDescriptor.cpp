@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-namespace genefiles {
+namespace io {
 
 void FileDescriptor::reset(int fd) noexcept
 {
@@ -23,4 +23,4 @@ int FileDescriptor::close() noexcept
     return result == 0 ? 0 : errno;
 }
 
-} // namespace genefiles
+} // namespace io

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace genefiles {
+namespace io {
 
 // Owns one open file descriptor and closes it when it goes (or on reset()).
 // Moves hand the descriptor over; -1 means none.
@@ -42,4 +42,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace genefiles
+} // namespace io

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-namespace genefiles {
+namespace io {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::string notRegularFileReason(unsigned mode)
     return std::string(what) + ", not a regular file";
 }
 
-} // namespace genefiles
+} // namespace io

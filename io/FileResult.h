@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-namespace genefiles {
+namespace io {
 
 // What a file operation gives back: its value, or a message for the user that
 // names the file and the reason ("Cannot read /home/ana/g.txt: Permission denied").
@@ -64,4 +64,4 @@ std::string cannotMessage(std::string_view verb, std::string_view path, std::str
 // character device, a block device, a socket). `mode` is a stat st_mode.
 std::string notRegularFileReason(unsigned mode);
 
-} // namespace genefiles
+} // namespace io

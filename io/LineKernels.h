@@ -15,7 +15,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace genefiles {
+namespace io {
 
 // The byte that ends a text before the end of its data.
 constexpr char textEndMark = '\x1A';
@@ -74,4 +74,4 @@ inline std::uint64_t letterMask(const char* text, std::size_t length)
 }
 #endif
 
-} // namespace genefiles
+} // namespace io

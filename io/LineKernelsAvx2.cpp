@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace genefiles::avx2 {
+namespace io::avx2 {
 namespace {
 
 constexpr char ctrlZ = '\x1A';
@@ -162,5 +162,5 @@ std::size_t takeNumberedLetterLines(const char*& p, const char* end, char* out, 
     return taken;
 }
 
-} // namespace genefiles::avx2
+} // namespace io::avx2
 #endif

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-namespace genefiles::avx2 {
+namespace io::avx2 {
 
 // Bytes a line must leave before `end` for takeNumberedLetterLines to look at
 // it; its loads (and those of skipLinesWithoutPrefix) may read up to 19 bytes
@@ -33,4 +33,4 @@ const char* skipLinesWithoutPrefix(const char* p, const char* end, const char* p
 // their line ends (CR, LF or CR LF).
 std::size_t takeNumberedLetterLines(const char*& p, const char* end, char* out, std::size_t maxLines);
 
-} // namespace genefiles::avx2
+} // namespace io::avx2

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace genefiles {
+namespace io {
 
 namespace {
 
@@ -50,4 +50,4 @@ FileResult<ReadableFile> openForReading(const std::string& path)
     return FileResult<ReadableFile>(std::move(file));
 }
 
-} // namespace genefiles
+} // namespace io

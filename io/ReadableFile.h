@@ -6,7 +6,7 @@
 #include "io/FileDescriptor.h"
 #include "io/FileResult.h"
 
-namespace genefiles {
+namespace io {
 
 // An open regular file, read-only; owns its descriptor and closes it when destroyed.
 class ReadableFile {
@@ -30,4 +30,4 @@ private:
 // opened, so nothing can block. Failures give "Cannot read <path>: <reason>".
 FileResult<ReadableFile> openForReading(const std::string& path);
 
-} // namespace genefiles
+} // namespace io

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-namespace genefiles {
+namespace io {
 
 namespace {
 
@@ -92,4 +92,4 @@ void setStopSignalForTesting(int signalNumber)
     recordedSignal = signalNumber;
 }
 
-} // namespace genefiles
+} // namespace io

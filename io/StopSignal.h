@@ -1,6 +1,6 @@
 #pragma once
 
-namespace genefiles {
+namespace io {
 
 // SIGINT, SIGTERM, SIGHUP and SIGPIPE ask the program to stop. The handler only
 // records the signal; long work (reading, writing, searching) looks at
@@ -28,4 +28,4 @@ void endByStopSignal();
 // Test seam: records `signalNumber` as if it had arrived (0 forgets it).
 void setStopSignalForTesting(int signalNumber);
 
-} // namespace genefiles
+} // namespace io

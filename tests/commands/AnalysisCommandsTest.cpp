@@ -62,7 +62,7 @@ struct AnalysisCommandsTest : HeadlessCommandsTest<PollRecordingScreen> {
 
     void TearDown() override
     {
-        genefiles::setWriteFailureAfterBytes(std::nullopt);
+        io::setWriteFailureAfterBytes(std::nullopt);
         analysis::setFlatFileProgressTiming({});
     }
 
@@ -547,7 +547,7 @@ TEST_F(AnalysisCommandsTest, UnwritableResultFileIsReportedAndTheOlderFileStays)
         {"the disk full halfway",
          [&] {
              writeBytes(root / "old.txt", "older\r\n");
-             genefiles::setWriteFailureAfterBytes(100);
+             io::setWriteFailureAfterBytes(100);
              return root / "old.txt";
          },
          "No space left on device", {"old.txt"}},
@@ -558,7 +558,7 @@ TEST_F(AnalysisCommandsTest, UnwritableResultFileIsReportedAndTheOlderFileStays)
         fs::create_directory(root);
         const fs::path target = row.prepare();
         expectRefusedMap(*this, target, row.reason);
-        genefiles::setWriteFailureAfterBytes(std::nullopt);
+        io::setWriteFailureAfterBytes(std::nullopt);
         EXPECT_EQ(namesIn(root), row.namesAfter);
     }
     EXPECT_EQ(readBytes(root / "old.txt"), "older\r\n");
@@ -607,7 +607,7 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
 
     // Esc, Ctrl-C or a stop signal during the search: the older result stays,
     // nothing else is left, no message.
-    program.setStopCheck(&genefiles::stopRequested);
+    program.setStopCheck(&io::stopRequested);
     for (const char* stop : {"Esc", "Ctrl-C", "SIGTERM"}) {
         SCOPED_TRACE(stop);
         screen.atPolls.clear();
@@ -616,13 +616,13 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
         chooseFile(out);
         screen.pushKey(charKey('y'));  // replace the older result
         if (std::string_view(stop) == "SIGTERM") {
-            screen.onPoll = [] { genefiles::setStopSignalForTesting(SIGTERM); };
+            screen.onPoll = [] { io::setStopSignalForTesting(SIGTERM); };
         } else {
             screen.pushKey(std::string_view(stop) == "Esc" ? kbEsc : kbCtrlC);
         }
         analysis::searchFlatFile();
         screen.onPoll = nullptr;
-        genefiles::setStopSignalForTesting(0);
+        io::setStopSignalForTesting(0);
         EXPECT_EQ(screen.pendingSteps(), 0u);
         ASSERT_FALSE(screen.atPolls.empty());
         EXPECT_EQ(screen.atPolls.size(), 1u);

@@ -38,7 +38,7 @@ struct GeneCommandsTest : HeadlessCommandsTest<> {
     TemporaryDirectory dir{"helix-genefiles"};
 
     GeneCommandsTest() { geneWorkspace = filledWorkspace(); }
-    ~GeneCommandsTest() override { genefiles::setWriteFailureAfterBytes(std::nullopt); }
+    ~GeneCommandsTest() override { io::setWriteFailureAfterBytes(std::nullopt); }
 
     // The chooser (the kind by arrow from FASTA, then Ok) and a full path typed
     // over the file dialog's name field.
@@ -184,7 +184,7 @@ TEST_F(GeneCommandsTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
     const std::string gene = dir.file("gene.txt");
     const std::string readOnly = dir.file("ro");
     const Row rows[] = {
-        {"a write failing part-way", [&] { genefiles::setWriteFailureAfterBytes(10); }, gene, gene,
+        {"a write failing part-way", [&] { io::setWriteFailureAfterBytes(10); }, gene, gene,
          "No space left on device"},
         {"a read-only directory",
          [&] {
@@ -226,7 +226,7 @@ TEST_F(GeneCommandsTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
         screen.capture();
         screen.pushKey(kbEnter);
         genefiles::saveGene();
-        genefiles::setWriteFailureAfterBytes(std::nullopt);
+        io::setWriteFailureAfterBytes(std::nullopt);
         expectScriptUsedUp();
         ASSERT_FALSE(screen.captures().empty());
         EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back()),

@@ -8,7 +8,7 @@
 
 namespace {
 
-using genefiles::BlockLineReader;
+using io::BlockLineReader;
 using genefiles::GenBankEntryReader;
 
 struct Entry {
@@ -26,8 +26,8 @@ std::ostream& operator<<(std::ostream& out, const Entry& entry)
 std::vector<Entry> readEntries(const std::string& text, std::size_t blockSize)
 {
     std::istringstream in(text);
-    const auto source = genefiles::streamSource(in);
-    BlockLineReader lines(*source, blockSize);
+    const auto source = io::streamSource(in);
+    io::BlockLineReader lines(*source, blockSize);
     workspace::SequenceBuffer work;
     GenBankEntryReader entries(lines, work, false);
     std::vector<Entry> found;
@@ -119,8 +119,8 @@ TEST(GenBankEntryReader, WholeEntriesComeInOverlappingChunks)
     text += "//\n";
     constexpr std::size_t overlap = 5;
     std::istringstream in(text);
-    const auto source = genefiles::streamSource(in);
-    BlockLineReader lines(*source, 1000);
+    const auto source = io::streamSource(in);
+    io::BlockLineReader lines(*source, 1000);
     workspace::SequenceBuffer work;
     std::size_t nextBefore = 0;
     std::size_t chunks = 0;

@@ -576,7 +576,7 @@ TEST(GeneFileByName, SaveThenLoadAndReportErrors)
     TemporaryDirectory dir;
     const std::string path = dir.file("gene.gb");
     const GeneWorkspace genes = addedGenBankGene();
-    const WriteResult saved = saveGeneFile(GeneKind::GenBank, genes, path);
+    const io::WriteResult saved = saveGeneFile(GeneKind::GenBank, genes, path);
     ASSERT_TRUE(saved.written()) << saved.error;
     EXPECT_EQ(readBytes(path), written(GeneKind::GenBank, genes));
 

@@ -26,7 +26,7 @@ protected:
         testsupport::writeBytes(file, text);
         const int fd = ::open(file.c_str(), O_RDONLY);
         EXPECT_GE(fd, 0);
-        const auto source = genefiles::descriptorSource(fd);
+        const auto source = io::descriptorSource(fd);
         genefiles::SequenceRecordReader reader(*source, layout, "plain", blockSize);
         Records records;
         genefiles::SequenceRecord record;

@@ -179,7 +179,7 @@ TEST(ReadableFile, OpensRegularFilesOnly)
     ASSERT_EQ(::symlink(text.c_str(), link.c_str()), 0);
 
     for (const std::string& path : {text, link}) {
-        auto file = openForReading(path);
+        auto file = io::openForReading(path);
         ASSERT_TRUE(file.ok()) << file.error();
         EXPECT_EQ(file.value().size(), 12u);
         TextLineReader reader(file.value().fd());
@@ -198,7 +198,7 @@ TEST(ReadableFile, OpensRegularFilesOnly)
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.path);
-        auto file = openForReading(r.path);
+        auto file = io::openForReading(r.path);
         ASSERT_FALSE(file.ok());
         EXPECT_EQ(file.error(), r.message);
     }
@@ -215,7 +215,7 @@ TEST(ReadableFile, UnreadableFileNamesTheReason)
     const std::string path = dir.file("secret");
     writeBytes(path, "acgt");
     ::chmod(path.c_str(), 0);
-    auto file = openForReading(path);
+    auto file = io::openForReading(path);
     ASSERT_FALSE(file.ok());
     EXPECT_EQ(file.error(), "Cannot read " + path + ": Permission denied");
 }

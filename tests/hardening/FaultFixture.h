@@ -75,7 +75,7 @@ struct FaultFixture : testsupport::HeadlessCommandsTest<> {
                                   fs::perms::others_read | fs::perms::others_exec);
     }
 
-    void TearDown() override { genefiles::setWriteFailureAfterBytes(std::nullopt); }
+    void TearDown() override { io::setWriteFailureAfterBytes(std::nullopt); }
 
     std::string at(const std::string& name) const { return (root / name).string(); }
 

@@ -225,7 +225,7 @@ TEST_F(InputFaultsTest, AFileGoneOrSwappedAfterTheDialogIsReportedByTheReader)
             EXPECT_EQ(genefiles::loadGeneFile(kind, name, genes).error(), expected);
             EXPECT_EQ(genes, filledWorkspace());
         }
-        EXPECT_EQ(genefiles::openForReading(name).error(), expected);
+        EXPECT_EQ(io::openForReading(name).error(), expected);
         fs::remove(name);
     }
 }

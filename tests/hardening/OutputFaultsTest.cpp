@@ -148,18 +148,18 @@ struct OutputFaultsTest : FaultFixture {
                 case DiskFull::no:
                     break;
                 case DiskFull::atFirstByte:
-                    genefiles::setWriteFailureAfterBytes(0);
+                    io::setWriteFailureAfterBytes(0);
                     break;
                 case DiskFull::afterOneByte:
-                    genefiles::setWriteFailureAfterBytes(1);
+                    io::setWriteFailureAfterBytes(1);
                     break;
                 case DiskFull::atLastByte:
-                    genefiles::setWriteFailureAfterBytes(written.size() - 1);
+                    io::setWriteFailureAfterBytes(written.size() - 1);
                     break;
                 }
                 const TreeSnapshot before = snapshotOf(root);
                 const std::string shown = runCommand(command.run, fault.unprivileged);
-                genefiles::setWriteFailureAfterBytes(std::nullopt);
+                io::setWriteFailureAfterBytes(std::nullopt);
 
                 expectScriptUsedUp();
                 EXPECT_EQ(shown, withoutBlanks(fault.message));

@@ -15,7 +15,7 @@
 #include "tests/hardening/WithoutRootPowers.h"
 #include "tests/support/TemporaryDirectory.h"
 
-using namespace genefiles;
+using namespace io;
 using namespace testsupport;
 
 namespace {
@@ -47,7 +47,7 @@ TEST(AtomicFile, NewFileGetsTheUmaskMode)
 {
     TemporaryDirectory dir;
     const mode_t old = ::umask(027);
-    const WriteResult result = writeFileAtomically(dir.file("new.txt"), writing("abc\r\n"));
+    const io::WriteResult result = writeFileAtomically(dir.file("new.txt"), writing("abc\r\n"));
     ::umask(old);
     ASSERT_TRUE(result.written()) << result.error;
     EXPECT_EQ(readBytes(dir.file("new.txt")), "abc\r\n");
@@ -63,7 +63,7 @@ TEST(AtomicFile, ReplacingKeepsThePermissionBits)
         SCOPED_TRACE(mode);
         writeBytes(path, "old contents that are longer");
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        const WriteResult result = writeFileAtomically(path, writing("new"));
+        const io::WriteResult result = writeFileAtomically(path, writing("new"));
         ASSERT_TRUE(result.written()) << result.error;
         EXPECT_EQ(readBytes(path), "new");
         EXPECT_EQ(modeOf(path), mode);
@@ -81,19 +81,19 @@ TEST(AtomicFile, CancelAndFailureLeaveTheOldFile)
         std::optional<std::size_t> failAfter;
         bool cancel;
         bool throws;
-        WriteOutcome outcome;
+        io::WriteOutcome outcome;
         std::string error;
     } cases[] = {
-        {"cancelled", std::nullopt, true, false, WriteOutcome::Cancelled, ""},
-        {"disk full at once", 0, false, false, WriteOutcome::Failed,
+        {"cancelled", std::nullopt, true, false, io::WriteOutcome::Cancelled, ""},
+        {"disk full at once", 0, false, false, io::WriteOutcome::Failed,
          "Cannot write " + path + ": No space left on device"},
-        {"disk full after 1 byte", 1, false, false, WriteOutcome::Failed,
+        {"disk full after 1 byte", 1, false, false, io::WriteOutcome::Failed,
          "Cannot write " + path + ": No space left on device"},
-        {"disk full after 70000 bytes", 70000, false, false, WriteOutcome::Failed,
+        {"disk full after 70000 bytes", 70000, false, false, io::WriteOutcome::Failed,
          "Cannot write " + path + ": No space left on device"},
-        {"disk full at the last byte", big.size() - 1, false, false, WriteOutcome::Failed,
+        {"disk full at the last byte", big.size() - 1, false, false, io::WriteOutcome::Failed,
          "Cannot write " + path + ": No space left on device"},
-        {"producer throws", std::nullopt, false, true, WriteOutcome::Failed, ""},
+        {"producer throws", std::nullopt, false, true, io::WriteOutcome::Failed, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,7 +113,7 @@ TEST(AtomicFile, CancelAndFailureLeaveTheOldFile)
         if (c.throws) {
             EXPECT_THROW(writeFileAtomically(path, produce), std::runtime_error);
         } else {
-            const WriteResult result = writeFileAtomically(path, produce);
+            const io::WriteResult result = writeFileAtomically(path, produce);
             EXPECT_EQ(result.outcome, c.outcome);
             EXPECT_EQ(result.error, c.error);
         }
@@ -145,7 +145,7 @@ TEST(AtomicFile, RefusesTargetsThatAreNotRegularFiles)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         bool called = false;
-        const WriteResult result = writeFileAtomically(c.path, [&](std::ostream&) { return called = true; });
+        const io::WriteResult result = writeFileAtomically(c.path, [&](std::ostream&) { return called = true; });
         EXPECT_TRUE(result.failed());
         EXPECT_EQ(result.error, c.error);
         EXPECT_FALSE(called);
@@ -166,7 +166,7 @@ TEST(AtomicFile, FollowsSymbolicLinks)
 
     for (const char* link : {"relative", "chain"}) {
         SCOPED_TRACE(link);
-        const WriteResult result = writeFileAtomically(dir.file(link), writing(link));
+        const io::WriteResult result = writeFileAtomically(dir.file(link), writing(link));
         ASSERT_TRUE(result.written()) << result.error;
         EXPECT_EQ(readBytes(target), link);
         EXPECT_EQ(modeOf(target), 0604u);
@@ -205,7 +205,7 @@ TEST(AtomicFile, ReadOnlyDirectoryOrFileLeavesTheOldFile)
         writeBytes(path, "precious");
         ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
         ASSERT_EQ(::chmod(dir.path().c_str(), c.directoryMode), 0);
-        const WriteResult result = writeFileAtomically(path, writing("new"));
+        const io::WriteResult result = writeFileAtomically(path, writing("new"));
         ::chmod(dir.path().c_str(), 0700);
         EXPECT_TRUE(result.failed());
         const std::string why = " (the directory " + dir.path().string() +
@@ -227,7 +227,7 @@ TEST(AtomicFile, TheTemporaryIsLockedWhileItIsWritten)
 {
     TemporaryDirectory dir;
     bool sawLock = false;
-    const WriteResult result = writeFileAtomically(dir.file("out.txt"), [&](std::ostream& out) {
+    const io::WriteResult result = writeFileAtomically(dir.file("out.txt"), [&](std::ostream& out) {
         out << "new";
         for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
             const std::string name = e.path().filename().string();
@@ -266,7 +266,7 @@ TEST(AtomicFile, LeftoverTemporariesOfTheSameNameAreRemovedWhenNotHeld)
     const int holder = ::open(dir.file(held).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
 
-    const WriteResult result = writeFileAtomically(dir.file("out.txt"), writing("new"));
+    const io::WriteResult result = writeFileAtomically(dir.file("out.txt"), writing("new"));
     ::close(holder);
     ASSERT_TRUE(result.written()) << result.error;
 
@@ -286,7 +286,7 @@ TEST(AtomicFile, AStopSignalDuringTheWriteLeavesTheOldFile)
         SCOPED_TRACE(bytesBeforeSignal);
         TemporaryDirectory dir;
         writeBytes(dir.file("out.txt"), "precious");
-        const WriteResult result = writeFileAtomically(dir.file("out.txt"), [&](std::ostream& out) {
+        const io::WriteResult result = writeFileAtomically(dir.file("out.txt"), [&](std::ostream& out) {
             out << std::string(bytesBeforeSignal, 'a');
             setStopSignalForTesting(SIGTERM);
             out << std::string(300000, 'b');

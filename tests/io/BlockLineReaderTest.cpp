@@ -11,7 +11,7 @@
 
 namespace {
 
-using genefiles::BlockLineReader;
+using io::BlockLineReader;
 
 // Random texts made of the bytes that matter to the line rules: CR, LF, CR LF,
 // Ctrl-Z (rarely), NUL, letters, blanks and "//", in lines short and long.
@@ -41,8 +41,8 @@ std::string randomText(std::mt19937& random, std::size_t lines)
 std::vector<std::string> readAllLines(const std::string& text, std::size_t blockSize)
 {
     std::istringstream in(text);
-    const auto source = genefiles::streamSource(in);
-    BlockLineReader reader(*source, blockSize);
+    const auto source = io::streamSource(in);
+    io::BlockLineReader reader(*source, blockSize);
     std::vector<std::string> lines;
     while (!reader.atEnd()) {
         lines.emplace_back(reader.readLine());
@@ -96,8 +96,8 @@ TEST(BlockLineReader, WholeLinesAndSkippedLinesKeepTheirPlace)
             const std::string text = randomText(random, 80);
             const std::vector<std::string> whole = testsupport::referenceLines(text, std::string::npos);
             std::istringstream in(text);
-            const auto source = genefiles::streamSource(in);
-            BlockLineReader reader(*source, blockSize);
+            const auto source = io::streamSource(in);
+            io::BlockLineReader reader(*source, blockSize);
             std::size_t next = 0;
             while (!reader.atEnd()) {
                 const bool skip = random() % 3 == 0;
@@ -165,8 +165,8 @@ TEST(BlockLineReader, LookAheadShowsTheNextLinesWithoutPassingThem)
             const std::string text = randomText(random, 60);
             const std::vector<std::string> whole = testsupport::referenceLines(text, std::string::npos);
             std::istringstream in(text);
-            const auto source = genefiles::streamSource(in);
-            BlockLineReader reader(*source, blockSize, {}, 0, 2000 + blockSize);
+            const auto source = io::streamSource(in);
+            io::BlockLineReader reader(*source, blockSize, {}, 0, 2000 + blockSize);
             std::size_t next = 0;
             while (!reader.atEnd()) {
                 if (random() % 4 == 0) {
@@ -201,7 +201,7 @@ TEST(BlockLineReader, LookAheadShowsTheNextLinesWithoutPassingThem)
 
 // A source that hands out `text` in reads of at most `step` bytes, then fails
 // with EIO (or, with failAt npos, ends).
-class FailingSource final : public genefiles::ByteSource {
+class FailingSource final : public io::ByteSource {
 public:
     FailingSource(std::string text, std::size_t step) : text_(std::move(text)), step_(step) {}
     std::ptrdiff_t read(char* into, std::size_t size) override
@@ -227,7 +227,7 @@ TEST(BlockLineReader, ReadFailureAndCancelEndTheText)
 {
     {
         FailingSource source("one\ntwo\nthr", 4);
-        BlockLineReader reader(source, 4);
+        io::BlockLineReader reader(source, 4);
         std::vector<std::string> lines;
         while (!reader.atEnd()) {
             lines.emplace_back(reader.readLine());
@@ -245,9 +245,9 @@ TEST(BlockLineReader, ReadFailureAndCancelEndTheText)
             text += "line " + std::to_string(i) + "\n";
         }
         std::istringstream in(text);
-        const auto source = genefiles::streamSource(in);
+        const auto source = io::streamSource(in);
         std::vector<std::uint64_t> reports;
-        BlockLineReader reader(*source, 64, [&](std::uint64_t consumed) {
+        io::BlockLineReader reader(*source, 64, [&](std::uint64_t consumed) {
             reports.push_back(consumed);
             return reports.size() < 3;
         }, 128);

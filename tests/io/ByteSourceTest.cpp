@@ -14,7 +14,7 @@
 
 namespace {
 
-using genefiles::ByteSource;
+using io::ByteSource;
 
 struct ReadAll {
     std::string bytes;
@@ -26,13 +26,13 @@ struct ReadAll {
 ReadAll readAll(int fd, std::size_t readSize, bool* compressed = nullptr)
 {
     ReadAll result;
-    const auto source = genefiles::openByteSource(fd, compressed);
+    const auto source = io::openByteSource(fd, compressed);
     std::string block(readSize, '\0');
     for (;;) {
         const std::ptrdiff_t got = source->read(block.data(), block.size());
         if (got < 0) {
             result.failed = true;
-            result.message = genefiles::sourceFailureMessage("f.gz", *source);
+            result.message = io::sourceFailureMessage("f.gz", *source);
             break;
         }
         if (got == 0) {
@@ -187,7 +187,7 @@ TEST_F(ByteSourceTest, FileRangesAndTheStreamBuffer)
     testsupport::writeBytes(path, text);
     const int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    const auto range = genefiles::fileRangeSource(fd, 100, 2100);
+    const auto range = io::fileRangeSource(fd, 100, 2100);
     std::string part(5000, '\0');
     std::size_t got = 0;
     for (std::ptrdiff_t n; (n = range->read(part.data() + got, 333)) > 0;) {
@@ -200,8 +200,8 @@ TEST_F(ByteSourceTest, FileRangesAndTheStreamBuffer)
 
     testsupport::writeBytes(path, testsupport::gzipMember(text));
     const int gz = ::open(path.c_str(), O_RDONLY);
-    const auto source = genefiles::openByteSource(gz);
-    genefiles::SourceStreamBuffer buffer(*source, 100);
+    const auto source = io::openByteSource(gz);
+    io::SourceStreamBuffer buffer(*source, 100);
     std::istream in(&buffer);
     std::ostringstream copy;
     copy << in.rdbuf();
@@ -210,8 +210,8 @@ TEST_F(ByteSourceTest, FileRangesAndTheStreamBuffer)
 
     testsupport::writeBytes(path, testsupport::gzipMember(text).substr(0, 500));
     const int cut = ::open(path.c_str(), O_RDONLY);
-    const auto cutSource = genefiles::openByteSource(cut);
-    genefiles::SourceStreamBuffer cutBuffer(*cutSource, 100);
+    const auto cutSource = io::openByteSource(cut);
+    io::SourceStreamBuffer cutBuffer(*cutSource, 100);
     std::istream cutIn(&cutBuffer);
     std::string all((std::istreambuf_iterator<char>(cutIn)), std::istreambuf_iterator<char>());
     EXPECT_LT(all.size(), text.size());

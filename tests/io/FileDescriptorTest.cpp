@@ -7,7 +7,7 @@
 
 #include "io/FileDescriptor.h"
 
-using genefiles::FileDescriptor;
+using io::FileDescriptor;
 
 namespace {
 
@@ -27,8 +27,8 @@ TEST(FileDescriptor, ClosesOnceWhateverWayItGoes)
 {
     const int a = openNull();
     {
-        FileDescriptor owner(a);
-        FileDescriptor moved(std::move(owner));
+        io::FileDescriptor owner(a);
+        io::FileDescriptor moved(std::move(owner));
         EXPECT_FALSE(owner.isOpen());
         EXPECT_EQ(moved.get(), a);
         EXPECT_TRUE(isOpen(a));
@@ -37,8 +37,8 @@ TEST(FileDescriptor, ClosesOnceWhateverWayItGoes)
 
     const int b = openNull();
     const int c = openNull();
-    FileDescriptor owner(b);
-    FileDescriptor other(c);
+    io::FileDescriptor owner(b);
+    io::FileDescriptor other(c);
     owner = std::move(other);  // b is closed, c is handed over
     EXPECT_FALSE(isOpen(b));
     EXPECT_EQ(owner.get(), c);
@@ -51,7 +51,7 @@ TEST(FileDescriptor, ReleaseGivesItUpWithoutClosing)
 {
     const int fd = openNull();
     {
-        FileDescriptor owner(fd);
+        io::FileDescriptor owner(fd);
         EXPECT_EQ(owner.release(), fd);
     }
     EXPECT_TRUE(isOpen(fd));

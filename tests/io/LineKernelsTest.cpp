@@ -32,7 +32,7 @@ TEST(LineKernels, LineStopsAndLetterMasksAgreeWithThePlainRules)
     for (int round = 0; round < 2000; ++round) {
         const std::string text = noisyText(random, random() % 100) + std::string(64, 'a');
         const std::size_t length = text.size() - 64;
-        const char* stop = genefiles::findLineStop(text.data(), text.data() + length);
+        const char* stop = io::findLineStop(text.data(), text.data() + length);
         std::size_t expected = 0;
         while (expected < length && !isLineEnd(text[expected]) && text[expected] != '\x1a') {
             ++expected;
@@ -44,7 +44,7 @@ TEST(LineKernels, LineStopsAndLetterMasksAgreeWithThePlainRules)
         for (std::size_t i = 0; i < maskLength; ++i) {
             letters |= static_cast<std::uint64_t>(referenceLetter(text[i]) != 0) << i;
         }
-        ASSERT_EQ(genefiles::letterMask(text.data(), maskLength), letters) << "round " << round;
+        ASSERT_EQ(io::letterMask(text.data(), maskLength), letters) << "round " << round;
 #endif
     }
 }
@@ -70,7 +70,7 @@ std::string numberedLine(std::mt19937& random)
 // the numbered shape, or nothing.
 bool referenceNumberedLine(const char* at, std::ptrdiff_t room, std::string& letters)
 {
-    if (room < genefiles::avx2::numberedLineRoom || !isLineEnd(at[75]) || (at[0] == '/' && at[1] == '/')) {
+    if (room < io::avx2::numberedLineRoom || !isLineEnd(at[75]) || (at[0] == '/' && at[1] == '/')) {
         return false;
     }
     std::string taken;
@@ -106,7 +106,7 @@ TEST(LineKernels, Avx2NumberedLinesAreTakenExactly)
         }
         const std::size_t size = text.size() - random() % 40;
         text.resize(size);
-        text += std::string(genefiles::avx2::loadOverrun + 16, 'a'); // readable, not part of the text
+        text += std::string(io::avx2::loadOverrun + 16, 'a'); // readable, not part of the text
         const char* const end = text.data() + size;
 
         std::string expected;
@@ -119,7 +119,7 @@ TEST(LineKernels, Avx2NumberedLinesAreTakenExactly)
         }
         std::string out(8 * 60 + 16, '.');
         const char* p = text.data();
-        const std::size_t taken = genefiles::avx2::takeNumberedLetterLines(p, end, out.data(), maxLines);
+        const std::size_t taken = io::avx2::takeNumberedLetterLines(p, end, out.data(), maxLines);
         ASSERT_EQ(taken, expectedLines) << "round " << round;
         ASSERT_EQ(p, at) << "round " << round;
         ASSERT_EQ(out.substr(0, 60 * taken), expected) << "round " << round;
@@ -147,12 +147,12 @@ TEST(LineKernels, Avx2SkipPassesOnlyLinesWithoutThePrefix)
             text += line + ends[random() % 3];
         }
         const std::size_t size = text.size();
-        text += std::string(genefiles::avx2::loadOverrun + 1, '\n');
+        text += std::string(io::avx2::loadOverrun + 1, '\n');
         const bool longPrefix = random() % 2 == 0;
         const std::string prefix = longPrefix ? "ORIGIN" : "//";
         const char* const begin = text.data();
         const char* const end = begin + size;
-        const char* const r = genefiles::avx2::skipLinesWithoutPrefix(begin, end, prefix.data(), prefix.size());
+        const char* const r = io::avx2::skipLinesWithoutPrefix(begin, end, prefix.data(), prefix.size());
         ASSERT_GE(r, begin);
         ASSERT_LT(r, end);
         if (r == begin) {
