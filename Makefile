@@ -1,10 +1,10 @@
 # The two commands a newcomer needs:
-#   make run    builds Helixbench and starts it
+#   make run    builds Helixbench (the program alone) and starts it
 #   make test   builds everything and runs every test
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build setup clean
+.PHONY: run test build program setup clean
 
 setup:
 	@scripts/setup.sh
@@ -16,7 +16,11 @@ $(BUILD)/CMakeCache.txt: | setup
 build: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program and what it links: no test is built before it starts.
+program: setup $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target helixbench
+
+run: program
 	./$(BUILD)/app/helixbench
 
 test: build

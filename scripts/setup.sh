@@ -1,10 +1,26 @@
 #!/usr/bin/env bash
 # Makes sure the tools and libraries Helixbench needs to build and test are
-# there, and installs only the missing ones (as Debian packages); with
-# --workflow, Snakemake too. Everything is
-# looked for directly (commands on PATH, headers and libraries the compiler
-# finds), so a machine without dpkg that has them all passes untouched.
+# there, and installs only the missing ones (as Debian packages, as root or
+# through sudo, without their recommended packages), saying each list before
+# it installs it. Everything is looked for directly (commands on PATH, headers
+# and libraries the compiler finds), so a machine without dpkg that has them all
+# passes untouched.
+#
+#   scripts/setup.sh [--workflow] [--clang]
+#
+# --workflow also Snakemake (workflow/check); --clang also clang (the clang
+# build of CI).
 set -euo pipefail
+
+with_workflow=false
+with_clang=false
+for option in "$@"; do
+    case "$option" in
+        --workflow) with_workflow=true ;;
+        --clang) with_clang=true ;;
+        *) echo "usage: scripts/setup.sh [--workflow] [--clang]" >&2; exit 2 ;;
+    esac
+done
 
 cxx="${CXX:-c++}"
 
@@ -32,8 +48,11 @@ requirements=(
 )
 
 # --workflow: also Snakemake, which runs workflow/Snakefile (and workflow/check in CI).
-if [ "${1:-}" = "--workflow" ]; then
+if $with_workflow; then
     requirements+=("has_command snakemake|snakemake")
+fi
+if $with_clang; then
+    requirements+=("has_command clang++|clang")
 fi
 
 # True when a Python 3 (the one on PATH or Debian's own) imports module $1.
@@ -45,10 +64,16 @@ has_python_module() {
     return 1
 }
 
-# Wanted, not needed: the tests that use them are skipped without them, so a
-# machine that cannot install them still builds and tests.
+# Wanted, not needed: the tests that use them are skipped without them (and fail
+# under CI=true), so a machine that cannot install them still builds and tests.
+# Biopython and EMBOSS read our standard layouts back, man and groff set the
+# manual pages, Google Benchmark builds bench/'s micro benchmarks.
 wanted=(
     "has_python_module Bio|python3-biopython"
+    "has_command seqret|emboss"
+    "has_command man|man-db"
+    "has_command groff|groff-base"
+    "has_library benchmark/benchmark.h benchmark|libbenchmark-dev"
 )
 
 # The packages of the lines of "$@" whose check fails.
@@ -82,6 +107,8 @@ else
     hint="install them as root: apt-get install ${missing[*]} ${missing_wanted[*]}"
 fi
 export DEBIAN_FRONTEND=noninteractive
+# Only what each package needs; another apt run (an unattended upgrade) is waited for.
+apt_install=(apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600)
 
 if [ ${#missing[@]} -gt 0 ]; then
     if ! $can_install; then
@@ -89,8 +116,8 @@ if [ ${#missing[@]} -gt 0 ]; then
         echo "       $hint" >&2
         exit 1
     fi
-    echo "Installing missing packages: ${missing[*]}"
-    if ! "${sudo[@]}" apt-get update -q || ! "${sudo[@]}" apt-get install -y -q "${missing[@]}"; then
+    echo "Installing the missing packages that the build needs: ${missing[*]}"
+    if ! "${sudo[@]}" apt-get update -q || ! "${sudo[@]}" "${apt_install[@]}" "${missing[@]}"; then
         echo "error: could not install: ${missing[*]}" >&2
         exit 1
     fi
@@ -98,8 +125,9 @@ fi
 
 # What is only wanted is installed where the system can; else a note.
 if [ ${#missing_wanted[@]} -gt 0 ]; then
+    $can_install && echo "Installing the missing packages that tests use: ${missing_wanted[*]}"
     if $can_install && { [ ${#missing[@]} -gt 0 ] || "${sudo[@]}" apt-get update -q; } &&
-        "${sudo[@]}" apt-get install -y -q "${missing_wanted[@]}"; then
+        "${sudo[@]}" "${apt_install[@]}" "${missing_wanted[@]}"; then
         exit 0
     fi
     echo "note: not installed, so the tests that use them are skipped: ${missing_wanted[*]}" >&2

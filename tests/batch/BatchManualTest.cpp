@@ -8,6 +8,7 @@
 
 #include "batch/BatchCommandLine.h"
 #include "batch/BatchSubcommands.h"
+#include "tests/support/OutsideTools.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace {
@@ -60,8 +61,8 @@ TEST(BatchManual, EveryRowShowsInThePageAndTheHelp)
 
 TEST(BatchManual, PageSetsWithoutWarnings)
 {
-    if (std::system("command -v groff >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "groff is not installed";
+    if (!testsupport::hasCommand("groff")) {
+        HELIX_SKIP_WITHOUT_TOOL("groff is not installed");
     }
     testsupport::TemporaryDirectory scratch{"helix-batch-man"};
     const std::string errors = (scratch.path() / "errors").string();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "analysis/EnzymeTable.h"
 #include "genefiles/GeneFileFormat.h"
 #include "tests/support/Gzip.h"
+#include "tests/support/OutsideTools.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "workspace/GeneWorkspace.h"
@@ -374,7 +376,7 @@ TEST_F(BatchTables, StandardLayoutsReadBackByBiopythonAndEmboss)
 {
     const std::string python = pythonWithBiopython();
     if (python.empty()) {
-        GTEST_SKIP() << "python3-biopython is not installed";
+        HELIX_SKIP_WITHOUT_TOOL("python3-biopython is not installed");
     }
     struct Row {
         std::string name;
@@ -401,7 +403,13 @@ TEST_F(BatchTables, StandardLayoutsReadBackByBiopythonAndEmboss)
         {"genbank of an rna text", {"convert", "--to", "genbank-standard", path("rna.txt")}, "genbank", "rna",
          std::string(130, 'u') + "acg", "RNA"},
     };
-    const bool emboss = std::system("command -v seqret >/dev/null 2>&1") == 0;
+    // EMBOSS reads them back too where it is installed (always under CI=true).
+    const bool emboss = testsupport::hasCommand("seqret");
+    if (!emboss && testsupport::toolsRequired()) {
+        ADD_FAILURE() << "emboss (seqret) is not installed (CI=true: every tool the tests use must be installed)";
+    } else if (!emboss) {
+        std::cerr << "note: emboss (seqret) is not installed: only Biopython reads the layouts back\n";
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const ToolRun converted = succeeds(row.args);
@@ -432,7 +440,7 @@ TEST_F(BatchTables, NcbiTablesTranslateAsBiopythonDoes)
 {
     const std::string python = pythonWithBiopython();
     if (python.empty()) {
-        GTEST_SKIP() << "python3-biopython is not installed";
+        HELIX_SKIP_WITHOUT_TOOL("python3-biopython is not installed");
     }
     std::string fasta;
     for (const char a : std::string("tcag")) {

@@ -16,14 +16,29 @@
 #
 # Each test gets a private tmux server (-L) and a scratch directory ($E2E_DIR),
 # which is the program's current directory (unless $E2E_CWD names another);
-# both go away when the script ends, however it ends. Without tmux the test is skipped (exit 125).
+# both go away when the script ends, however it ends. Without tmux the test is
+# skipped (exit 125), or fails under CI=true; e2e_skip REASON does the same for
+# a tool of the script's own.
 
 set -u
 
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "tmux is not installed: skipping" >&2
+# The script itself reads the screen in UTF-8 (a row's length in characters, a
+# frame's "║"), whatever locale it was started in; the program runs in it too.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
+
+# e2e_skip REASON: the test cannot run here; skipped, but failed under CI=true,
+# where every tool a test needs must be there.
+e2e_skip() {
+    if [ "${CI:-}" = "true" ]; then
+        echo "FAIL: $1 (CI=true: every tool the tests use must be installed)" >&2
+        exit 1
+    fi
+    echo "$1: skipping" >&2
     exit 125
-fi
+}
+
+command -v tmux >/dev/null 2>&1 || e2e_skip "tmux is not installed"
 if [ -z "${HELIX_APP:-}" ] || [ ! -x "$HELIX_APP" ]; then
     echo "HELIX_APP does not name the built program" >&2
     exit 1

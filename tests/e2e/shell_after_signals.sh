@@ -7,7 +7,7 @@
 # keypad mode left on.
 . "$(dirname "$0")/harness.sh"
 
-command -v dash >/dev/null 2>&1 || { echo "dash is not installed: skipping" >&2; exit 125; }
+command -v dash >/dev/null 2>&1 || e2e_skip "dash is not installed"
 
 # The shell waits for input: its prompt stands alone on the last line written.
 prompt_ready() { [ "$(e2e_screen | grep -v '^$' | tail -n 1)" = "shell>" ]; }
