@@ -779,7 +779,7 @@ unsigned onlineProcessors()
     return online > 0 ? static_cast<unsigned>(online) : 1u;
 }
 
-FlatFileRunReport searchFlatFiles(std::span<const FlatFileInput> inputs, std::string_view pattern, std::ostream& out,
+FlatFileRunReport runFlatFileSearch(std::span<const FlatFileInput> inputs, std::string_view pattern, std::ostream& out,
                                   const FlatFileRunOptions& options)
 {
     Run run(inputs, pattern, out, options);

@@ -59,7 +59,7 @@ struct FlatFileRunReport {
 // bounded amount of them. gzip input is recognised by its magic bytes. A file
 // that cannot be opened or read, or that is damaged, ends the search there
 // (readFailed): what came before it is written, nothing after it.
-FlatFileRunReport searchFlatFiles(std::span<const FlatFileInput> inputs, std::string_view pattern, std::ostream& out,
+FlatFileRunReport runFlatFileSearch(std::span<const FlatFileInput> inputs, std::string_view pattern, std::ostream& out,
                                   const FlatFileRunOptions& options = {});
 
 // The number of online processors (at least 1).

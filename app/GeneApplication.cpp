@@ -44,7 +44,7 @@ void GeneApplication::dispatchCommand(tui::Event& event)
         return;
     }
     if (event.isCommand(cmViewLastResult)) {
-        runGuarded(viewLastResult);
+        runGuarded(commands::viewLastResult);
         event.clear();
         return;
     }

@@ -405,7 +405,7 @@ int runFlatFile(const BatchRequest& request, const BatchStreams& streams)
     options.wholeEntries = request.wholeEntries;
     options.progress = [](std::uint64_t, std::uint64_t) { return !io::stopRequested(); };
     return deliver(request, streams, [&](std::ostream& out) {
-        const analysis::FlatFileRunReport report = analysis::searchFlatFiles(inputs, request.pattern, out, options);
+        const analysis::FlatFileRunReport report = analysis::runFlatFileSearch(inputs, request.pattern, out, options);
         // Notes on the files searched whole, in order, also before a failure.
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             if (report.entriesCut[i] > 0) {

@@ -254,11 +254,6 @@ constexpr std::array translateColumns = {
 
 const TableLayout translateTable{translateColumns, "", "", translateRows};
 
-int ncbiTableOf(std::size_t code)
-{
-    return code < ncbiTables.size() ? ncbiTables[code] : 0;
-}
-
 std::optional<std::size_t> geneticCodeOfNcbiTable(int number)
 {
     if (number == 11) { // bacterial, archaeal and plant plastid: table 1's codons, other starts

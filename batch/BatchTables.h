@@ -16,10 +16,6 @@ extern const TableLayout richTable;
 extern const TableLayout sitesTable;
 extern const TableLayout translateTable;  // tsv only
 
-// NCBI's number of the translation table of our genetic code `code` (an index
-// into analysis::geneticCodes()).
-int ncbiTableOf(std::size_t code);
-
 // The genetic code for NCBI table `number`, or none when ours has no
 // counterpart; and the numbers that have one, for messages and help.
 std::optional<std::size_t> geneticCodeOfNcbiTable(int number);

@@ -7,7 +7,7 @@
 #include "tui/Dialog.h"
 #include "tui/Program.h"
 
-namespace app {
+namespace commands {
 
 namespace {
 
@@ -43,4 +43,4 @@ void showAbout()
     }
 }
 
-} // namespace app
+} // namespace commands

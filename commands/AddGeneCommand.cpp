@@ -15,7 +15,7 @@
 #include "workspace/GeneWorkspace.h"
 #include "workspace/SlotHistory.h"
 
-namespace workspace {
+namespace commands {
 
 namespace {
 
@@ -46,7 +46,7 @@ bool askGenBankPage(std::size_t page)
     dialog.add<tui::Button>(tui::Rect{15, 20, 25, 22}, "~O~k", tui::cmOK, true);
     dialog.add<tui::Button>(tui::Rect{28, 20, 38, 22}, "Cancel", tui::cmCancel);
 
-    const std::string blanks(textFieldCapacity, ' ');
+    const std::string blanks(workspace::textFieldCapacity, ' ');
     for (tui::InputLine* input : inputs) {
         input->setText(blanks);
     }
@@ -54,9 +54,9 @@ bool askGenBankPage(std::size_t page)
         return false;
     }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        std::string text = inputs[i]->text().substr(0, textFieldCapacity);
-        text.resize(textFieldCapacity, ' ');
-        geneWorkspace.genBankHeader.field(static_cast<int>(page * pageFieldCount + i + 1)).assign(text);
+        std::string text = inputs[i]->text().substr(0, workspace::textFieldCapacity);
+        text.resize(workspace::textFieldCapacity, ' ');
+        workspace::geneWorkspace.genBankHeader.field(static_cast<int>(page * pageFieldCount + i + 1)).assign(text);
     }
     return true;
 }
@@ -65,14 +65,14 @@ bool askGenBankPage(std::size_t page)
 // A file that cannot be read leaves them blank and is reported; what the file
 // held that did not become bases (more than 14000, other IUPAC letters,
 // further records) or no bases at all is told in one message.
-void importBasesInto(SequenceBuffer& slot)
+void importBasesInto(workspace::SequenceBuffer& slot)
 {
     if (!dialogs::chooseResultFile(dialogs::FileUse::Read)) {
         return;
     }
-    SequenceBuffer work;
+    workspace::SequenceBuffer work;
     dialogs::ReadProgress progress("Add a Gene");
-    const auto imported = genefiles::importSequenceText(resultFilePath(), work, progress.watcher());
+    const auto imported = genefiles::importSequenceText(workspace::resultFilePath(), work, progress.watcher());
     progress.close();
     // Stopped by Esc, Ctrl-C or a signal: the slot keeps what it held when the read began.
     if (progress.stopped() || io::stopRequested()) {
@@ -83,7 +83,7 @@ void importBasesInto(SequenceBuffer& slot)
         dialogs::showError(imported.error());
         return;
     }
-    noteSlotSource(chosenGeneKind(), resultFilePath());
+    workspace::noteSlotSource(workspace::chosenGeneKind(), workspace::resultFilePath());
     if (const std::string notes = genefiles::importMessage(imported.value()); !notes.empty()) {
         tui::messageBox(notes, tui::MessageKind::Warning);
     }
@@ -96,33 +96,33 @@ void addGene()
     if (!dialogs::chooseGeneKind("Add a Gene", "Format for the New Gene")) {
         return;
     }
-    switch (chosenGeneKind()) {
-    case GeneKind::Fasta: {
+    switch (workspace::chosenGeneKind()) {
+    case workspace::GeneKind::Fasta: {
         // The slot is emptied before the name is asked, so Cancel leaves it empty.
-        geneWorkspace.clearSlot(GeneKind::Fasta);
-        PromptText name;
+        workspace::geneWorkspace.clearSlot(workspace::GeneKind::Fasta);
+        workspace::PromptText name;
         if (!dialogs::promptText("Create a FASTA Gene", "Name of the Gene", name)) {
             return;
         }
-        geneWorkspace.fastaName.assign(name.view());
-        importBasesInto(geneWorkspace.fastaSequence);
+        workspace::geneWorkspace.fastaName.assign(name.view());
+        importBasesInto(workspace::geneWorkspace.fastaSequence);
         break;
     }
-    case GeneKind::RawData:
-        geneWorkspace.clearSlot(GeneKind::RawData);
-        importBasesInto(geneWorkspace.rawDataSequence);
+    case workspace::GeneKind::RawData:
+        workspace::geneWorkspace.clearSlot(workspace::GeneKind::RawData);
+        importBasesInto(workspace::geneWorkspace.rawDataSequence);
         break;
-    case GeneKind::GenBank:
+    case workspace::GeneKind::GenBank:
         // Each confirmed page stays in effect; the old bases go only once all three are confirmed.
         for (std::size_t page = 0; page < pageLabels.size(); ++page) {
             if (!askGenBankPage(page)) {
                 return;
             }
         }
-        geneWorkspace.genBankSequence.clear();
-        importBasesInto(geneWorkspace.genBankSequence);
+        workspace::geneWorkspace.genBankSequence.clear();
+        importBasesInto(workspace::geneWorkspace.genBankSequence);
         break;
     }
 }
 
-} // namespace workspace
+} // namespace commands

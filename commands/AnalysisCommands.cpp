@@ -25,7 +25,7 @@
 #include "tui/Program.h"
 #include "workspace/GeneWorkspace.h"
 
-namespace analysis {
+namespace commands {
 
 namespace {
 
@@ -71,15 +71,15 @@ std::string shownPattern(std::string_view pattern)
 // Asks for one limit of a rich-region scan. A value the scan cannot use is
 // refused with a message and asked for again, the refused text selected in
 // the prompt; Cancel gives nothing back.
-std::optional<int> askScanLimit(std::string_view title, std::string_view label, ScanLimit limit)
+std::optional<int> askScanLimit(std::string_view title, std::string_view label, analysis::ScanLimit limit)
 {
     workspace::PromptText text;
     if (!dialogs::promptText(title, label, text)) {
         return std::nullopt;
     }
     while (true) {
-        const PromptNumber number = readPromptNumber(text.view());
-        const std::string_view problem = scanLimitProblem(limit, number);
+        const analysis::PromptNumber number = analysis::readPromptNumber(text.view());
+        const std::string_view problem = analysis::scanLimitProblem(limit, number);
         if (problem.empty()) {
             return number.value;
         }
@@ -99,13 +99,13 @@ constexpr dialogs::ChoiceLayout startCodonDialog{
 
 } // namespace
 
-std::optional<PromptNumber> promptNumber(std::string_view title, std::string_view label)
+std::optional<analysis::PromptNumber> promptNumber(std::string_view title, std::string_view label)
 {
     workspace::PromptText text;
     if (!dialogs::promptText(title, label, text)) {
         return std::nullopt;
     }
-    return readPromptNumber(text.view());
+    return analysis::readPromptNumber(text.view());
 }
 
 void setFlatFileProgressTiming(const FlatFileProgressTiming& timing)
@@ -123,13 +123,13 @@ void searchSequence()
     if (!dialogs::promptText(searchTitle, sequenceLabel, text)) {
         return;
     }
-    const SearchPattern pattern = searchPattern(text.view());
+    const analysis::SearchPattern pattern = analysis::searchPattern(text.view());
     if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
         return;
     }
-    const std::vector<int> positions = listMatches(searchCopy, pattern.view());
+    const std::vector<int> positions = analysis::listMatches(searchCopy, pattern.view());
     if (!writeChosenFile([&](std::ostream& out) {
-            writeSequenceSearchResult(out, positions);
+            analysis::writeSequenceSearchResult(out, positions);
             return true;
         })) {
         return;
@@ -148,7 +148,7 @@ void searchFlatFile()
     if (!dialogs::promptText(searchTitle, sequenceLabel, text)) {
         return;
     }
-    const SearchPattern pattern = searchPattern(text.view());
+    const analysis::SearchPattern pattern = analysis::searchPattern(text.view());
     if (!dialogs::chooseResultFile(dialogs::FileUse::Read)) {
         return;
     }
@@ -168,24 +168,24 @@ void searchFlatFile()
     // The same engine as helixbench-batch flatfile: every core, a large file
     // in parts; progress and Esc on this thread.
     const analysis::FlatFileInput input{flatName, {}, flatFile.value().fd()};
-    FlatFileRunOptions options;
+    analysis::FlatFileRunOptions options;
     options.progress = [&progress](std::uint64_t done, std::uint64_t total) { return progress.update(done, total); };
     options.progressEvery = progressTiming.updateEvery;
     options.totalBytes = flatFile.value().size();
     options.work = &workspace::workSequence;
-    FlatFileRunReport report;
+    analysis::FlatFileRunReport report;
     const bool written = writeChosenFile([&](std::ostream& out) {
-        report = searchFlatFiles(std::span(&input, 1), pattern.view(), out, options);
+        report = analysis::runFlatFileSearch(std::span(&input, 1), pattern.view(), out, options);
         // Stopped by Esc or by a read error: no result file replaces the old one.
         // An output failure stays in the stream's state and is reported by name.
         progress.close(); // before any message on how it went
-        return report.end != FlatFileSearchEnd::cancelled && report.end != FlatFileSearchEnd::readFailed;
+        return report.end != analysis::FlatFileSearchEnd::cancelled && report.end != analysis::FlatFileSearchEnd::readFailed;
     });
-    if (report.end == FlatFileSearchEnd::readFailed) {
+    if (report.end == analysis::FlatFileSearchEnd::readFailed) {
         dialogs::showError(report.failure);
     } else if (report.ok() && !report.entriesCut.empty() && report.entriesCut.front() > 0) {
         // a note on what went unsearched, not a failure (and not when no search ran)
-        tui::messageBox(entriesCutMessage(report.entriesCut.front()), tui::MessageKind::Warning);
+        tui::messageBox(analysis::entriesCutMessage(report.entriesCut.front()), tui::MessageKind::Warning);
     }
     if (!written) {
         return;
@@ -200,18 +200,18 @@ void searchFlatFile()
     }
 }
 
-void scanRichRegions(const RichScanKind& kind)
+void scanRichRegions(const analysis::RichScanKind& kind)
 {
     if (!dialogs::chooseGeneKind(kind.title, richGeneLabel)) {
         return;
     }
     const workspace::SequenceBuffer scanCopy = chosenGene();
-    const std::optional<int> minLength = askScanLimit(kind.title, minLengthLabel, ScanLimit::MinimumLength);
+    const std::optional<int> minLength = askScanLimit(kind.title, minLengthLabel, analysis::ScanLimit::MinimumLength);
     if (!minLength) {
         return;
     }
     const std::optional<int> minPercentage =
-        askScanLimit(kind.title, minPercentageLabel, ScanLimit::MinimumPercentage);
+        askScanLimit(kind.title, minPercentageLabel, analysis::ScanLimit::MinimumPercentage);
     if (!minPercentage) {
         return;
     }
@@ -220,7 +220,7 @@ void scanRichRegions(const RichScanKind& kind)
     }
     std::size_t regions = 0;
     if (!writeChosenFile([&](std::ostream& out) {
-            regions = writeRichRegions(kind, scanCopy, *minLength, *minPercentage, out);
+            regions = analysis::writeRichRegions(kind, scanCopy, *minLength, *minPercentage, out);
             return true;
         })) {
         return;
@@ -244,40 +244,40 @@ void mapRestrictionSites()
     if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
         return;
     }
-    RestrictionMapCounts counts;
+    analysis::RestrictionMapCounts counts;
     if (!writeChosenFile([&counts](std::ostream& out) {
-            counts = writeRestrictionMap(workspace::workSequence, out);
+            counts = analysis::writeRestrictionMap(workspace::workSequence, out);
             return true;
         })) {
         return;
     }
-    dialogs::noteWritten(std::to_string(counts.enzymesThatCut) + " of " + std::to_string(enzymeTable().size()) +
+    dialogs::noteWritten(std::to_string(counts.enzymesThatCut) + " of " + std::to_string(analysis::enzymeTable().size()) +
                          " enzymes cut, at " + counted(counts.sites, "site", "sites") + ".");
 }
 
 void translateToProtein()
 {
-    const std::optional<std::uint16_t> code = dialogs::chooseOne(geneticCodeDialog, geneticCodeItems());
+    const std::optional<std::uint16_t> code = dialogs::chooseOne(geneticCodeDialog, analysis::geneticCodeItems());
     if (!code) {
         return;
     }
-    const std::optional<std::uint16_t> start = dialogs::chooseOne(startCodonDialog, startCodonItems());
+    const std::optional<std::uint16_t> start = dialogs::chooseOne(startCodonDialog, analysis::startCodonItems());
     if (!start) {
         return;
     }
     if (!dialogs::chooseGeneKind(searchTitle, whichGeneLabel)) {
         return;
     }
-    // writeTranslation reads its own RNA copy of this one.
+    // analysis::writeTranslation reads its own RNA copy of this one.
     const workspace::SequenceBuffer geneCopy = chosenGene();
     if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
         return;
     }
-    const GeneticCode& geneticCode = geneticCodes().at(*code);
-    const std::string_view startCodon = startCodons().at(*start).codon;
+    const analysis::GeneticCode& geneticCode = analysis::geneticCodes().at(*code);
+    const std::string_view startCodon = analysis::startCodons().at(*start).codon;
     std::size_t proteins = 0;
     if (!writeChosenFile([&](std::ostream& out) {
-            proteins = writeTranslation(geneCopy, geneticCode, startCodon, out);
+            proteins = analysis::writeTranslation(geneCopy, geneticCode, startCodon, out);
             return true;
         })) {
         return;
@@ -285,4 +285,4 @@ void translateToProtein()
     dialogs::noteWritten(counted(proteins, "protein", "proteins") + " from " + std::string(startCodon) + ".");
 }
 
-} // namespace analysis
+} // namespace commands

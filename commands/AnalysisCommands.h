@@ -8,20 +8,20 @@
 #include "analysis/RichScan.h"
 #include "analysis/RichScanKind.h"
 
-namespace analysis {
+namespace commands {
 
 // The menu commands of the analyses: dialogs, then the core analysis, then the
 // result file. Each reads the workspace and never changes a gene slot.
 void searchSequence();
 void searchFlatFile();
-void scanRichRegions(const RichScanKind& kind);
+void scanRichRegions(const analysis::RichScanKind& kind);
 void mapRestrictionSites();
 void translateToProtein();
 
 // The number prompt: runs the text prompt with `title` and `label` and reads
 // the confirmed text by readPromptNumber. Returns nothing on Cancel; otherwise
 // the 16-bit value, whose inRange is false for a number beyond -32768..32767.
-std::optional<PromptNumber> promptNumber(std::string_view title, std::string_view label);
+std::optional<analysis::PromptNumber> promptNumber(std::string_view title, std::string_view label);
 
 // How the flat-file search shows its progress: a box appears once the search
 // has run for `showAfter`, and the search reports (and looks for Esc) every
@@ -32,4 +32,4 @@ struct FlatFileProgressTiming {
 };
 void setFlatFileProgressTiming(const FlatFileProgressTiming& timing);
 
-} // namespace analysis
+} // namespace commands

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace app {
+namespace commands {
 
 // File, About: the About box.
 void showAbout();
@@ -15,4 +15,4 @@ void viewLastResult();
 // File, View a File: the Open dialog, then the chosen file in the viewer.
 void viewAFile();
 
-} // namespace app
+} // namespace commands

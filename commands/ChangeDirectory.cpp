@@ -3,7 +3,7 @@
 #include "tui/Program.h"
 #include "tui/files/DirectoryPicker.h"
 
-namespace app {
+namespace commands {
 
 namespace {
 constexpr int directoryHistoryList = 1;
@@ -22,4 +22,4 @@ void changeDirectory()
     }
 }
 
-} // namespace app
+} // namespace commands

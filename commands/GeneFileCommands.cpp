@@ -11,7 +11,7 @@
 #include "workspace/GeneWorkspace.h"
 #include "workspace/SlotHistory.h"
 
-namespace genefiles {
+namespace commands {
 
 using workspace::GeneKind;
 using workspace::geneWorkspace;
@@ -27,7 +27,7 @@ void saveGene()
     // The writer replaces the file only once every byte is on disk, so a
     // failure leaves the old file as it was; the workspace is only read.
     const GeneKind kind = workspace::chosenGeneKind();
-    const io::WriteResult result = saveGeneFile(kind, geneWorkspace, workspace::resultFilePath());
+    const io::WriteResult result = genefiles::saveGeneFile(kind, geneWorkspace, workspace::resultFilePath());
     if (result.failed()) {
         dialogs::showError(result.error);
         return;
@@ -51,7 +51,7 @@ void loadGene()
     }
     const std::string path = workspace::resultFilePath();
     dialogs::ReadProgress progress("Load a Gene");
-    const auto loaded = loadGeneFile(kind, path, geneWorkspace, progress.watcher());
+    const auto loaded = genefiles::loadGeneFile(kind, path, geneWorkspace, progress.watcher());
     progress.close();
     if (progress.stopped() || io::stopRequested()) {
         return;
@@ -61,9 +61,9 @@ void loadGene()
         return;
     }
     workspace::noteSlotStored(kind, path);
-    if (const std::string notes = importMessage(loaded.value()); !notes.empty()) {
+    if (const std::string notes = genefiles::importMessage(loaded.value()); !notes.empty()) {
         tui::messageBox(notes, tui::MessageKind::Warning);
     }
 }
 
-} // namespace genefiles
+} // namespace commands

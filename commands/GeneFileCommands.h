@@ -1,6 +1,6 @@
 #pragma once
 
-namespace genefiles {
+namespace commands {
 
 // Save a Gene: writes one slot to a file in its layout.
 void saveGene();
@@ -8,4 +8,4 @@ void saveGene();
 // Load a Gene: clears one slot and reads it back from a gene file.
 void loadGene();
 
-} // namespace genefiles
+} // namespace commands

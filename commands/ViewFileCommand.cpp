@@ -9,7 +9,7 @@
 #include "tui/files/FileViewer.h"
 #include "workspace/GeneWorkspace.h"
 
-namespace app {
+namespace commands {
 
 namespace {
 
@@ -49,4 +49,4 @@ void viewAFile()
     }
 }
 
-} // namespace app
+} // namespace commands

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace workspace {
+namespace commands {
 
 // Delete a Gene: asks which slot to empty ("All Genes" empties all three,
 // after asking whether to discard genes not saved).
@@ -13,4 +13,4 @@ void newWorkspace();
 // sequence letters become the slot's bases.
 void addGene();
 
-} // namespace workspace
+} // namespace commands

@@ -187,11 +187,6 @@ const std::string& lastWrittenFile()
     return lastWritten;
 }
 
-void forgetLastWrittenFile()
-{
-    lastWritten.clear();
-}
-
 void showError(std::string_view message)
 {
     tui::messageBox(message, tui::MessageKind::Error);

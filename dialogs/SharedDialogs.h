@@ -62,9 +62,8 @@ void noteWritten(std::string_view summary);
 // The same for a result that is empty, with `text` saying so in place of the summary.
 void noteWrittenEmpty(std::string_view text);
 
-// The file a command wrote last (empty before the first); forgetting is for tests.
+// The file a command wrote last (empty before the first).
 const std::string& lastWrittenFile();
-void forgetLastWrittenFile();
 
 // The error message box (40 by 9, centred, titled "Error", one OK button).
 void showError(std::string_view message);

@@ -259,7 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             run.wholeEntries = whole;
             const analysis::FlatFileInput scratch{"fuzz", file.path(), -1};
             std::ostringstream parts;
-            const auto done = analysis::searchFlatFiles(std::span(&scratch, 1), pattern, parts, run);
+            const auto done = analysis::runFlatFileSearch(std::span(&scratch, 1), pattern, parts, run);
             FUZZ_REQUIRE(done.ok());
             const ModelResult model = whole ? referenceSearch(lines, pattern, true) : expected;
             FUZZ_REQUIRE(done.entriesSearched == model.entries);

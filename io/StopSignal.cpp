@@ -56,16 +56,6 @@ void catchStopSignals(void (*urgentCleanup)())
     }
 }
 
-void releaseStopSignals()
-{
-    for (const int s : stopSignals) {
-        struct sigaction current {};
-        if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == onStopSignal) {
-            setCourse(s, SIG_DFL);
-        }
-    }
-}
-
 int stopSignal()
 {
     return recordedSignal;

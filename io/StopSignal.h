@@ -13,9 +13,6 @@ namespace io {
 // started stays ignored.
 void catchStopSignals(void (*urgentCleanup)() = nullptr);
 
-// Puts the caught signals back to their default course.
-void releaseStopSignals();
-
 // The first stop signal received, or 0.
 int stopSignal();
 inline bool stopRequested() { return stopSignal() != 0; }

@@ -104,7 +104,7 @@ protected:
                     analysis::FlatFileRunReport* report = nullptr)
     {
         std::ostringstream out;
-        const auto r = analysis::searchFlatFiles(inputs, pattern, out, options);
+        const auto r = analysis::runFlatFileSearch(inputs, pattern, out, options);
         if (report != nullptr) {
             *report = r;
         }

@@ -79,7 +79,7 @@ TEST_F(AddGeneTest, FastaTakesTheNameAsTypedAndTheFileLetters)
         screen.typeText(row.typed);
         screen.pushKey(kbEnter);
         openFile(file);
-        workspace::addGene();
+        commands::addGene();
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(screen.pendingSteps(), 0u);
         GeneWorkspace expected = filledWorkspace();
@@ -98,7 +98,7 @@ TEST_F(AddGeneTest, RawDataAndGenBankTakeTheWholeFile)
     geneWorkspace = filledWorkspace();
     chooseKind(GeneKind::RawData);
     openFile(file);
-    workspace::addGene();
+    commands::addGene();
     EXPECT_EQ(geneWorkspace.rawDataSequence.sequence(), "acgtttuu");
 
     chooseKind(GeneKind::GenBank);
@@ -106,7 +106,7 @@ TEST_F(AddGeneTest, RawDataAndGenBankTakeTheWholeFile)
     fillPage();
     fillPage();
     openFile(file);
-    workspace::addGene();
+    commands::addGene();
     EXPECT_FALSE(screen.ranDry());
     EXPECT_EQ(geneWorkspace.genBankSequence.sequence(), "acgtttuu");
     EXPECT_EQ(workspace::geneKindChoice, 2);
@@ -200,7 +200,7 @@ TEST_F(AddGeneTest, CancelStopsTheReplacementWhereItStands)
         SCOPED_TRACE(row.name);
         geneWorkspace = filledWorkspace();
         row.script();
-        workspace::addGene();
+        commands::addGene();
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(screen.pendingSteps(), 0u);
         GeneWorkspace expected = filledWorkspace();
@@ -232,7 +232,7 @@ TEST_F(AddGeneTest, GenBankPagesShowTheirLabelsAndFillEighteenFieldsOf80)
     screen.capture();
     fillPage({"", "", "", "", "", "bases"});
     openFile(file);
-    workspace::addGene();
+    commands::addGene();
     EXPECT_FALSE(screen.ranDry());
     EXPECT_EQ(screen.pendingSteps(), 0u);
 
@@ -313,7 +313,7 @@ TEST_F(AddGeneTest, OneMessageSaysWhatTheFileHeldBesidesTheBases)
             screen.capture();
             screen.pushKey(kbEnter);
         }
-        workspace::addGene();
+        commands::addGene();
         // Without a message box nothing waits for input, so the script cannot run dry.
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(screen.pendingSteps(), 0u);
@@ -337,7 +337,7 @@ TEST_F(AddGeneTest, AnUnreadableFileIsReportedAndLeavesNoBases)
         openFile(row.file);
         screen.capture();
         screen.pushKey(kbEnter);
-        workspace::addGene();
+        commands::addGene();
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(screen.pendingSteps(), 0u);
         EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Error "), withoutBlanks("Cannot read " + row.file + ": " + row.reason));

@@ -63,7 +63,7 @@ struct AnalysisCommandsTest : HeadlessCommandsTest<PollRecordingScreen> {
     void TearDown() override
     {
         io::setWriteFailureAfterBytes(std::nullopt);
-        analysis::setFlatFileProgressTiming({});
+        commands::setFlatFileProgressTiming({});
     }
 
     // Types a full name into the file dialog's name field and confirms it.
@@ -165,7 +165,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
              type("  GaATtc");  // as a biologist types it: blanks in front, capitals
              chooseFile(out);
          },
-         analysis::searchSequence, "3\r\n11\r\n", "", ": 2 positions of gaattc."},
+         commands::searchSequence, "3\r\n11\r\n", "", ": 2 positions of gaattc."},
         {"GC-rich scan",
          [] { geneWorkspace.fastaSequence.assign("aagcgcgaat"); },
          [&](const fs::path& out) {
@@ -174,7 +174,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
              type("75");
              chooseFile(out);
          },
-         [] { analysis::scanRichRegions(analysis::gcRichKind); },
+         [] { commands::scanRichRegions(analysis::gcRichKind); },
          crlf({"G-C Rich region", "start:  2", "finish: 7", " "}), "",
          ": 1 region of at least 4 bases at 75% (G-C Rich region)."},
         {"restriction map of the GenBank gene",
@@ -186,7 +186,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
              screen.pushKeys({kbDown, kbDown, kbEnter});
              chooseFile(out);
          },
-         analysis::mapRestrictionSites, mapWithOnlyEcoRIAt3(), "ggaattcc", ": 1 of 93 enzymes cut, at 1 site."},
+         commands::mapRestrictionSites, mapWithOnlyEcoRIAt3(), "ggaattcc", ": 1 of 93 enzymes cut, at 1 site."},
         {"translation under SGC1 from AUA",
          [] { geneWorkspace.fastaSequence.assign("ataaaataa"); },
          [&](const fs::path& out) {
@@ -195,7 +195,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
              screen.pushKey(kbEnter);             // FASTA
              chooseFile(out);
          },
-         analysis::translateToProtein,
+         commands::translateToProtein,
          proteinsHeader + crlf({"Translation started at base 1", "MK*" + std::string(57, ' '), " ",
                                 "Translation started at base 6", "M" + std::string(59, ' '), " "}),
          "", ": 2 proteins from aua."},
@@ -206,7 +206,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
              chooseFile(flat);
              chooseFile(out);
          },
-         analysis::searchFlatFile,
+         commands::searchFlatFile,
          crlf({"LOCUS       ONE        10 bp    DNA", "3", " ", "LOCUS       TWO        16 bp    DNA", "1", " ",
                "LOCUS       TWO        16 bp    DNA", "11", " "}),
          "gaattcaaaagaattc", ": 3 occurrences of gaattc in 2 entries searched."},
@@ -250,7 +250,7 @@ TEST_F(AnalysisCommandsTest, AnEmptyResultIsNotedAsEmpty)
              type("gaattc");
              chooseFile(root / "search.txt");
          },
-         analysis::searchSequence, "No occurrence of gaattc; the result file is empty."},
+         commands::searchSequence, "No occurrence of gaattc; the result file is empty."},
         {"AT-rich scan",
          [&] {
              screen.pushKey(kbEnter);
@@ -258,7 +258,7 @@ TEST_F(AnalysisCommandsTest, AnEmptyResultIsNotedAsEmpty)
              type("90");
              chooseFile(root / "at.txt");
          },
-         [] { analysis::scanRichRegions(analysis::atRichKind); },
+         [] { commands::scanRichRegions(analysis::atRichKind); },
          "No A-T Rich region of at least 5 bases at 90%; the result file is empty."},
         {"flat-file search",
          [&] {
@@ -266,7 +266,7 @@ TEST_F(AnalysisCommandsTest, AnEmptyResultIsNotedAsEmpty)
              chooseFile(flat);
              chooseFile(root / "flat-result.txt");
          },
-         analysis::searchFlatFile, "No occurrence of tttttttt in 2 entries; the result file is empty."},
+         commands::searchFlatFile, "No occurrence of tttttttt in 2 entries; the result file is empty."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -287,7 +287,7 @@ TEST_F(AnalysisCommandsTest, TranslationDialogsStandAtTheirBoundsWithTheirItems)
     screen.pushKey(kbEnter);
     screen.capture();
     screen.pushKey(kbEsc);
-    analysis::translateToProtein();
+    commands::translateToProtein();
     EXPECT_FALSE(screen.ranDry());
     ASSERT_EQ(screen.captures().size(), 2u);
     constexpr int top = 1;  // the desktop's first screen row
@@ -359,14 +359,14 @@ TEST_F(AnalysisCommandsTest, EachCommandAsksItsDialogsInOrderWithTheirTitlesAndL
         std::vector<Asked> dialogs;
     };
     std::vector<Row> rows = {
-        {"sequence search", analysis::searchSequence,
+        {"sequence search", commands::searchSequence,
          {chooser("Search for a Sequence", "Search which gene?"),
           prompt("Search for a Sequence", "What is the sequence?", "a"), save}},
-        {"flat-file search", analysis::searchFlatFile,
+        {"flat-file search", commands::searchFlatFile,
          {prompt("Search for a Sequence", "What is the sequence?", "a"), {"Open File", "", 0, "esc"}}},
-        {"restriction map", analysis::mapRestrictionSites,
+        {"restriction map", commands::mapRestrictionSites,
          {chooser("Search for RE Sites", "Search which gene?"), save}},
-        {"translation", analysis::translateToProtein,
+        {"translation", commands::translateToProtein,
          {{"Translate RNA --> Protein", "Which Genetic Code", 3, ""},
           {"RNA --> Protein", "Which Start Codon to use?", 4, ""},
           chooser("Search for a Sequence", "Search which gene?"), save}},
@@ -374,7 +374,7 @@ TEST_F(AnalysisCommandsTest, EachCommandAsksItsDialogsInOrderWithTheirTitlesAndL
     for (const analysis::RichScanKind* kind :
          {&analysis::gcRichKind, &analysis::atRichKind, &analysis::purineRichKind, &analysis::pyrimidineRichKind}) {
         const std::string title(kind->title);
-        rows.push_back({kind->title.data(), [kind] { analysis::scanRichRegions(*kind); },
+        rows.push_back({kind->title.data(), [kind] { commands::scanRichRegions(*kind); },
                         {chooser(title, "Which Type of Gene?"), prompt(title, "What is the minimum length?", "4"),
                          prompt(title, "What is the minimum percentage?", "50"), save}});
     }
@@ -429,7 +429,7 @@ TEST_F(AnalysisCommandsTest, CancelInAnyTranslationDialogLeavesNoFile)
             screen.typeText((root / "out.txt").string());  // typed, never confirmed
         }
         screen.pushKey(kbEsc);
-        analysis::translateToProtein();
+        commands::translateToProtein();
         EXPECT_EQ(screen.pendingSteps(), 0u);
         EXPECT_TRUE(namesIn(root).empty());
         EXPECT_TRUE(geneWorkspace == before);
@@ -470,7 +470,7 @@ TEST_F(AnalysisCommandsTest, RefusedScanLimitShowsWhyAndCreatesNoFile)
         screen.pushKey(kbEnter);  // the message box
         screen.capture();
         screen.pushKey(kbEsc);    // the same prompt again: Cancel ends the command
-        analysis::scanRichRegions(analysis::gcRichKind);
+        commands::scanRichRegions(analysis::gcRichKind);
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(screen.pendingSteps(), 0u);
         ASSERT_EQ(screen.captures().size(), shot + 2);
@@ -495,7 +495,7 @@ TEST_F(AnalysisCommandsTest, RefusedScanLimitAskedAgainTakesTheCorrectedValue)
     screen.pushKey(kbEnter);
     type("75");
     chooseFile(root / "gc.txt");
-    analysis::scanRichRegions(analysis::gcRichKind);
+    commands::scanRichRegions(analysis::gcRichKind);
     expectScriptUsedUp();
     EXPECT_EQ(readBytes(root / "gc.txt"), "G-C Rich region\r\nstart:  2\r\nfinish: 7\r\n \r\n");
 }
@@ -514,7 +514,7 @@ void expectRefusedMap(AnalysisCommandsTest& test, const fs::path& target, const 
     }
     test.screen.capture();
     test.screen.pushKey(kbEnter);
-    analysis::mapRestrictionSites();
+    commands::mapRestrictionSites();
     EXPECT_FALSE(test.screen.ranDry());
     EXPECT_EQ(test.screen.pendingSteps(), 0u);
     ASSERT_GT(test.screen.captures().size(), shot);
@@ -601,7 +601,7 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
     writeBytes(flat, entries);
     writeBytes(out, "older\r\n");
     // The box at once; no update but the last one, which counts every byte.
-    analysis::setFlatFileProgressTiming({std::chrono::milliseconds(0), std::chrono::milliseconds(60000)});
+    commands::setFlatFileProgressTiming({std::chrono::milliseconds(0), std::chrono::milliseconds(60000)});
     program.redraw();
     const std::vector<std::string> idle = screen.lines();
 
@@ -620,7 +620,7 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
         } else {
             screen.pushKey(std::string_view(stop) == "Esc" ? kbEsc : kbCtrlC);
         }
-        analysis::searchFlatFile();
+        commands::searchFlatFile();
         screen.onPoll = nullptr;
         io::setStopSignalForTesting(0);
         EXPECT_EQ(screen.pendingSteps(), 0u);
@@ -642,7 +642,7 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
     chooseFile(flat);
     chooseFile(out);
     screen.pushKey(charKey('y'));
-    analysis::searchFlatFile();
+    commands::searchFlatFile();
     EXPECT_FALSE(screen.ranDry());
     EXPECT_FALSE(screen.atPolls.empty());
     const std::string result = readBytes(out);
@@ -672,7 +672,7 @@ TEST_F(AnalysisCommandsTest, UnreadableFlatFileIsReportedAndNoResultIsWritten)
     screen.pushKey(charKey('y'));
     screen.capture();
     screen.pushKey(kbEnter);
-    analysis::searchFlatFile();
+    commands::searchFlatFile();
     EXPECT_FALSE(screen.ranDry());
     EXPECT_EQ(screen.pendingSteps(), 0u);
     ASSERT_EQ(screen.captures().size(), 1u);
@@ -713,7 +713,7 @@ TEST_F(AnalysisCommandsTest, CompressedFlatFileIsSearchedAsItsPlainForm)
             screen.capture();
             screen.pushKey(kbEnter);
         }
-        analysis::searchFlatFile();
+        commands::searchFlatFile();
         EXPECT_EQ(screen.pendingSteps(), 0u);
         if (row.error.empty()) {
             EXPECT_EQ(readBytes(out), expected);
@@ -749,7 +749,7 @@ TEST_F(AnalysisCommandsTest, EntriesCutShortAreNotedAsAWarningAfterTheResultIsWr
     const std::size_t shown = screen.captures().size();
     screen.capture();
     screen.pushKey(kbEnter);
-    analysis::searchFlatFile();
+    commands::searchFlatFile();
     EXPECT_EQ(screen.pendingSteps(), 0u);
     ASSERT_EQ(screen.captures().size(), shown + 1);
     EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Warning "),
@@ -779,7 +779,7 @@ TEST(PromptNumber, ReadsTheConfirmedTextAndReportsCancel)
         } else {
             screen.pushKey(kbEsc);
         }
-        const auto number = analysis::promptNumber("Search for a GC Rich Region", "What is the minimum length?");
+        const auto number = commands::promptNumber("Search for a GC Rich Region", "What is the minimum length?");
         ASSERT_EQ(number.has_value(), row.value.has_value());
         if (number) {
             EXPECT_EQ(number->value, *row.value);

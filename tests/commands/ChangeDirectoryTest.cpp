@@ -93,7 +93,7 @@ TEST_F(ChangeDirectoryTest, TypedPickedChdirRevertAndMissing)
         SCOPED_TRACE(row.name);
         fs::current_path(root);
         row.script();
-        app::changeDirectory();
+        commands::changeDirectory();
         EXPECT_EQ(screen.pendingSteps(), 0u);
         EXPECT_EQ(fs::current_path(), row.expected);
     }
@@ -111,7 +111,7 @@ TEST_F(ChangeDirectoryTest, TypedPickedChdirRevertAndMissing)
         screen.pushKey(kbEnter);
         screen.capture();
         screen.pushKeys({kbEnter, kbEsc});
-        app::changeDirectory();
+        commands::changeDirectory();
         EXPECT_EQ(fs::current_path(), root);
         EXPECT_NE(boxText(screen.captures().back()).find("Cannot change to"), std::string::npos);
     }
@@ -129,7 +129,7 @@ TEST_F(ChangeDirectoryTest, ALostCurrentDirectoryIsSaidAndOKTakesTheOneAboveIt)
     screen.pushKey(kbEnter);
     screen.capture();
     screen.pushKey(kbEnter);
-    app::changeDirectory();
+    commands::changeDirectory();
     EXPECT_EQ(screen.pendingSteps(), 0u);
     EXPECT_FALSE(screen.ranDry());
     EXPECT_EQ(fs::current_path(), root);
@@ -149,7 +149,7 @@ TEST_F(ChangeDirectoryTest, HistoryAndTheFileDialogsFollow)
     writeFile(root / "alpha" / "gene.txt");
     screen.typeText("alpha");
     screen.pushKey(kbEnter);
-    app::changeDirectory();
+    commands::changeDirectory();
     EXPECT_EQ(files::recalledNames(1), std::vector<std::string>{(root / "alpha").string()});
 
     // The file dialog now opens in alpha and a bare name is found there.
@@ -161,7 +161,7 @@ TEST_F(ChangeDirectoryTest, HistoryAndTheFileDialogsFollow)
     // Back to root by the history list: Down in the field, pick, Enter.
     fs::current_path(root);
     screen.pushKeys({kbDown, kbEnter, kbEnter});
-    app::changeDirectory();
+    commands::changeDirectory();
     EXPECT_EQ(fs::current_path(), root / "alpha");
     EXPECT_FALSE(screen.ranDry());
 }

@@ -49,7 +49,7 @@ TEST_F(DeleteFixture, EachChoiceEmptiesItsSlots)
         for (KeyCode k : c.keys) {
             screen.pushKey(k);
         }
-        workspace::deleteGene();
+        commands::deleteGene();
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(workspace::geneKindChoice, c.choice);
         GeneWorkspace expected = filledWorkspace();
@@ -63,7 +63,7 @@ TEST_F(DeleteFixture, EachChoiceEmptiesItsSlots)
 TEST_F(DeleteFixture, AllGenesGivesTheStateOfNewButChoiceThree)
 {
     screen.pushKeys({kbUp, kbEnter, kbAltY});  // up from FASTA wraps to All Genes; Yes, discard them
-    workspace::deleteGene();
+    commands::deleteGene();
     EXPECT_EQ(workspace::geneWorkspace, GeneWorkspace{});
     EXPECT_EQ(workspace::geneWorkspace.fastaName.length(), 80u);
     EXPECT_EQ(workspace::geneKindChoice, 3);
@@ -87,7 +87,7 @@ TEST_F(DeleteFixture, CancelChangesNothing)
         for (const Event& e : c.input) {
             screen.pushEvent(e);
         }
-        workspace::deleteGene();
+        commands::deleteGene();
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(workspace::geneWorkspace, filledWorkspace());
         EXPECT_EQ(workspace::geneKindChoice, 0);
@@ -98,7 +98,7 @@ TEST_F(DeleteFixture, DialogShowsItsTextsAtItsBounds)
 {
     screen.capture();
     screen.pushKey(kbEsc);
-    workspace::deleteGene();
+    commands::deleteGene();
     const auto& rows = screen.captures().at(0);
     // At (18, 3) on the desktop: screen column 18, row 4.
     const auto row = [&](int y) { return decodeUtf8(rows[static_cast<std::size_t>(4 + y)]); };

@@ -67,7 +67,7 @@ TEST_F(GeneCommandsTest, EachKindSavedComesBackWhenLoaded)
         const std::string file = dir.file("gene" + std::to_string(static_cast<int>(row.kind)) + ".txt");
         geneWorkspace = filledWorkspace();
         chooseKindAndFile(row.kind, file);
-        genefiles::saveGene();
+        commands::saveGene();
         expectScriptUsedUp();
         EXPECT_EQ(geneWorkspace, filledWorkspace());
         if (!row.fileText.empty()) {
@@ -77,7 +77,7 @@ TEST_F(GeneCommandsTest, EachKindSavedComesBackWhenLoaded)
         // As after a new start: an empty workspace, then Load.
         workspace::resetProgramState();
         chooseKindAndFile(row.kind, file);
-        genefiles::loadGene();
+        commands::loadGene();
         expectScriptUsedUp();
         GeneWorkspace expected;
         expected.clearSlot(row.kind);
@@ -113,7 +113,7 @@ TEST_F(GeneCommandsTest, LoadKeepsTheGeneUntilAFileIsChosenAndRead)
             } else {
                 screen.pushKey(kbEsc);
             }
-            genefiles::loadGene();
+            commands::loadGene();
             expectScriptUsedUp();
             EXPECT_EQ(geneWorkspace, filledWorkspace());
         }
@@ -122,7 +122,7 @@ TEST_F(GeneCommandsTest, LoadKeepsTheGeneUntilAFileIsChosenAndRead)
     // Cancel in the chooser changes nothing.
     geneWorkspace = filledWorkspace();
     screen.pushKey(kbEsc);
-    genefiles::loadGene();
+    commands::loadGene();
     expectScriptUsedUp();
     EXPECT_EQ(geneWorkspace, filledWorkspace());
 }
@@ -138,7 +138,7 @@ TEST_F(GeneCommandsTest, SaveAsksBeforeReplacingAnExistingFileAndCancelWritesNot
     screen.pushKey(kbEnter);
     screen.capture();
     screen.pushKey(kbEsc);
-    genefiles::saveGene();
+    commands::saveGene();
     expectScriptUsedUp();
     EXPECT_EQ(boxTextWithoutBlanks(screen.captures().at(0), " Confirm "), "gene.txtalreadyexists.Replaceit?");
     EXPECT_NE(screen.captures().at(1)[2].find(" Save File "), std::string::npos);
@@ -150,7 +150,7 @@ TEST_F(GeneCommandsTest, SaveAsksBeforeReplacingAnExistingFileAndCancelWritesNot
     screen.pushKey(charKey('n'));
     type(file);
     screen.pushKey(charKey('y'));
-    genefiles::saveGene();
+    commands::saveGene();
     expectScriptUsedUp();
     EXPECT_EQ(readBytes(file), "<abc>\r\nacgu" + std::string(56, ' ') + "\r\n");
     EXPECT_FALSE(workspace::slotChanged(GeneKind::Fasta));
@@ -161,7 +161,7 @@ TEST_F(GeneCommandsTest, SaveAsksBeforeReplacingAnExistingFileAndCancelWritesNot
         for (const KeyCode k : keys) {
             screen.pushKey(k);
         }
-        genefiles::saveGene();
+        commands::saveGene();
         expectScriptUsedUp();
     }
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"gene.txt"}));
@@ -225,7 +225,7 @@ TEST_F(GeneCommandsTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
         }
         screen.capture();
         screen.pushKey(kbEnter);
-        genefiles::saveGene();
+        commands::saveGene();
         io::setWriteFailureAfterBytes(std::nullopt);
         expectScriptUsedUp();
         ASSERT_FALSE(screen.captures().empty());
@@ -251,7 +251,7 @@ TEST_F(GeneCommandsTest, LoadSaysWhyAFileCannotBeRead)
         chooseKindAndFile(GeneKind::RawData, row.file);
         screen.capture();
         screen.pushKey(kbEnter);
-        genefiles::loadGene();
+        commands::loadGene();
         expectScriptUsedUp();
         EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back()), withoutBlanks("Cannot read " + row.file + ": " + row.reason));
         EXPECT_EQ(geneWorkspace, filledWorkspace());
@@ -293,7 +293,7 @@ TEST_F(GeneCommandsTest, LoadSaysWhatTheFileHeldBesidesTheBases)
             screen.capture();
             screen.pushKey(kbEnter);
         }
-        genefiles::loadGene();
+        commands::loadGene();
         expectScriptUsedUp();
         EXPECT_EQ(geneWorkspace.sequence(row.kind).sequence(), row.bases);
         ASSERT_EQ(screen.captures().size(), before + (row.message.empty() ? 0 : 1));

@@ -66,12 +66,12 @@ TEST_F(LongReadTest, ProgressShowsAndEscOrCtrlCStopTheReadWithoutChangingTheSlot
         std::string boxTitle;
     };
     const Row rows[] = {
-        {"Add, Esc", workspace::addGene, GeneKind::RawData, raw, kbEsc, " Add a Gene "},
-        {"Add, Ctrl-C", workspace::addGene, GeneKind::RawData, raw, kbCtrlC, " Add a Gene "},
-        {"Add to its end", workspace::addGene, GeneKind::RawData, raw, kbNoKey, " Add a Gene "},
-        {"Load, Esc", genefiles::loadGene, GeneKind::Fasta, fasta, kbEsc, " Load a Gene "},
-        {"Load, Ctrl-C", genefiles::loadGene, GeneKind::Fasta, fasta, kbCtrlC, " Load a Gene "},
-        {"Load to its end", genefiles::loadGene, GeneKind::Fasta, fasta, kbNoKey, " Load a Gene "},
+        {"Add, Esc", commands::addGene, GeneKind::RawData, raw, kbEsc, " Add a Gene "},
+        {"Add, Ctrl-C", commands::addGene, GeneKind::RawData, raw, kbCtrlC, " Add a Gene "},
+        {"Add to its end", commands::addGene, GeneKind::RawData, raw, kbNoKey, " Add a Gene "},
+        {"Load, Esc", commands::loadGene, GeneKind::Fasta, fasta, kbEsc, " Load a Gene "},
+        {"Load, Ctrl-C", commands::loadGene, GeneKind::Fasta, fasta, kbCtrlC, " Load a Gene "},
+        {"Load to its end", commands::loadGene, GeneKind::Fasta, fasta, kbNoKey, " Load a Gene "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -103,7 +103,7 @@ TEST_F(LongReadTest, ProgressShowsAndEscOrCtrlCStopTheReadWithoutChangingTheSlot
                 return geneWorkspace.sequence(row.kind).sequence() == w.sequence(row.kind).sequence() &&
                        geneWorkspace.fastaName.view() == w.fastaName.view();
             };
-            EXPECT_TRUE(same(atRead) || (row.command == genefiles::loadGene && same(before)));
+            EXPECT_TRUE(same(atRead) || (row.command == commands::loadGene && same(before)));
         } else {
             EXPECT_EQ(geneWorkspace.sequence(row.kind).sequence(), "acgt");
             EXPECT_GT(screen.atPolls.size(), 100u);
@@ -136,9 +136,9 @@ TEST_F(LongReadTest, TheProgressBoxIsGoneBeforeTheNoteOrTheError)
         const std::string& file;
         const char* boxTitle;
     } rows[] = {
-        {"Add, a note", workspace::addGene, GeneKind::RawData, raw, " Warning "},
-        {"Load, a note", genefiles::loadGene, GeneKind::Fasta, fasta, " Warning "},
-        {"Load, an error", genefiles::loadGene, GeneKind::Fasta, damaged, " Error "},
+        {"Add, a note", commands::addGene, GeneKind::RawData, raw, " Warning "},
+        {"Load, a note", commands::loadGene, GeneKind::Fasta, fasta, " Warning "},
+        {"Load, an error", commands::loadGene, GeneKind::Fasta, damaged, " Error "},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -64,7 +64,7 @@ TEST_F(InputFaultsTest, EveryFaultOnAFileToReadEndsWithItsMessageAndTheWorkspace
              f.screen.pushKey(kbEnter);
              f.type("typed name");
          },
-         workspace::addGene,
+         commands::addGene,
          [](GeneWorkspace& w, bool) {
              w.clearSlot(GeneKind::Fasta);
              w.fastaName.assign("typed name");
@@ -74,7 +74,7 @@ TEST_F(InputFaultsTest, EveryFaultOnAFileToReadEndsWithItsMessageAndTheWorkspace
          [](FaultFixture& f) {
              f.screen.pushKeys({kbDown, kbDown, kbEnter, kbEnter, kbEnter, kbEnter});
          },
-         workspace::addGene,
+         commands::addGene,
          [](GeneWorkspace& w, bool) {
              for (int field = 1; field <= workspace::genBankFieldCount; ++field) {
                  w.genBankHeader.field(field).assign(std::string(80, ' '));
@@ -83,12 +83,12 @@ TEST_F(InputFaultsTest, EveryFaultOnAFileToReadEndsWithItsMessageAndTheWorkspace
          },
          "LOCUS       X\r\nORIGIN\r\n        1 acgu\r\n//\r\n", false},
         // Load keeps the gene until a file has been read whole.
-        {"Load a Gene, FASTA", [](FaultFixture& f) { f.screen.pushKey(kbEnter); }, genefiles::loadGene,
+        {"Load a Gene, FASTA", [](FaultFixture& f) { f.screen.pushKey(kbEnter); }, commands::loadGene,
          [](GeneWorkspace&, bool) {}, "<loaded>\r\nacgu\r\n", false},
         {"Load a Gene, GenBank", [](FaultFixture& f) { f.screen.pushKeys({kbDown, kbDown, kbEnter}); },
-         genefiles::loadGene, [](GeneWorkspace&, bool) {}, "LOCUS       X\r\nORIGIN\r\n        1 acgu\r\n//\r\n",
+         commands::loadGene, [](GeneWorkspace&, bool) {}, "LOCUS       X\r\nORIGIN\r\n        1 acgu\r\n//\r\n",
          false},
-        {"flat-file search", [](FaultFixture& f) { f.type("ac"); }, analysis::searchFlatFile,
+        {"flat-file search", [](FaultFixture& f) { f.type("ac"); }, commands::searchFlatFile,
          [](GeneWorkspace&, bool) {}, flatText, true},
     };
 

@@ -177,10 +177,10 @@ struct OutputFaultsTest : FaultFixture {
 TEST_F(OutputFaultsTest, EveryFaultOnASavedGeneKeepsTheOldFileAndSaysWhy)
 {
     checkEveryFault({
-        {"Save a Gene, FASTA", [](FaultFixture& f) { f.screen.pushKey(kbEnter); }, genefiles::saveGene},
-        {"Save a Gene, Raw Data", [](FaultFixture& f) { f.screen.pushKeys({kbDown, kbEnter}); }, genefiles::saveGene},
+        {"Save a Gene, FASTA", [](FaultFixture& f) { f.screen.pushKey(kbEnter); }, commands::saveGene},
+        {"Save a Gene, Raw Data", [](FaultFixture& f) { f.screen.pushKeys({kbDown, kbEnter}); }, commands::saveGene},
         {"Save a Gene, GenBank", [](FaultFixture& f) { f.screen.pushKeys({kbDown, kbDown, kbEnter}); },
-         genefiles::saveGene},
+         commands::saveGene},
     });
 }
 
@@ -192,23 +192,23 @@ TEST_F(OutputFaultsTest, EveryFaultOnAResultFileKeepsTheOldFileAndSaysWhy)
              f.screen.pushKey(kbEnter);
              f.type("ga");
          },
-         analysis::searchSequence},
+         commands::searchSequence},
         {"flat-file search",
          [](FaultFixture& f) {
              f.type("ac");
              f.type(f.at("flat.txt"));
          },
-         analysis::searchFlatFile},
+         commands::searchFlatFile},
         {"GC-rich scan",
          [](FaultFixture& f) {
              f.screen.pushKey(kbEnter);
              f.type("4");
              f.type("50");
          },
-         [] { analysis::scanRichRegions(analysis::gcRichKind); }},
-        {"restriction map", [](FaultFixture& f) { f.screen.pushKey(kbEnter); }, analysis::mapRestrictionSites},
+         [] { commands::scanRichRegions(analysis::gcRichKind); }},
+        {"restriction map", [](FaultFixture& f) { f.screen.pushKey(kbEnter); }, commands::mapRestrictionSites},
         {"translation", [](FaultFixture& f) { f.screen.pushKeys({kbEnter, kbEnter, kbEnter}); },
-         analysis::translateToProtein},
+         commands::translateToProtein},
     });
 }
 
