@@ -23,7 +23,8 @@ int main(int argc, char** argv)
     }
     // SIGINT, SIGTERM, SIGHUP and SIGPIPE stop the long work and every dialog;
     // the program unwinds (temporaries removed, terminal given back) and then
-    // ends by that signal. A second one while it unwinds ends it at once.
+    // ends by that signal. A second one while it unwinds is the same stop; a
+    // third ends it at once, the terminal given back first.
     io::catchStopSignals(&tui::NcursesBackend::restoreFromSignalHandler);
     {
         app::GeneApplication application(std::make_unique<tui::NcursesBackend>());

@@ -15,6 +15,9 @@ constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 // lock-free atomic is both signal-safe and free of data races.
 std::atomic<int> recordedSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+// Stop signals after the first, SIGPIPE aside: a closed pipe gives one for
+// every write, and that is no one asking again.
+std::atomic<int> laterSignals{0};
 void (*urgent)() = nullptr;
 
 void setCourse(int signalNumber, void (*handler)(int))
@@ -33,7 +36,12 @@ extern "C" void onStopSignal(int signalNumber)
     if (recordedSignal.compare_exchange_strong(none, signalNumber)) {
         return;
     }
-    // Asked again while still stopping: end now.
+    // The second is the same stop (a closed terminal sends SIGHUP twice, a
+    // shell may send SIGINT and then SIGTERM): the unwinding goes on. Only a
+    // third asks to end now.
+    if (signalNumber == SIGPIPE || laterSignals.fetch_add(1) + 1 < 2) {
+        return;
+    }
     if (urgent != nullptr) {
         urgent();
     }
@@ -80,6 +88,7 @@ void endByStopSignal()
 void setStopSignalForTesting(int signalNumber)
 {
     recordedSignal = signalNumber;
+    laterSignals = 0;
 }
 
 } // namespace io

@@ -7,10 +7,13 @@ namespace io {
 // stopRequested() between blocks and unwinds, so its temporaries are removed
 // and the terminal is given back before the process ends by endByStopSignal().
 //
-// A second stop signal while the first is being handled ends the process at
-// once: `urgentCleanup` (async-signal-safe, may be null) runs first, then the
-// signal takes its default course. A signal that was ignored when the program
-// started stays ignored.
+// A second stop signal while the first is being handled is the same stop: the
+// unwinding goes on, and the process ends by the first signal. A third (SIGPIPE
+// never counts: a closed pipe gives one for every write) ends it at once:
+// `urgentCleanup` (async-signal-safe, may be null) runs first, then the signal
+// takes its default course; a save's locked temporary may stay, which the next
+// save of that name sweeps. A signal that was ignored when the program started
+// stays ignored.
 void catchStopSignals(void (*urgentCleanup)() = nullptr);
 
 // The first stop signal received, or 0.

@@ -1,8 +1,10 @@
 #!/bin/bash
 # helixbench-batch in a terminal, writing a large result with -o over an older
 # one, stopped while it runs: by Ctrl-C typed (SIGINT to the whole foreground
-# group) and by SIGTERM, SIGHUP and SIGPIPE sent to it. Each time it ends by
-# that signal (status 128 + its number), the older result is intact and no
+# group) and by SIGTERM, SIGHUP and SIGPIPE sent to it, and by two signals
+# 1 ms apart (a closed terminal sends SIGHUP twice; a shell may send SIGINT
+# and then SIGTERM): the second is the same stop. Each time it ends by the
+# first signal (status 128 + its number), the older result is intact and no
 # temporary is left.
 . "$(dirname "$0")/harness.sh"
 
@@ -26,7 +28,7 @@ old=$'the older result\r\n'
 has_temporary() { ls -A "$E2E_DIR" | grep -q '^\.res\.txt\.'; }
 
 # how it is stopped, exit status expected
-for row in "C-c 130" "TERM 143" "HUP 129" "PIPE 141"; do
+for row in "C-c 130" "TERM 143" "HUP 129" "PIPE 141" "HUP+HUP 129" "INT+TERM 130"; do
     set -- $row
     how="$1" expected="$2"
     printf '%s' "$old" > "$E2E_DIR/res.txt"
@@ -35,7 +37,13 @@ for row in "C-c 130" "TERM 143" "HUP 129" "PIPE 141"; do
     if [ "$how" = "C-c" ]; then
         e2e_keys C-c
     else
-        kill "-$how" "$(e2e_app_pid)"
+        pid="$(e2e_app_pid)"
+        first="${how%+*}"
+        kill "-$first" "$pid"
+        if [ "$first" != "$how" ]; then
+            sleep 0.001
+            kill "-${how#*+}" "$pid" 2>/dev/null || true
+        fi
     fi
     e2e_wait_exit 5
     [ "$E2E_STATUS" = "$expected" ] || e2e_fail "$how: exit status $E2E_STATUS, not $expected"

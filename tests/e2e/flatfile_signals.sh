@@ -1,8 +1,9 @@
 #!/bin/bash
 # A flat-file search into an existing result file, stopped while it runs:
 # SIGTERM and SIGHUP end the program with 143 and 129, Ctrl-C only stops the
-# search. Each time the older result is intact, no temporary is left and the
-# terminal is given back.
+# search; two signals 1 ms apart (a closed terminal sends SIGHUP twice) are one
+# stop, ended by the first. Each time the older result is intact, no temporary
+# is left and the terminal is given back.
 . "$(dirname "$0")/harness.sh"
 
 # One entry, then a hole of 200 GiB that takes the search a long time to read
@@ -35,11 +36,16 @@ check_files() {
     ! ls -A "$E2E_DIR" | grep -q '^\.res\.txt\.' || e2e_fail "$1: a temporary was left"
 }
 
-for row in "TERM 143" "HUP 129"; do
+for row in "TERM 143" "HUP 129" "HUP+HUP 129" "TERM+HUP 143"; do
     set -- $row
     sig="$1" expected="$2"
     start_search
-    kill "-$sig" "$(e2e_app_pid)"
+    pid="$(e2e_app_pid)"
+    kill "-${sig%+*}" "$pid"
+    if [ "${sig%+*}" != "$sig" ]; then
+        sleep 0.001
+        kill "-${sig#*+}" "$pid" 2>/dev/null || true
+    fi
     e2e_wait_exit 5
     [ "$E2E_STATUS" = "$expected" ] || e2e_fail "SIG$sig: exit status $E2E_STATUS, not $expected"
     e2e_tty_restored || e2e_fail "SIG$sig: terminal mode not restored"
