@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,26 @@ namespace io {
 namespace {
 
 std::optional<std::size_t> failureAfterBytes;
+std::optional<int> lockFailure;
+
+// Where the file system does not lock (NFS without a lock manager, Lustre
+// mounted without flock), saves go on unlocked, and a temporary counts as a
+// leftover only once it is older than this: no save runs that long.
+constexpr std::time_t unlockedLeftoverAge = 7 * 24 * 60 * 60;
+
+// flock(2) with LOCK_NB, through the test seam; returns the errno, else 0.
+int lockFile(int fd)
+{
+    if (lockFailure) {
+        return *lockFailure;
+    }
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
+bool lockingUnsupported(int errorNumber)
+{
+    return errorNumber == ENOLCK || errorNumber == ENOSYS || errorNumber == EOPNOTSUPP || errorNumber == ENOTSUP;
+}
 
 constexpr int maxLinkHops = 40;
 // Keeps the temporary's name within NAME_MAX whatever the target's name.
@@ -36,15 +57,17 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile()
     {
-        fd_.reset();
+        // Unlinked while still locked, so that no sweep races the removal.
         if (!name_.empty()) {
             ::unlink(name_.c_str());
         }
+        fd_.reset();
     }
 
     // Creates it from a mkstemp pattern and locks it for as long as it is
-    // open, so that no other save takes it for a leftover; returns the errno on
-    // failure, else 0.
+    // open, which is until it has been renamed into place, so that no other
+    // save takes it for a leftover; where the file system has no locks it
+    // stays unlocked. Returns the errno on failure, else 0.
     int create(const std::string& pattern)
     {
         for (int attempt = 0; attempt < 8; ++attempt) {
@@ -56,8 +79,9 @@ public:
             }
             name_.assign(buffer.data());
             struct stat st {};
+            const int locked = lockFile(fd_.get());
             // Another save may have swept the new file away before it was locked.
-            if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd_.get(), &st) == 0 && st.st_nlink > 0) {
+            if ((locked == 0 || lockingUnsupported(locked)) && ::fstat(fd_.get(), &st) == 0 && st.st_nlink > 0) {
                 return 0;
             }
             closeFile();
@@ -160,7 +184,8 @@ bool isTemporaryNameOf(std::string_view entry, std::string_view stem)
 
 // Removes what earlier saves of the same name left behind when they were killed
 // outright: our temporaries of that stem in `directory`, regular files of this
-// user that no running save holds locked. Anything else is left alone.
+// user that no running save holds locked (where the file system has no locks:
+// that are older than any running save could be). Anything else is left alone.
 void removeLeftoverTemporaries(const std::string& directory, std::string_view stem)
 {
     const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -183,11 +208,16 @@ void removeLeftoverTemporaries(const std::string& directory, std::string_view st
             ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         struct stat opened {};
         struct stat named {};
+        if (!fd.isOpen() || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            opened.st_uid != ::geteuid()) {
+            continue;
+        }
         // Locked, it cannot be in use by a running save until this descriptor closes.
-        if (fd.isOpen() && ::fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
-            opened.st_uid == ::geteuid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-            named.st_ino == opened.st_ino) {
+        const int locked = lockFile(fd.get());
+        const bool leftover = locked == 0 || (lockingUnsupported(locked) &&
+                                              std::time(nullptr) - opened.st_mtime > unlockedLeftoverAge);
+        if (leftover && ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
             ::unlinkat(dirFd, name.c_str(), 0);
         }
     }
@@ -214,6 +244,11 @@ bool directoryRefusesNewFile(int errorNumber)
 void setWriteFailureAfterBytes(std::optional<std::size_t> bytes)
 {
     failureAfterBytes = bytes;
+}
+
+void setLockFailureForTesting(std::optional<int> errorNumber)
+{
+    lockFailure = errorNumber;
 }
 
 WriteResult writeFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& produce)
@@ -295,12 +330,10 @@ WriteResult writeFileAtomically(const std::string& path, const std::function<boo
     if (::fchmod(temporary.fd(), mode) != 0) {
         return failed(path, errno);
     }
-    if (const int e = temporary.closeFile(); e != 0) {
-        return failed(path, e);
-    }
     if (stopRequested()) {
         return {WriteOutcome::Cancelled, {}};
     }
+    // Renamed while still open, so still locked: no sweep can take it first.
     if (::rename(temporary.name().c_str(), target.c_str()) != 0) {
         const int e = errno;
         if (exists && (e == EPERM || e == EACCES)) {
@@ -309,6 +342,8 @@ WriteResult writeFileAtomically(const std::string& path, const std::function<boo
         return failed(path, e);
     }
     temporary.committed();
+    // Synced already: a failing close here loses nothing of the new file.
+    temporary.closeFile();
 
     // Makes the rename itself durable; the new file is complete either way.
     const FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -23,11 +23,14 @@ struct WriteResult {
 
 // Replaces the file `path` with what `produce` writes, or leaves it exactly as
 // it was. The new text goes to a uniquely named temporary file in the same
-// directory (".NAME.helixbench-XXXXXX", mode 0600 and locked with flock while
-// written), is flushed and synced, and is renamed over the target only when
-// every byte was written. Temporaries of the same name that an earlier save
-// left behind when it was killed (this user's, not locked by a running save)
-// are removed first. The result keeps the old
+// directory (".NAME.helixbench-XXXXXX", mode 0600 and locked with flock until
+// it has been renamed into place), is flushed and synced, and is renamed over
+// the target only when every byte was written. Temporaries of the same name
+// that an earlier save left behind when it was killed (this user's, not
+// locked by a running save) are removed first. Where the file system does not
+// support flock (ENOLCK, ENOSYS, EOPNOTSUPP) the save goes on unlocked, and a
+// temporary of the same name counts as left behind only once it was last
+// written more than seven days ago. The result keeps the old
 // file's permission bits; a new file gets 0666 & ~umask. A symbolic link is
 // followed: the file it points to is replaced and the link stays. A target
 // that exists but is not a regular file (a directory, a device, a FIFO) is
@@ -44,5 +47,10 @@ WriteResult writeFileAtomically(const std::string& path, const std::function<boo
 // written (the bytes before it do reach the temporary file). std::nullopt
 // switches the seam off.
 void setWriteFailureAfterBytes(std::optional<std::size_t> bytes);
+
+// Test seam, process-wide: with a value, every flock of writeFileAtomically
+// fails with that errno (ENOLCK: a file system without locks). std::nullopt
+// switches the seam off.
+void setLockFailureForTesting(std::optional<int> errorNumber);
 
 } // namespace io

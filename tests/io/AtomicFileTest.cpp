@@ -5,7 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <stdexcept>
 
@@ -317,4 +322,80 @@ TEST(AtomicFile, ARelativeNameInARemovedCurrentDirectorySaysWhy)
         EXPECT_TRUE(writeFileAtomically(elsewhere, writing("x")).written());
     }
     EXPECT_EQ(readBytes(elsewhere), "x");
+}
+
+// Two saves of one file at once, again and again: each finds its temporary
+// where it left it (no sweep takes a running save's file), and the file holds
+// one of the two texts whole.
+TEST(AtomicFile, TwoSavesOfOneFileAtOnceBothSucceed)
+{
+    TemporaryDirectory dir;
+    const std::string path = dir.file("same.txt");
+    const std::string texts[] = {std::string(3000, 'a'), std::string(5000, 'b')};
+    std::atomic<int> failures{0};
+    std::string firstError;
+    std::mutex errorMutex;
+    const auto saveOften = [&](const std::string& text) {
+        for (int i = 0; i < 2500; ++i) {
+            const io::WriteResult result = writeFileAtomically(path, writing(text));
+            if (!result.written()) {
+                const std::lock_guard lock(errorMutex);
+                if (failures++ == 0) {
+                    firstError = result.error;
+                }
+            }
+        }
+    };
+    std::thread other(saveOften, texts[1]);
+    saveOften(texts[0]);
+    other.join();
+    EXPECT_EQ(failures.load(), 0) << firstError;
+    const std::string now = readBytes(path);
+    EXPECT_TRUE(now == texts[0] || now == texts[1]);
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"same.txt"}));
+}
+
+// A file system without locks (the lock call fails as NFS without a lock
+// manager, Lustre without flock or another that has none says): saves still
+// work, and of the temporaries of the same name only those older than any
+// running save could be are taken for leftovers.
+TEST(AtomicFile, SavesWorkWhereTheFileSystemHasNoLocks)
+{
+    struct LockFailureSeam {
+        explicit LockFailureSeam(int e) { setLockFailureForTesting(e); }
+        ~LockFailureSeam() { setLockFailureForTesting(std::nullopt); }
+    };
+    for (const int e : {ENOLCK, ENOSYS, EOPNOTSUPP}) {
+        SCOPED_TRACE(std::strerror(e));
+        TemporaryDirectory dir;
+        const std::string path = dir.file("out.txt");
+        writeBytes(path, "old");
+        const std::string fresh = temporaryOf("out.txt", "Fresh0");
+        const std::string weekOld = temporaryOf("out.txt", "Week00");
+        const std::string monthOld = temporaryOf("out.txt", "Month0");
+        const std::string otherName = temporaryOf("other.txt", "Month0");
+        for (const std::string& name : {fresh, weekOld, monthOld, otherName}) {
+            writeBytes(dir.file(name), "half a result");
+        }
+        const auto age = [&](const std::string& name, std::time_t seconds) {
+            const timespec times[2] = {{std::time(nullptr) - seconds, 0}, {std::time(nullptr) - seconds, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), times, 0), 0);
+        };
+        age(weekOld, 6 * 24 * 3600); // a save that has run for six days may still be running
+        age(monthOld, 30 * 24 * 3600);
+        age(otherName, 30 * 24 * 3600);
+
+        const LockFailureSeam noLocks(e);
+        const io::WriteResult result = writeFileAtomically(path, writing("new"));
+        ASSERT_TRUE(result.written()) << result.error;
+        EXPECT_EQ(readBytes(path), "new");
+        EXPECT_EQ(dir.entries(), (std::set<std::string>{"out.txt", fresh, weekOld, otherName}));
+        // A failed save leaves nothing behind there either.
+        {
+            const WriteFailureSeam full(1);
+            EXPECT_TRUE(writeFileAtomically(path, writing("newer")).failed());
+        }
+        EXPECT_EQ(readBytes(path), "new");
+        EXPECT_EQ(dir.entries(), (std::set<std::string>{"out.txt", fresh, weekOld, otherName}));
+    }
 }
