@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <thread>
 
+#include "genefiles/GenBankLines.h"
 #include "io/ByteSource.h"
 #include "io/FileDescriptor.h"
 #include "io/FileResult.h"
@@ -103,15 +105,15 @@ public:
         return static_cast<unsigned char>(buffer_[p - start_]);
     }
 
-    // Whether the line at `p` begins with `prefix`.
-    bool begins(std::uint64_t p, std::string_view prefix)
+    // The beginning of the line at `p`, up to `length` characters and not
+    // past its line end, copied into `into`.
+    std::string_view lineStart(std::uint64_t p, char* into, std::size_t length)
     {
-        for (std::size_t i = 0; i < prefix.size(); ++i) {
-            if (at(p + i) != static_cast<unsigned char>(prefix[i])) {
-                return false;
-            }
+        std::size_t n = 0;
+        for (int c = 0; n < length && (c = at(p + n)) >= 0 && c != '\r' && c != '\n'; ++n) {
+            into[n] = static_cast<char>(c);
         }
-        return true;
+        return {into, n};
     }
 
 private:
@@ -142,20 +144,14 @@ bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
 
 // The lines that decide how the search reads on: where one of them stands
 // last before a "//" line tells whether that "//" ends an entry.
-enum class Marker { none, origin, locus, entryEnd };
+using Marker = genefiles::GenBankLine;
 
+// As the flat-file search reads the lines, so that the parts search as the whole file does.
 Marker markerAt(FileWindow& file, std::uint64_t lineStart)
 {
-    if (file.begins(lineStart, "//")) {
-        return Marker::entryEnd;
-    }
-    if (file.begins(lineStart, "ORIGIN")) {
-        return Marker::origin;
-    }
-    if (file.begins(lineStart, "LOCUS       ")) {
-        return Marker::locus;
-    }
-    return Marker::none;
+    std::array<char, genefiles::genBankLineKeyLength> key{};
+    return genefiles::classifyGenBankLine(file.lineStart(lineStart, key.data(), key.size()),
+                                          genefiles::LocusRule::columns);
 }
 
 // The start of the line after the one that holds `p` (or the end).
@@ -180,12 +176,12 @@ Marker markerBefore(FileWindow& file, std::uint64_t lineStart, std::uint64_t beg
         const bool starts = q == begin || file.at(q - 1, true) == '\n' ||
                             (file.at(q - 1, true) == '\r' && file.at(q, true) != '\n');
         if (starts) {
-            if (const Marker m = markerAt(file, q); m != Marker::none) {
+            if (const Marker m = markerAt(file, q); m != Marker::other) {
                 return m;
             }
         }
     }
-    return Marker::none;
+    return Marker::other;
 }
 
 // The first place in [from, limit) where the file may be cut so that searching
@@ -218,7 +214,7 @@ std::optional<std::uint64_t> findCut(int fd, std::uint64_t begin, std::uint64_t 
         const Marker m = markerAt(file, line);
         if (afterEntryEnd && m == Marker::locus) {
             const Marker before = markerBeforeEnd ? *markerBeforeEnd : markerBefore(file, firstLine, begin);
-            if (before == Marker::origin || before == Marker::none) {
+            if (before == Marker::origin || before == Marker::other) {
                 return line;
             }
         }
@@ -226,7 +222,7 @@ std::optional<std::uint64_t> findCut(int fd, std::uint64_t begin, std::uint64_t 
         if (afterEntryEnd) {
             markerBeforeEnd = lastMarker;
         }
-        if (m != Marker::none) {
+        if (m != Marker::other) {
             lastMarker = m;
         }
         line = nextLineStart(file, line, size);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "genefiles/GenBankLines.h"
 #include "genefiles/SequenceLetters.h"
 #include "io/LineKernels.h"
 #include "util/SimdPaths.h"
@@ -14,9 +15,6 @@ namespace genefiles {
 
 namespace {
 
-constexpr char locusPrefix[] = "LOCUS       ";
-constexpr char originPrefix[] = "ORIGIN";
-constexpr char entryEndPrefix[] = "//";
 constexpr int basesPerLine = 60;
 constexpr int lineLimitProduct = 13900; // a sequence line is used while its number times 60 is below this
 constexpr int lastLine = (lineLimitProduct - 1) / basesPerLine; // 231
@@ -39,14 +37,6 @@ constexpr std::uint64_t groupBits(int first, int last)
 constexpr std::uint64_t numberedLineLow = groupBits(0, 64);
 constexpr std::uint64_t numberedLineHigh = groupBits(64, 128);
 static_assert(numberedLineHigh == 0x7FE);
-
-// Tested once per line: a fixed-size compare that the compiler unrolls.
-template <std::size_t N>
-bool startsWith(std::string_view line, const char (&prefix)[N])
-{
-    constexpr std::size_t length = N - 1;
-    return line.size() >= length && std::memcmp(line.data(), prefix, length) == 0;
-}
 
 bool hasLetter(std::string_view line)
 {
@@ -74,7 +64,7 @@ GenBankEntryReader::GenBankEntryReader(io::BlockLineReader& lines, workspace::Se
 
 bool GenBankEntryReader::keepLocusLine(std::string_view line)
 {
-    if (!startsWith(line, locusPrefix)) {
+    if (!isLocusLine(line, LocusRule::columns)) {
         return false;
     }
     locusLength_ = line.size();
@@ -99,7 +89,7 @@ bool GenBankEntryReader::nextEntry()
         return false;
     }
     while (!locusFound) {
-        lines_.skipLinesWithout(locusPrefix);
+        lines_.skipLinesWithout(locusColumns);
         if (lines_.atEnd()) {
             return false;
         }
@@ -109,12 +99,12 @@ bool GenBankEntryReader::nextEntry()
 
     // At least one line is read: the one after the LOCUS line.
     do {
-        lines_.skipLinesWithout(originPrefix);
+        lines_.skipLinesWithout(originKeyword);
         if (lines_.atEnd()) {
             return false;
         }
         line_ = lines_.readLine();
-    } while (!startsWith(line_, originPrefix));
+    } while (!isOriginLine(line_));
 
     collectLetters();
     return true;
@@ -137,11 +127,11 @@ void GenBankEntryReader::collectLetters()
         }
         if (!whole_ && number * basesPerLine >= lineLimitProduct) {
             line_ = lines_.readLine(); // contributes no letters
-            lineLimitReached = !startsWith(line_, entryEndPrefix);
+            lineLimitReached = !isEntryEnd(line_);
             break;
         }
-        line_ = lines_.readWholeLine(entryEndPrefix, take);
-        if (startsWith(line_, entryEndPrefix)) {
+        line_ = lines_.readWholeLine(entryEndMark, take);
+        if (isEntryEnd(line_)) {
             break;
         }
     }
@@ -153,15 +143,15 @@ bool GenBankEntryReader::finishEntry()
 {
     // The rest of an entry cut short by the line limit is passed, noting
     // whether any letter was left unread there.
-    while (!dataEnded_ && !startsWith(line_, entryEndPrefix)) {
+    while (!dataEnded_ && !isEntryEnd(line_)) {
         if (lettersLeft_) {
-            lines_.skipLinesWithout(entryEndPrefix);
+            lines_.skipLinesWithout(entryEndMark);
         }
         if (lines_.atEnd()) {
             break;
         }
         line_ = lines_.readLine();
-        lettersLeft_ = lettersLeft_ || (!startsWith(line_, entryEndPrefix) && hasLetter(line_));
+        lettersLeft_ = lettersLeft_ || (!isEntryEnd(line_) && hasLetter(line_));
     }
     return cutSoFar();
 }

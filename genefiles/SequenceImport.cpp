@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "io/ReadableFile.h"
+#include "genefiles/FastaLines.h"
+#include "genefiles/GenBankLines.h"
 #include "genefiles/SequenceLetters.h"
+#include "io/ReadableFile.h"
 
 namespace genefiles {
 
@@ -121,11 +123,6 @@ private:
     SequenceImport result_;
 };
 
-bool isFastaHeader(std::string_view line) { return line.starts_with('>'); }
-bool isFastaComment(std::string_view line) { return line.starts_with(';'); }
-bool isRecordEnd(std::string_view line) { return line.starts_with("//"); }
-bool isOriginLine(std::string_view line) { return line.starts_with("ORIGIN"); }
-
 void countFastaRecords(TextLineReader& lines, SequenceImport& result)
 {
     std::string_view line;
@@ -167,13 +164,13 @@ void filterGenBankSequence(TextLineReader& lines, LetterFilter& filter)
     std::string_view line;
     bool ended = false;
     while (!ended && lines.nextLine(line)) {
-        ended = isRecordEnd(line);
+        ended = isEntryEnd(line);
         if (!ended && !filter.takeLine(line, lines)) {
             break;
         }
     }
     while (!ended && lines.nextLine(line)) {
-        ended = isRecordEnd(line);
+        ended = isEntryEnd(line);
     }
     countGenBankRecords(lines, filter.result());
 }
@@ -213,7 +210,7 @@ void countGenBankRecords(TextLineReader& lines, SequenceImport& result)
 {
     std::string_view line;
     while (lines.nextLine(line)) {
-        result.furtherRecords += line.starts_with("LOCUS");
+        result.furtherRecords += isLocusLine(line, LocusRule::prefix);
     }
     if (result.furtherRecords > 0) {
         result.recordKind = RecordKind::GenBank;
@@ -232,7 +229,7 @@ SequenceImport importSequenceLines(TextLineReader& lines, SequenceBuffer& buffer
     if (first.starts_with("\xEF\xBB\xBF")) {
         first.remove_prefix(3);
     }
-    if (!first.starts_with("LOCUS")) {
+    if (!isLocusLine(first, LocusRule::prefix)) {
         filterFastaLines(lines, filter, &first, false);
         return filter.result();
     }
@@ -242,7 +239,7 @@ SequenceImport importSequenceLines(TextLineReader& lines, SequenceBuffer& buffer
             filterGenBankSequence(lines, filter);
             break;
         }
-        if (isRecordEnd(line)) {
+        if (isEntryEnd(line)) {
             countGenBankRecords(lines, filter.result());
             break;
         }

@@ -4,6 +4,8 @@
 #include <array>
 #include <memory>
 
+#include "genefiles/FastaLines.h"
+#include "genefiles/GenBankLines.h"
 #include "io/StopSignal.h"
 #include "util/AsciiCase.h"
 
@@ -89,13 +91,6 @@ std::string locusName(std::string_view line)
 
 namespace {
 
-// A line (without its line end) that opens a GenBank entry: "LOCUS" alone or
-// followed by a blank.
-bool isLocusLine(std::string_view line)
-{
-    return line.starts_with("LOCUS") && (line.size() == 5 || isBlank(line[5]));
-}
-
 // Whether the line begun by `start` (from readLineStart()) holds more than
 // blanks, its first other character into `first`; the line is used up.
 bool firstNonBlank(std::string_view start, io::BlockLineReader& lines, char& first)
@@ -137,9 +132,9 @@ RecordLayout detectRecordLayout(std::string_view firstBytes)
     bool headerSought = true;
     while (!lines.atEnd()) {
         const std::string_view line = lines.readLineStart();
-        const bool locus = isLocusLine(line);
+        const bool locus = isLocusLine(line, LocusRule::keyword);
         if (headerSought) {
-            const bool header = line.starts_with('>') || line.starts_with('<');
+            const bool header = isFastaHeader(line) || isBracketedFastaHeader(line);
             char first = 0;
             if (firstNonBlank(line, lines, first) && first != ';') {
                 if (header) {
@@ -278,7 +273,7 @@ bool SequenceRecordReader::nextGenBank(SequenceRecord& record)
     bool inSequence = false;
     while (!lines_.atEnd()) {
         const std::string_view line = lines_.readLineStart();
-        if (isLocusLine(line)) {
+        if (isLocusLine(line, LocusRule::keyword)) {
             std::string whole;
             keepLine(line, whole);
             const std::string id = locusName(whole);
@@ -292,13 +287,13 @@ bool SequenceRecordReader::nextGenBank(SequenceRecord& record)
             inSequence = false;
             continue;
         }
-        if (entryOpen_ && line.starts_with("//")) {
+        if (entryOpen_ && isEntryEnd(line)) {
             lines_.skipRestOfLine();
             entryOpen_ = false;
             record.id = pendingId_;
             return true;
         }
-        if (entryOpen_ && !inSequence && line.starts_with("ORIGIN")) {
+        if (entryOpen_ && !inSequence && isOriginLine(line)) {
             lines_.skipRestOfLine();
             inSequence = true;
             continue;
@@ -329,7 +324,7 @@ bool SequenceRecordReader::nextText(SequenceRecord& record)
     // Lines beginning with ">" or ";" are headers and comments, as Add a Gene reads them.
     while (!lines_.atEnd()) {
         const std::string_view line = lines_.readLineStart();
-        if (line.starts_with('>') || line.starts_with(';')) {
+        if (classifyFastaLine(line) != FastaLine::sequence) {
             lines_.skipRestOfLine();
         } else {
             appendLine(line, record.bases, letterKeep.data());
