@@ -65,9 +65,10 @@ struct FlatFileSearchOptions {
 // those of the lines after the next line beginning "ORIGIN", up to a line
 // beginning "//" and at most the first 231 of them, lower-cased, only a c g t u
 // kept, at most 14000 (with wholeEntries: all of them). A sequence line gives
-// the letters of the whole line, however long. An entry without ORIGIN runs on
-// into the next one, and the letters of a last entry cut off before its "//"
-// are still searched. Lines outside entries are skipped; nothing in the file
+// the letters of the whole line, however long. An entry whose "//" (or the
+// next LOCUS line) comes before any ORIGIN line has no letters and is searched
+// over none; the next entry is searched under its own LOCUS line. The letters
+// of a last entry cut off before its "//" are still searched. Lines outside entries are skipped; nothing in the file
 // is an error.
 // The descriptor is read with read(2), decompressed when it holds gzip data,
 // and stays open; the stream is read with read() and must be in binary mode.

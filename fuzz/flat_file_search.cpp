@@ -39,7 +39,8 @@ bool hasLetter(std::string_view line)
 
 // The entry rules over pre-split whole lines: an entry starts at "LOCUS" and
 // seven blanks (its first 80 characters are its LOCUS line), its letters follow
-// the next "ORIGIN" line up to "//" and at most the first 231 lines (60 x
+// the next "ORIGIN" line up to "//" (none when "//" or the next LOCUS line
+// comes first) and at most the first 231 lines (60 x
 // number < 13900), at most 14000 letters; with whole entries all of them. The
 // end of the file inside an entry ends the search; the letters of a last entry
 // whose "//" is missing are still searched.
@@ -61,12 +62,23 @@ ModelResult referenceSearch(const std::vector<std::string>& lines, std::string_v
             line = read();
         }
         const std::string locus = line.substr(0, 80);
+        // The header runs to ORIGIN; an entry ending first (its "//" or the
+        // next LOCUS line) has no bases.
+        bool noSequence = false;
         do {
             if (atEnd()) {
                 return result;
             }
             line = read();
-        } while (!line.starts_with("ORIGIN"));
+            noSequence = line.starts_with("//") || line.starts_with("LOCUS       ");
+        } while (!noSequence && !line.starts_with("ORIGIN"));
+        if (noSequence) {
+            ++result.entries;
+            if (line.starts_with("//")) {
+                line = read();
+            }
+            continue;
+        }
 
         std::string bases;
         bool ended = false;

@@ -74,17 +74,25 @@ bool GenBankEntryReader::keepLocusLine(std::string_view line)
 
 bool GenBankEntryReader::nextEntry()
 {
+    bool locusFound = false;
     if (!started_) {
         started_ = true;
         line_ = lines_.readLine();
+        locusFound = keepLocusLine(line_);
+    } else if (nextLocusRead_) {
+        // The entry before ended at this LOCUS line without ORIGIN or "//".
+        nextLocusRead_ = false;
+        locus_ = pendingLocus_;
+        locusLength_ = pendingLocusLength_;
+        locusFound = true;
     } else {
         if (dataEnded_ || lines_.atEnd()) {
             return false;
         }
         line_ = lines_.readLine();
+        // The end test may refill the block under `line_`: keep a LOCUS line first.
+        locusFound = keepLocusLine(line_);
     }
-    // The end test may refill the block under `line_`: keep a LOCUS line first.
-    bool locusFound = keepLocusLine(line_);
     if (lines_.atEnd()) {
         return false;
     }
@@ -97,14 +105,38 @@ bool GenBankEntryReader::nextEntry()
         locusFound = keepLocusLine(line_);
     }
 
-    // At least one line is read: the one after the LOCUS line.
-    do {
-        lines_.skipLinesWithout(originKeyword);
+    // The header runs to the ORIGIN line. An entry that ends first (at its
+    // "//", or where the next one's LOCUS line begins) has no sequence, as a
+    // CON entry with its CONTIG line has none.
+    filled_ = 0;
+    base_ = 0;
+    lettersDropped_ = false;
+    chunkRefused_ = false;
+    lettersLeft_ = false;
+    dataEnded_ = false;
+    for (;;) {
         if (lines_.atEnd()) {
             return false;
         }
         line_ = lines_.readLine();
-    } while (!isOriginLine(line_));
+        const GenBankLine kind = classifyGenBankLine(line_, LocusRule::columns);
+        if (kind == GenBankLine::origin) {
+            break;
+        }
+        if (kind == GenBankLine::entryEnd) {
+            restoreBlanks();
+            return true;
+        }
+        if (kind == GenBankLine::locus) {
+            restoreBlanks();
+            // This entry's LOCUS line is kept for the one returned now; the
+            // next call takes the new one up from here.
+            pendingLocusLength_ = line_.size();
+            std::memcpy(pendingLocus_.data(), line_.data(), pendingLocusLength_);
+            nextLocusRead_ = true;
+            return true;
+        }
+    }
 
     collectLetters();
     return true;
@@ -141,6 +173,9 @@ void GenBankEntryReader::collectLetters()
 
 bool GenBankEntryReader::finishEntry()
 {
+    if (nextLocusRead_) {
+        return false; // the entry had no sequence and the next one has begun
+    }
     // The rest of an entry cut short by the line limit is passed, noting
     // whether any letter was left unread there.
     while (!dataEnded_ && !isEntryEnd(line_)) {

@@ -17,9 +17,10 @@ namespace genefiles {
 // are those of the lines after the next line beginning "ORIGIN", up to a line
 // beginning "//" and at most the first 231 of them, lower-cased, only a c g t
 // u kept, at most 14000 (with whole entries: all of them). A sequence line
-// gives the letters of the whole line, however long. An entry without ORIGIN
-// runs on into the next one, and the letters of a last entry cut off before
-// its "//" still count. Lines outside entries are skipped; nothing in the text
+// gives the letters of the whole line, however long. An entry whose "//" (or
+// the next entry's LOCUS line) comes before any ORIGIN line has no letters,
+// and the next entry starts at its own LOCUS line; the letters of a last
+// entry cut off before its "//" still count. Lines outside entries are skipped; nothing in the text
 // is an error.
 class GenBankEntryReader {
 public:
@@ -40,7 +41,7 @@ public:
 
     // Finds the next entry and reads its letters (after the entry before it
     // was finished: finishEntry()); false when the text ends before another
-    // entry's ORIGIN line.
+    // entry's ORIGIN line, "//" line or next LOCUS line.
     bool nextEntry();
 
     // The entry's LOCUS line, its first 80 characters at most.
@@ -84,6 +85,9 @@ private:
     std::size_t capacity_ = 0;
     std::array<char, io::BlockLineReader::maxLineLength> locus_{};
     std::size_t locusLength_ = 0;
+    std::array<char, io::BlockLineReader::maxLineLength> pendingLocus_{};
+    std::size_t pendingLocusLength_ = 0;
+    bool nextLocusRead_ = false; // pendingLocus_ holds the next entry's LOCUS line, already read
     std::string_view line_;    // the last line read
     bool started_ = false;
     bool dataEnded_ = false;   // the text ended inside the entry

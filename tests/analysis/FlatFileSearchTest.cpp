@@ -86,12 +86,19 @@ std::string referenceSearch(const std::string& text, const std::string& pattern)
             locus = readLine().substr(0, 80);
         }
         std::string line;
+        bool noSequence = false;
         do {
             if (atEnd()) {
                 return out;
             }
             line = readLine();
-        } while (!begins(line, "ORIGIN"));
+            noSequence = begins(line, "//") || begins(line, "LOCUS       ");
+        } while (!noSequence && !begins(line, "ORIGIN"));
+        if (noSequence) {
+            // An entry without ORIGIN has no bases; the next starts at its own LOCUS line.
+            locus = begins(line, "//") ? readLine().substr(0, 80) : line.substr(0, 80);
+            continue;
+        }
         std::string work;
         bool ended = false;
         for (int number = 1;; ++number) {
@@ -205,10 +212,13 @@ TEST(FlatFileSearch, EntryRules)
          joined({"LOCUS      X1", "ORIGIN", "gaattc", "//", " LOCUS       X2", "ORIGIN", "gaattc", "//", locusB,
                  "ORIGIN", "ccgaattc", "//"}),
          "gaattc", hit(locusB, 3)},
-        {"entry without ORIGIN runs into the next",
-         joined({locusA, "DEFINITION  no sequence here.", "//", locusB, "ORIGIN", "aagaattc", "//", "LOCUS       C3",
-                 "ORIGIN", "gaattc", "//"}),
-         "gaattc", concat({hit(locusA, 3), hit("LOCUS       C3", 1)})},
+        {"entry without ORIGIN ends at its //: the next is searched under its own name",
+         joined({locusA, "DEFINITION  no sequence here.", "CONTIG      join(U00096.3:1..60)", "//", locusB, "ORIGIN",
+                 "aagaattc", "//", "LOCUS       C3", "ORIGIN", "gaattc", "//"}),
+         "gaattc", concat({hit(locusB, 3), hit("LOCUS       C3", 1)})},
+        {"entry without ORIGIN or // ends at the next LOCUS line",
+         joined({locusA, "CONTIG      join(U00096.3:1..60)", locusB, "ORIGIN", "gaattc", "//"}), "gaattc",
+         hit(locusB, 1)},
         {"capitals never found", joined(twoEntries), "GAATTC", {}},
         {"upper-case letters in the file are lower-cased", joined({locusA, "ORIGIN", "  1 GAAttc nnn", "//"}),
          "gaattc", hit(locusA, 1)},

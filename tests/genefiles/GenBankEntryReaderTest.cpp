@@ -62,8 +62,12 @@ TEST(GenBankEntryReader, EntriesOneAtATime)
         {"", {}},
         {"release header\n" + a + "\nFEATURES x\nORIGIN\n  1 acgu NN tT\n//\n" + b + "\r\nORIGIN\r\n1 GGG\r\n//\r\n",
          {{a, "acgutt"}, {b, "ggg"}}},
-        // No ORIGIN: the entry runs on into the next one and keeps its own LOCUS line.
-        {a + "\n1 aaaa\n//\n" + b + "\nORIGIN\n1 cc\n//\n", {{a, "cc"}}},
+        // No ORIGIN: the entry ends at its "//" (or at the next LOCUS line) with no letters,
+        // and the next one is read under its own LOCUS line.
+        {a + "\n1 aaaa\n//\n" + b + "\nORIGIN\n1 cc\n//\n", {{a, ""}, {b, "cc"}}},
+        {a + "\nCONTIG      join(X:1..4)\n" + b + "\nORIGIN\n1 cc\n//\n", {{a, ""}, {b, "cc"}}},
+        {b + "\nORIGIN\n1 gg\n//\n" + a + "\nCONTIG x\n//\n" + b + "\nORIGIN\n1 tt\n//\n",
+         {{b, "gg"}, {a, ""}, {b, "tt"}}},
         // A last entry cut off before its "//" still counts; a LOCUS line that is the last line does not.
         {a + "\nORIGIN\n1 acg", {{a, "acg"}}},
         {a + "\nORIGIN\n1 ac\n//\n" + b, {{a, "ac"}}},
