@@ -119,7 +119,7 @@ std::vector<RichRegion> findRichRegions(const RichScanKind& kind, std::string_vi
     const int n = static_cast<int>(bases.size());
     const auto counted = [&](int position) {
         const char c = bases[static_cast<std::size_t>(position - 1)];
-        return c == kind.first || c == kind.second;
+        return countsLetter(kind, c);
     };
 
     // countUpTo[p]: counted letters in 1..p; lastUpTo[p]: the last counted position <= p, or 0.

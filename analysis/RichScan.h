@@ -48,7 +48,7 @@ struct RichRegion {
     friend bool operator==(const RichRegion&, const RichRegion&) = default;
 };
 
-// Every region of `sequence` in which the kind's two letters make up at least
+// Every region of `sequence` in which the letters the kind counts (countsLetter) make up at least
 // `minPercentage` percent of a window of at least `minLength` bases, in
 // ascending order and never overlapping. Windows start at positions 1 to n-1 of
 // the sequence of length n; a window that qualifies grows base by base while its

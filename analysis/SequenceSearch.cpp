@@ -233,7 +233,7 @@ void findIupacMatches(std::string_view bases, std::string_view pattern, std::vec
     }
 }
 
-std::string reverseComplement(std::string_view pattern)
+std::string reverseComplement(std::string_view pattern, bool rna)
 {
     constexpr std::string_view from = "acgturykmbdhvswn";
     constexpr std::string_view to = "tgcaayrmkvhdbswn";
@@ -241,7 +241,7 @@ std::string reverseComplement(std::string_view pattern)
     for (char& c : other) {
         const std::size_t i = from.find(c);
         if (c != '\0' && i != std::string_view::npos) {
-            c = to[i];
+            c = rna && c == 'a' ? 'u' : to[i];
         }
     }
     return other;

@@ -46,8 +46,9 @@ void findIupacMatches(std::string_view bases, std::string_view pattern, std::vec
 
 // The pattern of the other strand: reversed, each base and IUPAC letter
 // replaced by its complement (a-t, c-g, r-y, k-m, b-v, d-h; s, w and n stay; u
-// gives a). Any other character stays as it is.
-std::string reverseComplement(std::string_view pattern);
+// gives a). Any other character stays as it is. With `rna` (the strand of a
+// record that holds u) a gives u instead of t.
+std::string reverseComplement(std::string_view pattern, bool rna = false);
 
 // The same over a gene: `bases` is the buffer's sequence (position 1 up to the
 // first blank, or all 14000 positions when it has none).

@@ -89,7 +89,9 @@ void searchRows(const BatchRequest& request, const genefiles::SequenceRecord& re
     if (request.strands != Strands::Reverse) {
         find(bases, pattern, forward);
     }
-    const std::string otherStrand = analysis::reverseComplement(pattern);
+    // The other strand of a record in u is written in u.
+    const bool rna = bases.find('u') != std::string_view::npos;
+    const std::string otherStrand = analysis::reverseComplement(pattern, rna);
     if (request.strands != Strands::Forward) {
         find(bases, otherStrand, reverse);
     }
@@ -115,7 +117,7 @@ void searchRows(const BatchRequest& request, const genefiles::SequenceRecord& re
         }
         const std::string_view matched = bases.substr(static_cast<std::size_t>(hit.start - 1), pattern.size());
         Row(out) << record.id << static_cast<long long>(hit.start) << hit.start - 1LL + m << strand << pattern
-                 << (hit.strand == '+' ? std::string(matched) : analysis::reverseComplement(matched));
+                 << (hit.strand == '+' ? std::string(matched) : analysis::reverseComplement(matched, rna));
     }
 }
 
@@ -146,7 +148,7 @@ void richRows(const BatchRequest& request, const genefiles::SequenceRecord& reco
         const auto length = static_cast<std::size_t>(region.finish - region.start + 1);
         const std::string_view inside = bases.substr(from, length);
         const auto counted = std::count_if(inside.begin(), inside.end(), [&](char c) {
-            return c == request.richKind.first || c == request.richKind.second;
+            return analysis::countsLetter(request.richKind, c);
         });
         const int percent = analysis::windowPercentage(static_cast<int>(counted), static_cast<int>(length));
         if (bed(request)) {

@@ -67,6 +67,10 @@ TEST(IupacSearch, ReverseComplement)
     for (const Row& row : rows) {
         EXPECT_EQ(analysis::reverseComplement(row.pattern), row.other) << row.pattern;
     }
+    // The other strand of an RNA: a pairs with u.
+    EXPECT_EQ(analysis::reverseComplement("gaauuc", true), "gaauuc");
+    EXPECT_EQ(analysis::reverseComplement("aacgu", true), "acguu");
+    EXPECT_EQ(analysis::reverseComplement("rwn", true), "nwy");
 }
 
 } // namespace

@@ -23,7 +23,7 @@ std::vector<RichRegion> stepByStep(const RichScanKind& kind, const std::string& 
     const int n = static_cast<int>(bases.size());
     const auto counted = [&](int p) {
         const char c = p >= 1 && p <= n ? bases[static_cast<std::size_t>(p - 1)] : ' ';
-        return c == kind.first || c == kind.second;
+        return c == kind.first || c == kind.second || (c == 'u' && (kind.first == 't' || kind.second == 't'));
     };
     std::vector<RichRegion> regions;
     int lastHit = 0;
@@ -158,9 +158,11 @@ TEST(RichScan, Regions)
         {"above 100 finds nothing", gcRichKind, "gggg", 2, 101, {}},
         {"window past the end", gcRichKind, "ggca", 10, 25, {{1, 3}}},
         {"window past the end too thin", gcRichKind, "ggca", 10, 31, {}},
-        {"AT over RNA counts a only", atRichKind, "auuaaguu", 2, 50, {{1, 1}, {3, 5}}},
+        {"AT over RNA counts u as t", atRichKind, "auuaaguu", 2, 50, {{1, 8}}},
         {"AT over DNA", atRichKind, "attaagtt", 2, 50, {{1, 8}}},
-        {"pyrimidine over RNA counts c only", pyrimidineRichKind, "cuucu", 1, 100, {{1, 1}, {4, 4}}},
+        {"pyrimidine over RNA counts u as t", pyrimidineRichKind, "cuucu", 1, 100, {{1, 5}}},
+        {"pyrimidine over DNA", pyrimidineRichKind, "cttct", 1, 100, {{1, 5}}},
+        {"GC and purine count no u", gcRichKind, "guuugg", 1, 100, {{1, 1}, {5, 6}}},
         {"purine", purineRichKind, "ccaggcc", 3, 66, {{2, 5}}},
         {"upper case is not counted", gcRichKind, "GGgg", 2, 100, {{3, 4}}},
         {"empty gene", gcRichKind, "", 1, 1, {}},
@@ -215,8 +217,16 @@ TEST(RichScan, WritesFourLinesPerRegionAndNothingWithoutOne)
 
     std::ostringstream two;
     writeRichRegions(atRichKind, gene("auuaaguu"), 2, 50, two);
-    EXPECT_EQ(two.str(), "A-T Rich region\r\nstart:  1\r\nfinish: 1\r\n \r\n"
-                         "A-T Rich region\r\nstart:  3\r\nfinish: 5\r\n \r\n");
+    EXPECT_EQ(two.str(), "A-T Rich region\r\nstart:  1\r\nfinish: 8\r\n \r\n");
+    for (const RichScanKind* kind : {&atRichKind, &pyrimidineRichKind, &gcRichKind, &purineRichKind}) {
+        // The same gene written in t and in u gives the same regions.
+        std::ostringstream dna;
+        std::ostringstream rna;
+        writeRichRegions(*kind, gene("tttcagtcctatgggcatttttatcagaccttac"), 5, 60, dna);
+        writeRichRegions(*kind, gene("uuucagucc" "uaugggcauuuuuaucagaccuuac"), 5, 60, rna);
+        EXPECT_EQ(dna.str(), rna.str()) << kind->heading;
+        EXPECT_FALSE(dna.str().empty()) << kind->heading;
+    }
 
     std::ostringstream none;
     writeRichRegions(pyrimidineRichKind, gene("aagcgcgaat"), 4, 101, none);

@@ -255,6 +255,18 @@ TEST_F(BatchTables, NoSiteAndNoIupacLetterSpansWhatIsNoBase)
     }
 }
 
+TEST_F(BatchTables, TheOtherStrandOfARecordInUIsWrittenInU)
+{
+    // seqkit locate finds gaauuc at 8-13 on both strands of this RNA; u and t
+    // both pair with a, so a pattern in u stands on the DNA's other strand too.
+    writeBytes(path("rna.fa"), ">rna\nacguuacgaauucaaggu\n>dna\nacgttacgaattcaaggt\n");
+    EXPECT_EQ(succeeds({"search", "--format", "tsv", "--strand", "both", "gaauuc", path("rna.fa")}).out,
+              std::string(searchHeader) + "rna\t8\t13\t+\tgaauuc\tgaauuc\nrna\t8\t13\t-\tgaauuc\tgaauuc\n"
+                                          "dna\t8\t13\t-\tgaauuc\tgaattc\n");
+    EXPECT_EQ(succeeds({"search", "--format", "tsv", "--strand", "reverse", "ccuuga", path("rna.fa")}).out,
+              std::string(searchHeader) + "rna\t12\t17\t-\tccuuga\tccuuga\ndna\t12\t17\t-\tccuuga\tccttga\n");
+}
+
 TEST_F(BatchTables, AFileWithoutRecordsIsNotedNotPassedOverInSilence)
 {
     writeBytes(path("empty.gb"), "");
