@@ -24,6 +24,7 @@
 #include "io/ReadableFile.h"
 #include "tui/Program.h"
 #include "workspace/GeneWorkspace.h"
+#include "workspace/SlotHistory.h"
 
 namespace commands {
 
@@ -41,6 +42,18 @@ FlatFileProgressTiming progressTiming;
 const workspace::SequenceBuffer& chosenGene()
 {
     return workspace::geneWorkspace.sequence(workspace::chosenGeneKind());
+}
+
+// An analysis of an empty slot would only write an empty result: says so
+// instead ("The FASTA slot is empty.") and returns false.
+bool chosenGeneHoldsBases()
+{
+    if (chosenGene().length() > 0) {
+        return true;
+    }
+    dialogs::showError("The " + std::string(workspace::geneKindName(workspace::chosenGeneKind())) +
+                       " slot is empty.");
+    return false;
 }
 
 // Replaces the file that the file-name rule chose with what `produce` writes.
@@ -115,7 +128,7 @@ void setFlatFileProgressTiming(const FlatFileProgressTiming& timing)
 
 void searchSequence()
 {
-    if (!dialogs::chooseGeneKind(searchTitle, whichGeneLabel)) {
+    if (!dialogs::chooseGeneKind(searchTitle, whichGeneLabel) || !chosenGeneHoldsBases()) {
         return;
     }
     const workspace::SequenceBuffer searchCopy = chosenGene();
@@ -202,7 +215,7 @@ void searchFlatFile()
 
 void scanRichRegions(const analysis::RichScanKind& kind)
 {
-    if (!dialogs::chooseGeneKind(kind.title, richGeneLabel)) {
+    if (!dialogs::chooseGeneKind(kind.title, richGeneLabel) || !chosenGeneHoldsBases()) {
         return;
     }
     const workspace::SequenceBuffer scanCopy = chosenGene();
@@ -225,19 +238,21 @@ void scanRichRegions(const analysis::RichScanKind& kind)
         })) {
         return;
     }
-    const std::string limits = "of at least " + std::to_string(*minLength) + " bases at " +
-                               std::to_string(*minPercentage) + "%";
+    // A region ends at its last counted letter, so it may be shorter than the
+    // window that found it: the note gives the windows' limits.
+    const std::string windows = "in windows of " + std::to_string(*minLength) + "+ bases at " +
+                                std::to_string(*minPercentage) + "%";
     if (regions == 0) {
-        dialogs::noteWrittenEmpty("No " + std::string(kind.heading) + " " + limits + "; the result file is empty.");
+        dialogs::noteWrittenEmpty("No " + std::string(kind.heading) + " " + windows + ": the result file is empty.");
     } else {
-        dialogs::noteWritten(counted(regions, "region", "regions") + " " + limits + " (" + std::string(kind.heading) +
-                             ").");
+        dialogs::noteWritten(std::to_string(regions) + " " + std::string(kind.heading) + (regions == 1 ? " " : "s ") +
+                             windows + ".");
     }
 }
 
 void mapRestrictionSites()
 {
-    if (!dialogs::chooseGeneKind("Search for RE Sites", whichGeneLabel)) {
+    if (!dialogs::chooseGeneKind("Search for RE Sites", whichGeneLabel) || !chosenGeneHoldsBases()) {
         return;
     }
     workspace::workSequence = chosenGene();
@@ -265,7 +280,7 @@ void translateToProtein()
     if (!start) {
         return;
     }
-    if (!dialogs::chooseGeneKind(searchTitle, whichGeneLabel)) {
+    if (!dialogs::chooseGeneKind(searchTitle, whichGeneLabel) || !chosenGeneHoldsBases()) {
         return;
     }
     // analysis::writeTranslation reads its own RNA copy of this one.

@@ -176,7 +176,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
          },
          [] { commands::scanRichRegions(analysis::gcRichKind); },
          crlf({"G-C Rich region", "start:  2", "finish: 7", " "}), "",
-         ": 1 region of at least 4 bases at 75% (G-C Rich region)."},
+         ": 1 G-C Rich region in windows of 4+ bases at 75%."},
         {"restriction map of the GenBank gene",
          [] {
              geneWorkspace.fastaSequence.assign("ggatcc");
@@ -259,7 +259,7 @@ TEST_F(AnalysisCommandsTest, AnEmptyResultIsNotedAsEmpty)
              chooseFile(root / "at.txt");
          },
          [] { commands::scanRichRegions(analysis::atRichKind); },
-         "No A-T Rich region of at least 5 bases at 90%; the result file is empty."},
+         "No A-T Rich region in windows of 5+ bases at 90%: the result file is empty."},
         {"flat-file search",
          [&] {
              type("tttttttt");
@@ -342,6 +342,7 @@ TEST_F(AnalysisCommandsTest, TranslationDialogsStandAtTheirBoundsWithTheirItems)
 // on its top frame row and its label two rows below.
 TEST_F(AnalysisCommandsTest, EachCommandAsksItsDialogsInOrderWithTheirTitlesAndLabels)
 {
+    geneWorkspace.fastaSequence.assign("gaattc");
     struct Asked {
         std::string title;
         std::string label;  // empty for a file dialog, which is centred
@@ -433,6 +434,42 @@ TEST_F(AnalysisCommandsTest, CancelInAnyTranslationDialogLeavesNoFile)
         EXPECT_EQ(screen.pendingSteps(), 0u);
         EXPECT_TRUE(namesIn(root).empty());
         EXPECT_TRUE(geneWorkspace == before);
+    }
+    EXPECT_FALSE(screen.ranDry());
+}
+
+TEST_F(AnalysisCommandsTest, AnAnalysisOfAnEmptySlotSaysSoAndWritesNoFile)
+{
+    geneWorkspace.fastaSequence.assign("gaattc");
+    struct Row {
+        const char* name;
+        std::vector<tui::KeyCode> keys;  // the choices up to the gene kind
+        std::function<void()> command;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"sequence search of the Raw Data slot", {kbDown, kbEnter}, commands::searchSequence,
+         "The Raw Data slot is empty."},
+        {"GC-rich scan of the GenBank slot", {kbDown, kbDown, kbEnter},
+         [] { commands::scanRichRegions(analysis::gcRichKind); }, "The GenBank slot is empty."},
+        {"restriction map of the Raw Data slot", {kbDown, kbEnter}, commands::mapRestrictionSites,
+         "The Raw Data slot is empty."},
+        {"translation of the GenBank slot", {kbEnter, kbEnter, kbDown, kbDown, kbEnter},
+         commands::translateToProtein, "The GenBank slot is empty."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t shot = screen.captures().size();
+        for (const tui::KeyCode key : row.keys) {
+            screen.pushKey(key);
+        }
+        screen.capture();
+        screen.pushKey(kbEnter);  // the message box
+        row.command();
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        ASSERT_EQ(screen.captures().size(), shot + 1);
+        EXPECT_EQ(boxTextWithoutBlanks(screen.captures()[shot]), withoutBlanks(row.message));
+        EXPECT_TRUE(namesIn(root).empty());
     }
     EXPECT_FALSE(screen.ranDry());
 }
