@@ -418,6 +418,11 @@ std::string roffSynopsis(std::string_view synopsis)
 
 } // namespace
 
+std::string usageErrorText(const BatchSubcommand& subcommand, std::string_view message)
+{
+    return usageError(&subcommand, message).text;
+}
+
 ParsedCommandLine parseCommandLine(std::span<const std::string_view> args)
 {
     CLI::App tool{"", std::string(programName)};

@@ -70,6 +70,10 @@ struct ParsedCommandLine {
 // refused as a number, not as an unknown option).
 ParsedCommandLine parseCommandLine(std::span<const std::string_view> args);
 
+// The text of a usage error found after parsing (one that needs the file
+// system to see): the message, the subcommand's usage line and where to find help.
+std::string usageErrorText(const BatchSubcommand& subcommand, std::string_view message);
+
 // The help of the whole tool, for --help.
 std::string toolHelp();
 

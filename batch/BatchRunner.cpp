@@ -151,10 +151,101 @@ io::FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& 
 
 using ResultProducer = std::function<bool(std::ostream&)>;
 
-// Names that mean standard output itself, whatever it is (a pipe, a terminal, a file).
-bool namesStandardOutput(const std::string& path)
+// The descriptor that a name of an open descriptor stands for: /dev/stdout,
+// /dev/stderr, /dev/fd/N and /proc/self/fd/N (a process substitution's
+// name); none for any other name. The result is written to that descriptor,
+// whatever it is (a pipe, a terminal, a file, even one deleted since).
+std::optional<int> descriptorNamed(const std::string& path)
 {
-    return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+    if (path == "/dev/stdout") {
+        return 1;
+    }
+    if (path == "/dev/stderr") {
+        return 2;
+    }
+    std::string_view number;
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.starts_with(prefix)) {
+            number = std::string_view(path).substr(prefix.size());
+        }
+    }
+    if (number.empty() || number.size() > 9 ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return std::stoi(std::string(number));
+}
+
+// A file by device and inode, to tell two names of one file.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool regular = false;
+    bool operator==(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+
+std::optional<FileIdentity> identityOf(const struct stat& st)
+{
+    return FileIdentity{st.st_dev, st.st_ino, S_ISREG(st.st_mode)};
+}
+
+std::optional<FileIdentity> identityOfDescriptor(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? identityOf(st) : std::nullopt;
+}
+
+std::optional<FileIdentity> identityOfName(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? identityOf(st) : std::nullopt;
+}
+
+std::string inQuotes(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
+
+// What is wrong with the files of a request that only the file system shows:
+// one stream given twice (standard input as '-' and /dev/stdin, a FIFO under
+// two names), which only one of them would read, or an output that is one of
+// the inputs, which writing it would destroy. Empty when nothing is.
+std::string refusedFiles(const BatchRequest& request, const BatchStreams& streams)
+{
+    const std::vector<std::string> single{request.input};
+    const std::vector<std::string>& operands = request.inputs.empty() ? single : request.inputs;
+    std::vector<std::optional<FileIdentity>> inputs;
+    for (const std::string& operand : operands) {
+        inputs.push_back(operand == "-" ? identityOfDescriptor(streams.input) : identityOfName(operand));
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            // A regular file gives the same bytes to each of its names; a stream only once.
+            if (inputs[i] && inputs[j] && *inputs[i] == *inputs[j] &&
+                (!inputs[i]->regular || operands[i] == "-" || operands[j] == "-")) {
+                return "the same input given twice: " + inQuotes(operands[j]) + " and " + inQuotes(operands[i]);
+            }
+        }
+    }
+    std::optional<FileIdentity> output;
+    std::string outputName = "standard output";
+    if (!request.outputPath) {
+        output = identityOfDescriptor(streams.output);
+    } else if (const std::optional<int> fd = descriptorNamed(*request.outputPath)) {
+        output = identityOfDescriptor(*fd == 1 ? streams.output : *fd);
+        outputName = "the output " + inQuotes(*request.outputPath);
+    } else {
+        output = identityOfName(*request.outputPath);
+        outputName = "the output " + inQuotes(*request.outputPath);
+    }
+    // Only a regular file is destroyed by writing it; a terminal or a pipe may be both.
+    for (std::size_t i = 0; output && output->regular && i < inputs.size(); ++i) {
+        if (inputs[i] && *inputs[i] == *output) {
+            return outputName + " is the input " + inQuotes(operands[i]) +
+                   ": nothing is written, so that the input stays as it is";
+        }
+    }
+    return {};
 }
 
 // Whether `path` is the null device, which takes the result and keeps nothing.
@@ -186,10 +277,21 @@ int deliverTo(int fd, std::string_view name, const BatchStreams& streams, const 
 // nothing more is said: the process ends by that signal.
 int deliver(const BatchRequest& request, const BatchStreams& streams, const ResultProducer& produce)
 {
-    if (!request.outputPath || namesStandardOutput(*request.outputPath)) {
+    if (!request.outputPath) {
         return deliverTo(streams.output, standardOutputName, streams, produce);
     }
     const std::string& path = *request.outputPath;
+    if (const std::optional<int> fd = descriptorNamed(path)) {
+        if (*fd == 1) {
+            return deliverTo(streams.output, standardOutputName, streams, produce);
+        }
+        const int flags = ::fcntl(*fd, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+            streams.errors << messagePrefix << io::cannotWriteMessage(path, EBADF) << '\n';
+            return exitFileError;
+        }
+        return deliverTo(*fd, path, streams, produce);
+    }
     if (isNullDevice(path)) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
@@ -366,6 +468,10 @@ void writeStandardLayout(const BatchRequest& request, const workspace::GeneWorks
 
 int runRequest(const BatchRequest& request, const BatchStreams& streams)
 {
+    if (const std::string refusal = refusedFiles(request, streams); !refusal.empty()) {
+        streams.errors << usageErrorText(*request.subcommand, refusal);
+        return exitUsageError;
+    }
     return request.subcommand->run(request, streams);
 }
 

@@ -301,7 +301,8 @@ constexpr std::string_view codeHelp =
 constexpr std::array optionTable = {
     BatchOption{options::output, "-o,--output", "FILE",
                 "write the result to FILE (replaced only once the whole result is written) instead of standard "
-                "output; \"-\" is standard output",
+                "output; \"-\" is standard output, and /dev/stderr or /dev/fd/N (a process substitution) that "
+                "descriptor; a FILE that is one of the inputs, by any name, is refused before anything is written",
                 takeOutput, true},
     BatchOption{options::fasta, "--fasta", "", "read GENE as a gene file of that layout, as Load a Gene reads it",
                 takeReading<GeneReading::Fasta>, true},

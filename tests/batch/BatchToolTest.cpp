@@ -535,3 +535,123 @@ TEST_F(BatchTool, HelpAndVersion)
 }
 
 } // namespace
+
+// An output that is one of the inputs, by whatever name, is refused before
+// anything is written: the input stays as it is.
+TEST_F(BatchTool, AnOutputThatIsAnInputIsRefused)
+{
+    const std::string victim = path("victim.gb");
+    const std::string other = path("other.gb");
+    const std::string dotted = path(".") + "/victim.gb";
+    const std::string hardLink = path("hard-link.gb");
+    const std::string symLink = path("sym-link.gb");
+    const std::string text = readBytes(dataDir + "flat.gb");
+    struct Row {
+        std::vector<std::string> args;
+        std::string output; // as the message names it
+        std::string input;
+    };
+    const std::vector<Row> rows = {
+        {{"flatfile", "gaattc", victim, "-o", dotted}, dotted, victim},
+        {{"flatfile", "gaattc", other, victim, "-o", hardLink}, hardLink, victim},
+        {{"flatfile", "--format", "tsv", "gaattc", victim, "-o", symLink}, symLink, victim},
+        {{"search", "--genbank", "gaattc", dotted, "-o", victim}, victim, dotted},
+        {{"search", "--genbank", "--format", "bed", "gaattc", hardLink, "-o", victim}, victim, hardLink},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.output);
+        writeBytes(victim, text);
+        writeBytes(other, text);
+        fs::remove(hardLink);
+        fs::remove(symLink);
+        fs::create_hard_link(victim, hardLink);
+        fs::create_symlink("victim.gb", symLink);
+        const ToolRun r = run(row.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.starts_with("helixbench-batch: the output '" + row.output + "' is the input '" + row.input +
+                                      "': nothing is written, so that the input stays as it is\nUsage: "))
+            << r.err;
+        EXPECT_EQ(readBytes(victim), text);
+    }
+    // Standard output appended to the input, as `>> victim.gb` does.
+    writeBytes(victim, text);
+    const ToolRun appended =
+        testsupport::runProgram("/bin/sh", {"-c", "\"$0\" flatfile gaattc \"$1\" >> \"$1\"", toolPath, victim}, dir_);
+    EXPECT_EQ(appended.exitCode, 2);
+    EXPECT_TRUE(appended.err.starts_with("helixbench-batch: standard output is the input '" + victim + "'"))
+        << appended.err;
+    EXPECT_EQ(readBytes(victim), text);
+}
+
+// One stream under two names is refused as '-' twice is, so that the result
+// never depends on which name was read first. A regular file may be named
+// twice: each name gives its bytes.
+TEST_F(BatchTool, OneStreamUnderTwoNamesIsRefused)
+{
+    const std::string text = readBytes(dataDir + "flat.gb");
+    const std::string a = path("a.gb");
+    const std::string fifo = path("fifo");
+    const std::string fifoAgain = path(".") + "/fifo";
+    writeBytes(a, text);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Row {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {{"flatfile", "gaattc", "-", "/dev/stdin"}, "the same input given twice: '-' and '/dev/stdin'"},
+        {{"flatfile", "gaattc", "/dev/fd/0", a, "-"}, "the same input given twice: '/dev/fd/0' and '-'"},
+        {{"flatfile", "gaattc", fifo, fifoAgain}, "the same input given twice: '" + fifo + "' and '" + fifoAgain + "'"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        const ToolRun r = run(row.args, Input{text, true});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("helixbench-batch: " + row.message + "\nUsage: ")) << r.err;
+    }
+    // Standard input that is a file given by its name as well.
+    const ToolRun both = testsupport::runProgram(
+        "/bin/sh", {"-c", "exec \"$0\" flatfile --format tsv gaattc \"$1\" - < \"$1\"", toolPath, a}, dir_);
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_TRUE(both.err.starts_with("helixbench-batch: the same input given twice: '" + a + "' and '-'\n"))
+        << both.err;
+
+    const ToolRun twice = run({"flatfile", "gaattc", a, path(".") + "/a.gb", a});
+    EXPECT_EQ(twice.exitCode, 0) << twice.err;
+    const std::string once = run({"flatfile", "gaattc", a}).out;
+    EXPECT_EQ(twice.out, once + once + once);
+}
+
+// -o naming an open descriptor writes to it, whatever it is: a file deleted
+// since it was opened, a process substitution's pipe, standard error on a pipe.
+TEST_F(BatchTool, AnOutputNamingADescriptorWritesToIt)
+{
+    const std::string flat = dataDir + "flat.gb";
+    const std::string expected = run({"flatfile", "gaattc", flat}).out;
+    ASSERT_FALSE(expected.empty());
+    struct Row {
+        const char* what;
+        std::string script; // $0 is the tool, $1 the flat file; run in the scratch directory
+        std::string result; // the file the result ends in
+    };
+    const std::vector<Row> rows = {
+        {"a deleted file", "exec 7>gone.txt; rm gone.txt; \"$0\" flatfile gaattc \"$1\" -o /dev/fd/7 || exit; cat /proc/$$/fd/7 > kept.txt",
+         "kept.txt"},
+        {"standard error on a pipe", "\"$0\" flatfile gaattc \"$1\" -o /dev/stderr 2>&1 | cat > piped.txt", "piped.txt"},
+        {"a descriptor's /proc name", "\"$0\" flatfile gaattc \"$1\" -o /proc/self/fd/5 5>&1 | cat > proc.txt",
+         "proc.txt"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const ToolRun r =
+            testsupport::runProgram("/bin/bash", {"-c", "cd \"$2\" || exit; " + row.script, toolPath, flat, dir_.string()}, dir_);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(readBytes(path(row.result)), expected);
+        EXPECT_FALSE(fs::exists(path("gone.txt (deleted)")));
+    }
+    // A name of a descriptor that is not open is refused, and no file of that name is made.
+    const ToolRun closed = run({"flatfile", "gaattc", flat, "-o", "/dev/fd/9"});
+    EXPECT_EQ(closed.exitCode, 1);
+    EXPECT_EQ(closed.err, "helixbench-batch: Cannot write /dev/fd/9: Bad file descriptor\n");
+}
