@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -18,7 +17,7 @@
 #include <optional>
 #include <thread>
 
-#include "genefiles/GenBankLines.h"
+#include "analysis/FlatFileParts.h"
 #include "io/ByteSource.h"
 #include "io/FileDescriptor.h"
 #include "io/FileResult.h"
@@ -78,231 +77,6 @@ struct ResultPiece {
     std::string text;
     std::uint64_t spillFrom = 0;
     std::uint64_t spillTo = 0; // > spillFrom: the bytes are in the temporary file
-};
-
-// --- where a large file may be cut ---------------------------------------
-
-// Bytes of a file by position, read with pread(2) through a window; -1 past
-// the end (or where a read fails: the search itself reports that).
-class FileWindow {
-public:
-    FileWindow(int fd, std::uint64_t size, const std::atomic<bool>& stop, std::size_t bufferSize)
-        : fd_(fd), size_(size), stop_(stop), buffer_(bufferSize)
-    {
-    }
-
-    int at(std::uint64_t p, bool backward = false)
-    {
-        if (p >= size_) {
-            return -1;
-        }
-        if (p < start_ || p >= end_) {
-            load(backward ? (p + 1 > buffer_.size() ? p + 1 - buffer_.size() : 0) : p);
-            if (p < start_ || p >= end_) {
-                return -1;
-            }
-        }
-        return static_cast<unsigned char>(buffer_[p - start_]);
-    }
-
-    // The beginning of the line at `p`, up to `length` characters and not
-    // past its line end, copied into `into`.
-    std::string_view lineStart(std::uint64_t p, char* into, std::size_t length)
-    {
-        std::size_t n = 0;
-        for (int c = 0; n < length && (c = at(p + n)) >= 0 && c != '\r' && c != '\n'; ++n) {
-            into[n] = static_cast<char>(c);
-        }
-        return {into, n};
-    }
-
-private:
-    void load(std::uint64_t from)
-    {
-        start_ = end_ = from;
-        if (stop_.load(std::memory_order_relaxed)) {
-            return; // the run is ending: as if the file ended here
-        }
-        ssize_t got = -1;
-        do {
-            got = ::pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(from));
-        } while (got < 0 && errno == EINTR);
-        if (got > 0) {
-            end_ = from + static_cast<std::uint64_t>(got);
-        }
-    }
-
-    int fd_;
-    std::uint64_t size_;
-    const std::atomic<bool>& stop_;
-    std::vector<char> buffer_;
-    std::uint64_t start_ = 0;
-    std::uint64_t end_ = 0;
-};
-
-bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
-
-// The lines that decide how the search reads on: where one of them stands
-// last before a "//" line tells whether that "//" ends an entry.
-using Marker = genefiles::GenBankLine;
-
-// As the flat-file search reads the lines, so that the parts search as the whole file does.
-Marker markerAt(FileWindow& file, std::uint64_t lineStart)
-{
-    std::array<char, genefiles::genBankLineKeyLength> key{};
-    return genefiles::classifyGenBankLine(file.lineStart(lineStart, key.data(), key.size()),
-                                          genefiles::LocusRule::columns);
-}
-
-// The start of the line after the one that holds `p` (or the end).
-std::uint64_t nextLineStart(FileWindow& file, std::uint64_t p, std::uint64_t size)
-{
-    int c = 0;
-    while ((c = file.at(p)) >= 0 && !isLineEnd(c)) {
-        ++p;
-    }
-    if (c < 0) {
-        return size;
-    }
-    return p + 1 + (c == '\r' && file.at(p + 1) == '\n');
-}
-
-// The last marker line before the line that starts at `lineStart`, looking
-// back to the start of the file.
-Marker markerBefore(FileWindow& file, std::uint64_t lineStart, std::uint64_t begin)
-{
-    for (std::uint64_t q = lineStart; q > begin;) {
-        --q;
-        const bool starts = q == begin || file.at(q - 1, true) == '\n' ||
-                            (file.at(q - 1, true) == '\r' && file.at(q, true) != '\n');
-        if (starts) {
-            if (const Marker m = markerAt(file, q); m != Marker::other) {
-                return m;
-            }
-        }
-    }
-    return Marker::other;
-}
-
-// The first place in [from, limit) where the file may be cut so that searching
-// the two sides apart gives what searching it whole gives: the start of a
-// LOCUS line right after a "//" line that ends an entry. That "//" ends one
-// when the last marker line before it is an ORIGIN line (the entry's sequence
-// then runs up to it, or its rest is skipped up to it), or when there is none
-// at all; after a LOCUS line without ORIGIN, or after another "//" line, the
-// search may still be looking for an ORIGIN line, so no cut is made there.
-std::optional<std::uint64_t> findCut(int fd, std::uint64_t begin, std::uint64_t from, std::uint64_t limit,
-                                     std::uint64_t size, const std::atomic<bool>& stop)
-{
-    // Most cuts are found a few lines after `from`: read little at a time when the windows are small.
-    const std::uint64_t span = limit > from ? limit - from : 0;
-    FileWindow file(fd, size, stop, static_cast<std::size_t>(std::clamp<std::uint64_t>(span, 4096, 64 * 1024)));
-    std::uint64_t line = from;
-    if (from > begin) {
-        const int before = file.at(from - 1);
-        if (before == '\r' && file.at(from) == '\n') {
-            line = from + 1;
-        } else if (before != '\n' && before != '\r') {
-            line = nextLineStart(file, from, size);
-        }
-    }
-    const std::uint64_t firstLine = line;
-    std::optional<Marker> lastMarker;       // since firstLine; unknown before it
-    std::optional<Marker> markerBeforeEnd;  // the last marker before the "//" line just passed
-    bool afterEntryEnd = false;
-    while (line < limit && line < size) {
-        const Marker m = markerAt(file, line);
-        if (afterEntryEnd && m == Marker::locus) {
-            const Marker before = markerBeforeEnd ? *markerBeforeEnd : markerBefore(file, firstLine, begin);
-            if (before == Marker::origin || before == Marker::other) {
-                return line;
-            }
-        }
-        afterEntryEnd = m == Marker::entryEnd;
-        if (afterEntryEnd) {
-            markerBeforeEnd = lastMarker;
-        }
-        if (m != Marker::other) {
-            lastMarker = m;
-        }
-        line = nextLineStart(file, line, size);
-    }
-    return std::nullopt;
-}
-
-// A large uncompressed file is searched in parts. The file from `begin` is
-// seen as windows of `step` bytes; a part starts at the first cut in its
-// window (the first part at `begin`) and runs up to the first cut in a later
-// window, or to the end. A window without a cut gives no part of its own: the
-// part before runs on through it. Each part finds its own ends, so the file is
-// looked at only near the cuts and never read in full before the search.
-struct PartPlan {
-    int fd = -1;
-    std::uint64_t begin = 0; // where the file's text begins (the offset of a descriptor handed over)
-    std::uint64_t size = 0;
-    std::uint64_t step = 1;
-    std::uint64_t window = 0; // the part's window: [begin + window * step, + step)
-};
-
-// Where the part of `plan` starts, or none when its window has no cut.
-std::optional<std::uint64_t> partStart(const PartPlan& plan, const std::atomic<bool>& stop)
-{
-    const std::uint64_t from = plan.begin + plan.window * plan.step;
-    if (plan.window == 0) {
-        return from;
-    }
-    return findCut(plan.fd, plan.begin, from, std::min(from + plan.step, plan.size), plan.size, stop);
-}
-
-// The bytes of one part: read with pread(2) up to the start of the next
-// window, and there, once it is known where the next part starts, on to that
-// cut, or through the window when it has none.
-class PartSource final : public io::ByteSource {
-public:
-    PartSource(const PartPlan& plan, std::uint64_t start, const std::atomic<bool>& stop)
-        : plan_(plan), stop_(stop),
-          nextWindow_(std::min(plan.begin + (plan.window + 1) * plan.step, plan.size)),
-          range_(io::fileRangeSource(plan.fd, start, std::max(start, nextWindow_))),
-          rangeEnd_(std::max(start, nextWindow_))
-    {
-    }
-
-    std::ptrdiff_t read(char* into, std::size_t size) override
-    {
-        for (;;) {
-            const std::ptrdiff_t got = range_->read(into, size);
-            if (got != 0) {
-                if (got < 0) {
-                    failWith(range_->errorNumber());
-                }
-                return got;
-            }
-            // This stretch is read: where does the part go on to?
-            consumedBefore_ += range_->bytesConsumed();
-            if (ended_ || rangeEnd_ >= plan_.size || stop_.load(std::memory_order_relaxed)) {
-                ended_ = true;
-                range_ = io::fileRangeSource(plan_.fd, rangeEnd_, rangeEnd_);
-                return 0;
-            }
-            const std::uint64_t from = rangeEnd_;
-            const std::uint64_t limit = std::min(from + plan_.step, plan_.size);
-            const std::optional<std::uint64_t> cut = findCut(plan_.fd, plan_.begin, from, limit, plan_.size, stop_);
-            ended_ = cut.has_value();
-            rangeEnd_ = cut ? *cut : limit;
-            range_ = io::fileRangeSource(plan_.fd, from, rangeEnd_);
-        }
-    }
-
-    std::uint64_t bytesConsumed() const override { return consumedBefore_ + range_->bytesConsumed(); }
-
-private:
-    PartPlan plan_;
-    const std::atomic<bool>& stop_;
-    std::uint64_t nextWindow_;
-    std::unique_ptr<io::ByteSource> range_;
-    std::uint64_t rangeEnd_;
-    std::uint64_t consumedBefore_ = 0;
-    bool ended_ = false; // rangeEnd_ is where the next part starts
 };
 
 // --- the work ------------------------------------------------------------
@@ -598,7 +372,7 @@ private:
                 handOver(true);
                 return;
             }
-            source = std::make_unique<PartSource>(unit.plan, *start, stop_);
+            source = partSource(unit.plan, *start, stop_);
         } else {
             // A pipe is watched rather than waited on, so that a stopped run ends at once.
             source = io::openByteSource(unit.fd, nullptr, unit.regular ? nullptr : &stop_);

@@ -1,0 +1,145 @@
+#include "analysis/FlatFileParts.h"
+
+#include <algorithm>
+#include <array>
+
+#include "genefiles/GenBankLines.h"
+#include "io/FileWindow.h"
+
+namespace analysis {
+
+namespace {
+
+// The lines that decide how the search reads on: where one of them stands
+// last before a "//" line tells whether that "//" ends an entry.
+using Marker = genefiles::GenBankLine;
+
+// As the flat-file search reads the lines, so that the parts search as the whole file does.
+Marker markerAt(io::FileWindow& file, std::uint64_t lineStart)
+{
+    std::array<char, genefiles::genBankLineKeyLength> key{};
+    return genefiles::classifyGenBankLine(file.lineStart(lineStart, key.data(), key.size()),
+                                          genefiles::LocusRule::columns);
+}
+
+// The last marker line before the line that starts at `lineStart`, looking
+// back to the start of the file.
+Marker markerBefore(io::FileWindow& file, std::uint64_t lineStart, std::uint64_t begin)
+{
+    for (std::uint64_t q = lineStart; q > begin;) {
+        --q;
+        if (file.startsLine(q, begin)) {
+            if (const Marker m = markerAt(file, q); m != Marker::other) {
+                return m;
+            }
+        }
+    }
+    return Marker::other;
+}
+
+// The bytes of one part (see partSource).
+class PartSource final : public io::ByteSource {
+public:
+    PartSource(const PartPlan& plan, std::uint64_t start, const std::atomic<bool>& stop)
+        : plan_(plan), stop_(stop),
+          nextWindow_(std::min(plan.begin + (plan.window + 1) * plan.step, plan.size)),
+          range_(io::fileRangeSource(plan.fd, start, std::max(start, nextWindow_))),
+          rangeEnd_(std::max(start, nextWindow_))
+    {
+    }
+
+    std::ptrdiff_t read(char* into, std::size_t size) override
+    {
+        for (;;) {
+            const std::ptrdiff_t got = range_->read(into, size);
+            if (got != 0) {
+                if (got < 0) {
+                    failWith(range_->errorNumber());
+                }
+                return got;
+            }
+            // This stretch is read: where does the part go on to?
+            consumedBefore_ += range_->bytesConsumed();
+            if (ended_ || rangeEnd_ >= plan_.size || stop_.load(std::memory_order_relaxed)) {
+                ended_ = true;
+                range_ = io::fileRangeSource(plan_.fd, rangeEnd_, rangeEnd_);
+                return 0;
+            }
+            const std::uint64_t from = rangeEnd_;
+            const std::uint64_t limit = std::min(from + plan_.step, plan_.size);
+            const std::optional<std::uint64_t> cut =
+                findEntryCut(plan_.fd, plan_.begin, from, limit, plan_.size, stop_);
+            ended_ = cut.has_value();
+            rangeEnd_ = cut ? *cut : limit;
+            range_ = io::fileRangeSource(plan_.fd, from, rangeEnd_);
+        }
+    }
+
+    std::uint64_t bytesConsumed() const override { return consumedBefore_ + range_->bytesConsumed(); }
+
+private:
+    PartPlan plan_;
+    const std::atomic<bool>& stop_;
+    std::uint64_t nextWindow_;
+    std::unique_ptr<io::ByteSource> range_;
+    std::uint64_t rangeEnd_;
+    std::uint64_t consumedBefore_ = 0;
+    bool ended_ = false; // rangeEnd_ is where the next part starts
+};
+
+} // namespace
+
+std::optional<std::uint64_t> findEntryCut(int fd, std::uint64_t begin, std::uint64_t from, std::uint64_t limit,
+                                          std::uint64_t size, const std::atomic<bool>& stop)
+{
+    // Most cuts are found a few lines after `from`: read little at a time when the windows are small.
+    const std::uint64_t span = limit > from ? limit - from : 0;
+    io::FileWindow file(fd, size, static_cast<std::size_t>(std::clamp<std::uint64_t>(span, 4096, 64 * 1024)), &stop);
+    std::uint64_t line = from;
+    if (from > begin) {
+        const int before = file.at(from - 1);
+        if (before == '\r' && file.at(from) == '\n') {
+            line = from + 1;
+        } else if (!io::isLineEndByte(before)) {
+            line = file.nextLineStart(from);
+        }
+    }
+    const std::uint64_t firstLine = line;
+    std::optional<Marker> lastMarker;       // since firstLine; unknown before it
+    std::optional<Marker> markerBeforeEnd;  // the last marker before the "//" line just passed
+    bool afterEntryEnd = false;
+    while (line < limit && line < size) {
+        const Marker m = markerAt(file, line);
+        if (afterEntryEnd && m == Marker::locus) {
+            const Marker before = markerBeforeEnd ? *markerBeforeEnd : markerBefore(file, firstLine, begin);
+            if (before == Marker::origin || before == Marker::other) {
+                return line;
+            }
+        }
+        afterEntryEnd = m == Marker::entryEnd;
+        if (afterEntryEnd) {
+            markerBeforeEnd = lastMarker;
+        }
+        if (m != Marker::other) {
+            lastMarker = m;
+        }
+        line = file.nextLineStart(line);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> partStart(const PartPlan& plan, const std::atomic<bool>& stop)
+{
+    const std::uint64_t from = plan.begin + plan.window * plan.step;
+    if (plan.window == 0) {
+        return from;
+    }
+    return findEntryCut(plan.fd, plan.begin, from, std::min(from + plan.step, plan.size), plan.size, stop);
+}
+
+std::unique_ptr<io::ByteSource> partSource(const PartPlan& plan, std::uint64_t start, const std::atomic<bool>& stop)
+{
+    return std::make_unique<PartSource>(plan, start, stop);
+}
+
+} // namespace analysis

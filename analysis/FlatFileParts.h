@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "io/ByteSource.h"
+
+namespace analysis {
+
+// The cutter of a large uncompressed flat file into parts that the flat-file
+// search can take on at once. The file from `begin` is seen as windows of
+// `step` bytes; a part starts at the first cut in its window (the first part
+// at `begin`) and runs up to the first cut in a later window, or to the end.
+// A window without a cut gives no part of its own: the part before runs on
+// through it. Each part finds its own ends, so the file is looked at only near
+// the cuts and never read in full before the search.
+struct PartPlan {
+    int fd = -1;
+    std::uint64_t begin = 0; // where the file's text begins (the offset of a descriptor handed over)
+    std::uint64_t size = 0;
+    std::uint64_t step = 1;
+    std::uint64_t window = 0; // the part's window: [begin + window * step, + step)
+};
+
+// The first place in [from, limit) where the file may be cut so that searching
+// the two sides apart gives what searching it whole gives: the start of a
+// LOCUS line right after a "//" line that ends an entry. That "//" ends one
+// when the last marker line before it is an ORIGIN line (the entry's sequence
+// then runs up to it, or its rest is skipped up to it), or when there is none
+// at all; after a LOCUS line without ORIGIN, or after another "//" line, the
+// search may still be looking for an ORIGIN line, so no cut is made there.
+// The lines are those of the flat-file search (genefiles::LocusRule::columns).
+// Once `stop` is set the file reads as ended.
+std::optional<std::uint64_t> findEntryCut(int fd, std::uint64_t begin, std::uint64_t from, std::uint64_t limit,
+                                          std::uint64_t size, const std::atomic<bool>& stop);
+
+// Where the part of `plan` starts, or none when its window has no cut.
+std::optional<std::uint64_t> partStart(const PartPlan& plan, const std::atomic<bool>& stop);
+
+// The bytes of the part of `plan` that starts at `start`: read with pread(2)
+// up to the start of the next window, and there, once it is known where the
+// next part starts, on to that cut, or through the window when it has none.
+// `stop` must outlive the source.
+std::unique_ptr<io::ByteSource> partSource(const PartPlan& plan, std::uint64_t start, const std::atomic<bool>& stop);
+
+} // namespace analysis

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace io {
+
+// Whether `c` (a byte, or -1 past the end) ends a line: CR and LF, as the
+// block line reader has them (a CR with an LF right after it is one line end).
+constexpr bool isLineEndByte(int c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// Random access to the bytes and lines of an open file, by position, read
+// with pread(2) through one window of a fixed size: for the readers that jump
+// (the cutter of a large file into parts, the viewer that reads only the
+// lines it shows). The lines end as the block line reader's do: at an LF, at
+// a CR alone, or at a CR and the LF after it. The descriptor stays the
+// caller's; the window never moves its offset.
+class FileWindow {
+public:
+    // `size`: the end of the bytes looked at. `stop`, when given, is looked at
+    // before each read: once it is set every read gives nothing, as if the
+    // file ended there.
+    FileWindow(int fd, std::uint64_t size, std::size_t windowSize, const std::atomic<bool>* stop = nullptr);
+
+    // The byte at `p`, or -1 past the end (or where a read fails or stop is
+    // set: whoever reads the file in order reports that). `backward` loads the
+    // window so that it ends at `p`, for a walk towards the start.
+    int at(std::uint64_t p, bool backward = false)
+    {
+        if (p >= size_) {
+            return -1;
+        }
+        if (p < start_ || p >= end_) {
+            load(backward ? (p + 1 > buffer_.size() ? p + 1 - buffer_.size() : 0) : p);
+            if (p < start_ || p >= end_) {
+                return -1;
+            }
+        }
+        return static_cast<unsigned char>(buffer_[p - start_]);
+    }
+
+    // The beginning of the line at `p`, up to `length` characters and not
+    // past its line end, copied into `into` (which has room for `length`).
+    std::string_view lineStart(std::uint64_t p, char* into, std::size_t length);
+
+    // Where the line after the one that holds `p` starts (the size at the end).
+    std::uint64_t nextLineStart(std::uint64_t p);
+
+    // Whether a line starts at `p`, the text beginning at `begin` (a line
+    // starts there); looks at the bytes before `p` walking backward.
+    bool startsLine(std::uint64_t p, std::uint64_t begin);
+
+    std::uint64_t size() const { return size_; }
+    // Every byte read so far (a window read again counts again).
+    std::uint64_t bytesRead() const { return bytesRead_; }
+    // The errno of the last read that failed, or 0.
+    int readError() const { return readError_; }
+
+private:
+    void load(std::uint64_t from);
+
+    int fd_;
+    std::uint64_t size_;
+    const std::atomic<bool>* stop_;
+    std::vector<char> buffer_;
+    std::uint64_t start_ = 0;
+    std::uint64_t end_ = 0;
+    std::uint64_t bytesRead_ = 0;
+    int readError_ = 0;
+};
+
+} // namespace io

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include "analysis/FlatFileParts.h"
+#include "io/FileDescriptor.h"
+#include "tests/support/TemporaryDirectory.h"
+
+namespace {
+
+struct Opened {
+    testsupport::TemporaryDirectory dir{"helix-parts"};
+    io::FileDescriptor fd;
+    std::uint64_t size = 0;
+
+    explicit Opened(const std::string& bytes) : size(bytes.size())
+    {
+        testsupport::writeBytes(dir.file("f.gb"), bytes);
+        fd = io::FileDescriptor(::open(dir.file("f.gb").c_str(), O_RDONLY | O_CLOEXEC));
+    }
+};
+
+std::string entry(const std::string& name, const std::string& end = "\n")
+{
+    return "LOCUS       " + name + end + "ORIGIN" + end + "        1 acgt" + end + "//" + end;
+}
+
+std::optional<std::uint64_t> cutIn(const std::string& bytes, std::uint64_t from)
+{
+    Opened file(bytes);
+    const std::atomic<bool> stop{false};
+    return analysis::findEntryCut(file.fd.get(), 0, from, file.size, file.size, stop);
+}
+
+// A cut stands at a LOCUS line after a "//" that ends an entry, for every line end.
+TEST(FlatFileParts, CutsAtTheNextEntryAfterOneThatEnded)
+{
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(::testing::PrintToString(end));
+        const std::string first = entry("A", end);
+        const std::string text = first + entry("B", end) + entry("C", end);
+        EXPECT_EQ(cutIn(text, 0), first.size());
+        EXPECT_EQ(cutIn(text, 1), first.size());            // from inside the first line
+        EXPECT_EQ(cutIn(text, first.size()), 2 * first.size()); // at a LOCUS line, the next one
+        EXPECT_EQ(cutIn(text, 2 * first.size() + 1), std::nullopt); // inside the last entry
+    }
+}
+
+TEST(FlatFileParts, MakesNoCutWhereTheSearchMayStillLookForAnOrigin)
+{
+    // After an entry without ORIGIN the search skips on to the next ORIGIN,
+    // over the "//": the LOCUS after it is no place to cut.
+    const std::string noOrigin = "LOCUS       A\n//\n";
+    EXPECT_EQ(cutIn(noOrigin + entry("B") + entry("C"), 0), noOrigin.size() + entry("B").size());
+    // A LOCUS line in another layout (one blank) opens no entry of the flat-file search.
+    const std::string oneBlank = entry("A") + "LOCUS B\nORIGIN\n//\n";
+    EXPECT_EQ(cutIn(oneBlank + entry("C"), 0), oneBlank.size());
+    // The marker before the first line looked at is found by walking back.
+    const std::string text = entry("A") + entry("B");
+    EXPECT_EQ(cutIn(text, entry("A").size() - 3), entry("A").size());
+}
+
+TEST(FlatFileParts, StopsLookingOnceStopped)
+{
+    const std::string text = entry("A") + entry("B");
+    Opened file(text);
+    const std::atomic<bool> stop{true};
+    EXPECT_EQ(analysis::findEntryCut(file.fd.get(), 0, 0, file.size, file.size, stop), std::nullopt);
+}
+
+std::string readAll(io::ByteSource& source)
+{
+    std::string bytes;
+    char block[7];
+    for (std::ptrdiff_t got = 0; (got = source.read(block, sizeof block)) > 0;) {
+        bytes.append(block, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+// The parts, each read through its own source, join into the whole file,
+// each starting where an entry does, whatever the window.
+TEST(FlatFileParts, PartsJoinIntoTheWholeFile)
+{
+    std::string text = "release header\n";
+    for (int i = 0; i < 40; ++i) {
+        text += entry("E" + std::to_string(i));
+    }
+    Opened file(text);
+    const std::atomic<bool> stop{false};
+    for (const std::uint64_t step : {std::uint64_t{1}, std::uint64_t{50}, std::uint64_t{333}, file.size}) {
+        SCOPED_TRACE(step);
+        std::string joined;
+        const std::uint64_t windows = (file.size + step - 1) / step;
+        for (std::uint64_t w = 0; w < windows; ++w) {
+            const analysis::PartPlan plan{file.fd.get(), 0, file.size, step, w};
+            const std::optional<std::uint64_t> start = analysis::partStart(plan, stop);
+            if (!start) {
+                continue;
+            }
+            EXPECT_EQ(*start, joined.size());
+            if (w > 0) {
+                EXPECT_EQ(text.substr(*start, 5), "LOCUS");
+            }
+            const auto source = analysis::partSource(plan, *start, stop);
+            joined += readAll(*source);
+            EXPECT_EQ(source->bytesConsumed(), joined.size() - *start);
+        }
+        EXPECT_EQ(joined, text);
+    }
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "io/FileDescriptor.h"
+#include "io/FileWindow.h"
+#include "tests/support/TemporaryDirectory.h"
+
+namespace {
+
+struct Opened {
+    testsupport::TemporaryDirectory dir{"helix-window"};
+    io::FileDescriptor fd;
+
+    explicit Opened(const std::string& bytes)
+    {
+        testsupport::writeBytes(dir.file("f"), bytes);
+        fd = io::FileDescriptor(::open(dir.file("f").c_str(), O_RDONLY | O_CLOEXEC));
+    }
+};
+
+// The starts of every line, by walking forward and by asking at each byte.
+std::vector<std::uint64_t> lineStartsForward(io::FileWindow& file)
+{
+    std::vector<std::uint64_t> starts;
+    for (std::uint64_t p = 0; p < file.size(); p = file.nextLineStart(p)) {
+        starts.push_back(p);
+    }
+    return starts;
+}
+
+std::vector<std::uint64_t> lineStartsBackward(io::FileWindow& file)
+{
+    std::vector<std::uint64_t> starts;
+    for (std::uint64_t p = file.size(); p-- > 0;) {
+        if (file.startsLine(p, 0)) {
+            starts.insert(starts.begin(), p);
+        }
+    }
+    return starts;
+}
+
+// LF, CRLF and a CR alone end a line, as the block line reader reads them;
+// every window size (a byte, a few, the whole file) finds the same lines.
+TEST(FileWindow, FindsTheLinesOfEveryLineEndWhateverTheWindow)
+{
+    struct Row {
+        std::string bytes;
+        std::vector<std::uint64_t> starts;
+    };
+    const Row rows[] = {
+        {"ab\ncd\n", {0, 3}},
+        {"ab\r\ncd\r\n", {0, 4}},
+        {"ab\rcd\r", {0, 3}},                 // a CR-only file has lines too
+        {"ab\r\n\rcd\n\nx", {0, 4, 5, 8, 9}}, // mixed, empty lines, no end on the last
+        {"\r\n", {0}},
+        {"abc", {0}},
+    };
+    for (const Row& row : rows) {
+        for (const std::size_t window : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+            SCOPED_TRACE(::testing::PrintToString(row.bytes) + " window " + std::to_string(window));
+            Opened file(row.bytes);
+            io::FileWindow forward(file.fd.get(), row.bytes.size(), window);
+            EXPECT_EQ(lineStartsForward(forward), row.starts);
+            io::FileWindow backward(file.fd.get(), row.bytes.size(), window);
+            EXPECT_EQ(lineStartsBackward(backward), row.starts);
+        }
+    }
+}
+
+TEST(FileWindow, GivesBytesAndLineBeginningsAndNothingPastTheEnd)
+{
+    Opened file("LOCUS       A\r\n//\n");
+    io::FileWindow window(file.fd.get(), 18, 5);
+    EXPECT_EQ(window.at(0), 'L');
+    EXPECT_EQ(window.at(17), '\n');
+    EXPECT_EQ(window.at(18), -1);
+    EXPECT_EQ(window.at(1000), -1);
+    char key[20];
+    EXPECT_EQ(window.lineStart(0, key, 5), "LOCUS");
+    EXPECT_EQ(window.lineStart(0, key, 20), "LOCUS       A"); // not past the line end
+    EXPECT_EQ(window.lineStart(15, key, 20), "//");
+    EXPECT_EQ(window.lineStart(18, key, 20), "");
+    EXPECT_EQ(window.nextLineStart(15), 18u);
+    EXPECT_EQ(window.readError(), 0);
+    // A size short of the file's ends the bytes there.
+    io::FileWindow shorter(file.fd.get(), 4, 64);
+    EXPECT_EQ(shorter.lineStart(0, key, 20), "LOCU");
+    EXPECT_EQ(shorter.nextLineStart(0), 4u);
+}
+
+TEST(FileWindow, ReadsNothingOnceStoppedAndSaysWhyAReadFailed)
+{
+    Opened file("abc\ndef\n");
+    std::atomic<bool> stop{true};
+    io::FileWindow stopped(file.fd.get(), 8, 64, &stop);
+    EXPECT_EQ(stopped.at(0), -1);
+    EXPECT_EQ(stopped.bytesRead(), 0u);
+
+    io::FileWindow notOpen(-1, 8, 64);
+    EXPECT_EQ(notOpen.at(0), -1);
+    EXPECT_EQ(notOpen.readError(), EBADF);
+}
+
+} // namespace
