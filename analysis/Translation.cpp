@@ -105,6 +105,29 @@ void forEachProtein(std::string_view bases, std::string_view startCodon, std::st
     }
 }
 
+std::string reverseComplementRna(std::string_view rna)
+{
+    constexpr std::string_view from = "acgturykmbdhvswn";
+    constexpr std::string_view to = "ugcaayrmkvhdbswn";
+    std::string other(rna.rbegin(), rna.rend());
+    for (char& c : other) {
+        const std::size_t i = from.find(c);
+        if (c != '\0' && i != std::string_view::npos) {
+            c = to[i];
+        }
+    }
+    return other;
+}
+
+void forEachReverseProtein(std::string_view rna, std::string_view startCodon, std::string_view codeTable,
+                           const ProteinVisitor& visit, UnreadableCodons unreadable)
+{
+    const std::string other = reverseComplementRna(rna);
+    const auto length = static_cast<int>(rna.size());
+    forEachProtein(other, startCodon, codeTable,
+                   [&](int start, std::string_view residues) { visit(length - start + 1, residues); }, unreadable);
+}
+
 void writeTranslationHeader(const GeneticCode& code, std::ostream& out)
 {
     out << "This file contains a listing of possible proteins.  Helixbench" << lineEnd
@@ -116,13 +139,15 @@ void writeTranslationHeader(const GeneticCode& code, std::ostream& out)
     out << ' ' << lineEnd;
 }
 
-void writeProtein(int start, std::string_view residues, std::ostream& out)
+namespace {
+
+void writeListing(int start, std::string_view strandNote, std::string_view residues, std::ostream& out)
 {
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, start).ptr;
     out << "Translation started at base ";
     out.write(digits, end - digits);
-    out << lineEnd;
+    out << strandNote << lineEnd;
     constexpr auto perLine = static_cast<std::size_t>(residuesPerLine);
     for (std::size_t i = 0; i < residues.size(); i += perLine) {
         const std::string_view line = residues.substr(i, perLine);
@@ -135,16 +160,46 @@ void writeProtein(int start, std::string_view residues, std::ostream& out)
     out << ' ' << lineEnd;
 }
 
+} // namespace
+
+void writeProtein(int start, std::string_view residues, std::ostream& out)
+{
+    writeListing(start, {}, residues, out);
+}
+
+void writeReverseProtein(int start, std::string_view residues, std::ostream& out)
+{
+    writeListing(start, " on the complementary strand", residues, out);
+}
+
 std::size_t writeTranslation(const workspace::SequenceBuffer& gene, const GeneticCode& code,
-                             std::string_view startCodon, std::ostream& out)
+                             std::string_view startCodon, std::ostream& out, const TranslationChoices& choices)
 {
     writeTranslationHeader(code, out);
     const workspace::SequenceBuffer rna = rnaCopyOf(gene);
     std::size_t proteins = 0;
-    forEachProtein(rna, startCodon, code.table, [&out, &proteins](int start, std::string_view residues) {
-        writeProtein(start, residues, out);
-        ++proteins;
-    });
+    std::string met;
+    // The protein as written: its first residue M when asked for.
+    const auto asWritten = [&](std::string_view residues) -> std::string_view {
+        if (!choices.startAsMet || residues.front() == 'M') {
+            return residues;
+        }
+        met.assign(residues);
+        met.front() = 'M';
+        return met;
+    };
+    if (choices.strands != TranslationStrands::Reverse) {
+        forEachProtein(rna, startCodon, code.table, [&](int start, std::string_view residues) {
+            writeProtein(start, asWritten(residues), out);
+            ++proteins;
+        });
+    }
+    if (choices.strands != TranslationStrands::Forward) {
+        forEachReverseProtein(rna.sequence(), startCodon, code.table, [&](int start, std::string_view residues) {
+            writeReverseProtein(start, asWritten(residues), out);
+            ++proteins;
+        });
+    }
     return proteins;
 }
 

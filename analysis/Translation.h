@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 #include "analysis/GeneticCodes.h"
@@ -46,6 +47,33 @@ void forEachProtein(std::string_view rna, std::string_view startCodon, std::stri
 // X also when a character stands for no base (a gap).
 char ambiguousResidue(char b1, char b2, char b3, std::string_view codeTable);
 
+// Which strands a translation reads: the three frames of the given strand,
+// the three of the other one, or all six.
+enum class TranslationStrands : std::uint8_t { Forward, Reverse, Both };
+
+// The choices of a translation beside the code and the start codon; the
+// defaults translate as the given strand's three frames with the code's own
+// residue for the start codon.
+struct TranslationChoices {
+    TranslationStrands strands = TranslationStrands::Forward;
+    // The first residue of every protein is M, as a CDS that begins at an
+    // alternative start codon (GUG, UUG, ...) is translated.
+    bool startAsMet = false;
+};
+
+// The other strand of RNA letters, read 5' to 3': reversed, a-u, c-g and the
+// IUPAC letters paired (r-y, k-m, b-v, d-h; s, w, n stay); t pairs with a as
+// u does, and any other character stays.
+std::string reverseComplementRna(std::string_view rna);
+
+// As forEachProtein, over the other strand of `rna`: the proteins come in
+// increasing order of their start codon's position on that strand, and
+// `start` is the position on the given strand (1-based) of the start codon's
+// first base, the highest base of the protein's codons.
+void forEachReverseProtein(std::string_view rna, std::string_view startCodon, std::string_view codeTable,
+                           const ProteinVisitor& visit,
+                           UnreadableCodons unreadable = UnreadableCodons::EndTheProtein);
+
 // The opening of a translation result file in CR LF lines: the three lines
 // about the listing, a one-blank line, the code's line or lines, a one-blank line.
 void writeTranslationHeader(const GeneticCode& code, std::ostream& out);
@@ -55,11 +83,19 @@ void writeTranslationHeader(const GeneticCode& code, std::ostream& out);
 // one-blank line.
 void writeProtein(int start, std::string_view residues, std::ostream& out);
 
+// A protein of the other strand: as writeProtein, its first line
+// "Translation started at base START on the complementary strand", START the
+// position on the given strand of the start codon's first base.
+void writeReverseProtein(int start, std::string_view residues, std::ostream& out);
+
 // The whole result file of a translation of `gene` (read through rnaCopyOf)
 // under `code` from every occurrence of `startCodon` (three lower-case RNA
-// letters, as in startCodons()). Stream errors are left in the stream's state
-// for the caller to check. Returns the number of proteins written.
+// letters, as in startCodons()): the given strand's proteins, then, when
+// `choices` asks for them, the other strand's (writeReverseProtein). With the
+// default choices it is the three-frame file. Stream errors are left in the
+// stream's state for the caller to check. Returns the number of proteins written.
 std::size_t writeTranslation(const workspace::SequenceBuffer& gene, const GeneticCode& code,
-                             std::string_view startCodon, std::ostream& out);
+                             std::string_view startCodon, std::ostream& out,
+                             const TranslationChoices& choices = {});
 
 } // namespace analysis

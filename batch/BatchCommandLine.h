@@ -42,7 +42,7 @@ struct BatchRequest {
     std::optional<workspace::GeneKind> layout;            // convert: the layout written (required there)
     bool standardLayout = false;                          // convert: FASTA or GenBank as other tools write them
     std::optional<TableFormat> format;                    // --format: a table of every record instead
-    Strands strands = Strands::Forward;                   // search, flatfile in a table
+    Strands strands = Strands::Forward;                   // search, translate; flatfile in a table
     bool iupac = false;                                   // search, flatfile: IUPAC letters in PATTERN
     std::string richKindName;                             // rich: gc, at, purine or pyrimidine
     unsigned given = 0;                                   // the options given, as bits of batch::options
@@ -50,6 +50,7 @@ struct BatchRequest {
     std::vector<std::string> inputs;                      // flatfile: FILE...; "-" (at most once) is standard input
     unsigned jobs = 0;                                    // flatfile -j: files searched at once; 0: online processors
     bool wholeEntries = false;                            // flatfile --whole-entries
+    bool startAsMet = false;                              // translate --start-met
     std::optional<std::string> outputPath;                // -o FILE; none: standard output
 };
 

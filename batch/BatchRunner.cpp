@@ -22,6 +22,7 @@
 #include "analysis/RestrictionMap.h"
 #include "analysis/RichScan.h"
 #include "analysis/SequenceSearch.h"
+#include "analysis/StrandSearch.h"
 #include "analysis/Translation.h"
 #include "batch/BatchSubcommands.h"
 #include "genefiles/SequenceRecords.h"
@@ -480,6 +481,16 @@ int runSearch(const BatchRequest& request, const BatchStreams& streams)
     if (request.format) {
         return runTable(request, streams, recordLayoutOf(request.reading));
     }
+    if ((request.given & options::strand) != 0) {
+        const auto strands = request.strands == Strands::Both      ? analysis::SearchStrands::Both
+                             : request.strands == Strands::Reverse ? analysis::SearchStrands::Reverse
+                                                                   : analysis::SearchStrands::Forward;
+        return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+            analysis::writeStrandSearchResult(
+                out, analysis::findStrandMatches(analysis::bufferSequence(genes.sequence(slot)), request.pattern,
+                                                 strands, request.iupac));
+        });
+    }
     if (request.iupac) {
         return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
             std::vector<int> positions;
@@ -556,8 +567,13 @@ int runTranslate(const BatchRequest& request, const BatchStreams& streams)
         return runTable(request, streams, recordLayoutOf(request.reading));
     }
     return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+        analysis::TranslationChoices choices;
+        choices.strands = request.strands == Strands::Both      ? analysis::TranslationStrands::Both
+                          : request.strands == Strands::Reverse ? analysis::TranslationStrands::Reverse
+                                                                : analysis::TranslationStrands::Forward;
+        choices.startAsMet = request.startAsMet;
         analysis::writeTranslation(genes.sequence(slot), analysis::geneticCodes()[request.geneticCode],
-                                   analysis::startCodons()[request.startCodon].codon, out);
+                                   analysis::startCodons()[request.startCodon].codon, out, choices);
     });
 }
 

@@ -214,6 +214,12 @@ std::string takeStrand(std::string_view given, BatchRequest& request)
     return {};
 }
 
+std::string takeStartMet(std::string_view, BatchRequest& request)
+{
+    request.startAsMet = true;
+    return {};
+}
+
 std::string takeIupac(std::string_view, BatchRequest& request)
 {
     request.iupac = true;
@@ -240,7 +246,8 @@ std::string takeTable(std::string_view given, BatchRequest& request)
 std::string tableOptionsFit(const BatchRequest& request)
 {
     const bool table = request.format.has_value();
-    if (!table && (request.given & options::strand) != 0) {
+    const bool strandsInFile = request.subcommand->name == "search" || request.subcommand->name == "translate";
+    if (!table && !strandsInFile && (request.given & options::strand) != 0) {
         return "--strand needs --format tsv or bed";
     }
     if (!table && (request.given & options::iupac) != 0 && request.subcommand->name == "flatfile") {
@@ -331,10 +338,18 @@ constexpr std::array optionTable = {
                 "columns",
                 takeFormat, true},
     BatchOption{options::strand, "--strand", "both|forward|reverse",
-                "in a table, the strands searched (default forward): the other strand is searched as the reverse "
-                "complement of PATTERN and its hits are reported on the forward strand with strand -; a "
-                "palindromic PATTERN is reported once per strand",
+                "the strands searched (default forward): the other strand is searched as the reverse "
+                "complement of PATTERN and its hits are reported on the forward strand, in a table with strand -, "
+                "in search's result file as a line complement(START..END) beside the lines of the forward hits; a "
+                "palindromic PATTERN is reported once per strand (flatfile: in a table only). translate reads the "
+                "three frames of the strand or strands asked for: the proteins of the other strand follow, each "
+                "\"Translation started at base N on the complementary strand\", N counted on the forward strand; "
+                "in a table their frame is -1, -2 or -3 and their start the higher position",
                 takeStrand, false},
+    BatchOption{options::startMet, "--start-met", "",
+                "translate the start codon of every protein as M, as a CDS that begins at an alternative start "
+                "codon (GUG, UUG, ...) is translated; without it the code's own residue stands first",
+                takeStartMet, false},
     BatchOption{options::iupac, "--iupac", "",
                 "PATTERN may hold the IUPAC letters r, y, m, k, s, w, b, d, h, v and n, matched as the restriction "
                 "map matches them (n: any base; b: any but a; ...), but in a table a character of the record that is no "
@@ -395,7 +410,8 @@ constexpr std::array subcommandTable = {
         "Reads the gene as RNA (t as u) and writes every protein that begins at an occurrence of the start codon, "
         "in any reading frame, as Translate does.",
         {{gene}},
-        options::output | options::geneLayouts | options::code | options::table | options::start | options::format,
+        options::output | options::geneLayouts | options::code | options::table | options::start | options::format |
+            options::strand | options::startMet,
         tableOptionsFit, runTranslate, &translateTable},
     BatchSubcommand{
         "convert", "--to LAYOUT [OPTIONS] GENE", "the gene as a gene file of that layout",

@@ -229,20 +229,40 @@ void translateRows(const BatchRequest& request, const genefiles::SequenceRecord&
     const analysis::GeneticCode& code = analysis::geneticCodes()[request.geneticCode];
     const analysis::StartCodon& start = analysis::startCodons()[request.startCodon];
     const std::string_view codeName = code.itemText.substr(0, code.itemText.find(' '));
-    analysis::forEachProtein(rna, start.codon, code.table, [&](int first, std::string_view residues) {
-        const long long end = first - 1LL + 3LL * static_cast<long long>(residues.size());
+    std::string met;
+    const auto row = [&](long long frame, long long first, long long end, std::string_view residues) {
+        if (request.startAsMet && residues.front() != 'M') {
+            met.assign(residues);
+            met.front() = 'M';
+            residues = met;
+        }
         const auto length = static_cast<long long>(residues.size() - (residues.ends_with('*') ? 1 : 0));
-        Row(out) << record.id << (first - 1) % 3 + 1LL << static_cast<long long>(first) << end << length
-                 << start.itemText << codeName << static_cast<long long>(ncbiTables[request.geneticCode])
-                 << residues;
-    }, analysis::UnreadableCodons::ReadAsAmbiguous);
+        Row(out) << record.id << frame << first << end << length << start.itemText << codeName
+                 << static_cast<long long>(ncbiTables[request.geneticCode]) << residues;
+    };
+    if (request.strands != Strands::Reverse) {
+        analysis::forEachProtein(rna, start.codon, code.table, [&](int first, std::string_view residues) {
+            const long long end = first - 1LL + 3LL * static_cast<long long>(residues.size());
+            row((first - 1) % 3 + 1LL, first, end, residues);
+        }, analysis::UnreadableCodons::ReadAsAmbiguous);
+    }
+    if (request.strands != Strands::Forward) {
+        const auto length = static_cast<long long>(rna.size());
+        analysis::forEachReverseProtein(rna, start.codon, code.table, [&](int first, std::string_view residues) {
+            const long long end = first + 1LL - 3LL * static_cast<long long>(residues.size());
+            row(-((length - first) % 3 + 1LL), first, end, residues);
+        }, analysis::UnreadableCodons::ReadAsAmbiguous);
+    }
 }
 
 constexpr std::array translateColumns = {
     TableColumn{"record", "the record's id"},
-    TableColumn{"frame", "1, 2 or 3: the reading frame, (start - 1) mod 3 + 1"},
-    TableColumn{"start", "the first base of the start codon, counted from 1"},
-    TableColumn{"end", "the last base of the last codon read (the stop codon, when there is one)"},
+    TableColumn{"frame", "1, 2 or 3: the reading frame, (start - 1) mod 3 + 1; with --strand, -1, -2 or -3 on the "
+                         "other strand, (length - start) mod 3 + 1 with a minus"},
+    TableColumn{"start", "the first base of the start codon, counted from 1 on the forward strand (on the other "
+                         "strand the highest base of the protein's codons)"},
+    TableColumn{"end", "the last base of the last codon read (the stop codon, when there is one); on the other "
+                       "strand the lowest"},
     TableColumn{"length", "the residues of the protein, a final stop not counted"},
     TableColumn{"start_codon", "the start codon, such as AUG"},
     TableColumn{"code", "the genetic code, SGC0 to SGC9"},

@@ -14,6 +14,7 @@
 #include "analysis/GeneticCodes.h"
 #include "analysis/RestrictionMap.h"
 #include "analysis/SequenceSearch.h"
+#include "analysis/StrandSearch.h"
 #include "analysis/Translation.h"
 #include "dialogs/ChoiceDialog.h"
 #include "dialogs/SharedDialogs.h"
@@ -110,6 +111,25 @@ constexpr dialogs::ChoiceLayout startCodonDialog{
     {23, 4, 55, 17}, "RNA --> Protein", {3, 3, 21, 9}, "Which Start Codon to use?", {4, 10, 14, 12},
     {17, 10, 27, 12}};
 
+// The strands of the sequence search; Forward, first, is the one-strand search.
+constexpr dialogs::ChoiceLayout searchStrandDialog{
+    {16, 3, 57, 14}, searchTitle, {3, 3, 38, 6}, "Search which strand?", {10, 8, 20, 10}, {23, 8, 33, 10}};
+constexpr std::array<std::string_view, 3> searchStrandItems{"~F~orward strand", "~R~everse strand (complement)",
+                                                            "~B~oth strands"};
+
+// The frames of the translation; the first item is the three-frame one.
+constexpr dialogs::ChoiceLayout translationFramesDialog{
+    {18, 4, 60, 15}, "RNA --> Protein", {3, 3, 39, 6}, "Which reading frames?", {9, 8, 19, 10}, {22, 8, 32, 10}};
+constexpr std::array<std::string_view, 3> translationFrameItems{
+    "~3~ frames of the gene", "3 frames of the ~c~omplement", "~6~ frames, both strands"};
+
+// How a protein from an alternative start codon begins.
+constexpr dialogs::ChoiceLayout startResidueDialog{
+    {14, 4, 64, 15}, "RNA --> Protein", {3, 3, 47, 5}, "First residue of each protein?", {14, 7, 24, 9},
+    {27, 7, 37, 9}};
+constexpr std::array<std::string_view, 2> startResidueItems{"~A~s the code reads the start codon",
+                                                            "~M~ (Met), as a CDS is translated"};
+
 } // namespace
 
 std::optional<analysis::PromptNumber> promptNumber(std::string_view title, std::string_view label)
@@ -137,12 +157,18 @@ void searchSequence()
         return;
     }
     const analysis::SearchPattern pattern = analysis::searchPattern(text.view());
+    const std::optional<std::uint16_t> strand = dialogs::chooseOne(searchStrandDialog, searchStrandItems);
+    if (!strand) {
+        return;
+    }
+    const auto strands = static_cast<analysis::SearchStrands>(*strand);
     if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
         return;
     }
-    const std::vector<int> positions = analysis::listMatches(searchCopy, pattern.view());
+    const std::vector<analysis::StrandHit> positions =
+        analysis::findStrandMatches(analysis::bufferSequence(searchCopy), pattern.view(), strands);
     if (!writeChosenFile([&](std::ostream& out) {
-            analysis::writeSequenceSearchResult(out, positions);
+            analysis::writeStrandSearchResult(out, positions);
             return true;
         })) {
         return;
@@ -280,6 +306,22 @@ void translateToProtein()
     if (!start) {
         return;
     }
+    analysis::TranslationChoices choices;
+    const std::optional<std::uint16_t> frames = dialogs::chooseOne(translationFramesDialog, translationFrameItems);
+    if (!frames) {
+        return;
+    }
+    choices.strands = *frames == 0 ? analysis::TranslationStrands::Forward
+                      : *frames == 1 ? analysis::TranslationStrands::Reverse
+                                     : analysis::TranslationStrands::Both;
+    // AUG reads as M under every code.
+    if (analysis::startCodons().at(*start).codon != "aug") {
+        const std::optional<std::uint16_t> residue = dialogs::chooseOne(startResidueDialog, startResidueItems);
+        if (!residue) {
+            return;
+        }
+        choices.startAsMet = *residue == 1;
+    }
     if (!dialogs::chooseGeneKind(searchTitle, whichGeneLabel) || !chosenGeneHoldsBases()) {
         return;
     }
@@ -292,7 +334,7 @@ void translateToProtein()
     const std::string_view startCodon = analysis::startCodons().at(*start).codon;
     std::size_t proteins = 0;
     if (!writeChosenFile([&](std::ostream& out) {
-            proteins = analysis::writeTranslation(geneCopy, geneticCode, startCodon, out);
+            proteins = analysis::writeTranslation(geneCopy, geneticCode, startCodon, out, choices);
             return true;
         })) {
         return;

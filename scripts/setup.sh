@@ -67,10 +67,12 @@ has_python_module() {
 # Wanted, not needed: the tests that use them are skipped without them (and fail
 # under CI=true), so a machine that cannot install them still builds and tests.
 # Biopython and EMBOSS read our standard layouts back, man and groff set the
-# manual pages, Google Benchmark builds bench/'s micro benchmarks.
+# manual pages, EMBOSS's test records are real GenBank entries the plasmid
+# analyses are checked on, Google Benchmark builds bench/'s micro benchmarks.
 wanted=(
     "has_python_module Bio|python3-biopython"
     "has_command seqret|emboss"
+    "test -d /usr/share/EMBOSS/test/genbank|emboss-test"
     "has_command man|man-db"
     "has_command groff|groff-base"
     "has_library benchmark/benchmark.h benchmark|libbenchmark-dev"

@@ -229,3 +229,41 @@ TEST(Translation, ProteinLongerThan4500ResiduesIsWrittenWhole)
     EXPECT_EQ(residueLines, 77);
     EXPECT_EQ(residues, "M" + std::string(4599, 'A') + std::string(77 * 60 - 4600, ' '));
 }
+
+TEST(Translation, OtherStrandIsReadWithPositionsOnTheGivenStrand)
+{
+    // atgaaataa and its reverse complement ttatttcat: MK* on each strand.
+    const std::string bases = "atgaaataattatttcat";
+    const auto reverseListing = [](int start, const std::string& residues) {
+        return "Translation started at base " + std::to_string(start) + " on the complementary strand\r\n" +
+               residues + std::string(60 - residues.size(), ' ') + "\r\n \r\n";
+    };
+    const auto translated = [&](TranslationStrands strands) {
+        std::ostringstream out;
+        writeTranslation(gene(bases), geneticCodes()[0], "aug", out, {strands, false});
+        return out.str();
+    };
+    EXPECT_EQ(translated(TranslationStrands::Forward), standardHeader + listing(1, "MK*"));
+    EXPECT_EQ(translated(TranslationStrands::Reverse), standardHeader + reverseListing(18, "MK*"));
+    EXPECT_EQ(translated(TranslationStrands::Both),
+              standardHeader + listing(1, "MK*") + reverseListing(18, "MK*"));
+
+    // In order along the other strand, each start the highest base of its codons; t and u alike.
+    std::vector<std::pair<int, std::string>> found;
+    forEachReverseProtein("ccauuucauuuu", "aug", geneticCodes()[0].table,
+                          [&](int start, std::string_view residues) { found.emplace_back(start, residues); });
+    // The other strand is aaaaugaaaugg: aug at 4 (MKW) and 9 (M, a g left over), read as 9 and 4 here.
+    EXPECT_EQ(found, (std::vector<std::pair<int, std::string>>{{9, "MKW"}, {4, "M"}}));
+    EXPECT_EQ(reverseComplementRna("acgutrykmbdhvswn-"), "-nwsbdhvkmryaacgu");
+}
+
+TEST(Translation, AlternativeStartCodonReadAsMetWhenAsked)
+{
+    // gug is V under SGC0 and ends nothing; with startAsMet the protein begins with M.
+    std::ostringstream plain;
+    std::ostringstream met;
+    writeTranslation(gene("gtgaaagtgtaa"), geneticCodes()[0], "gug", plain);
+    writeTranslation(gene("gtgaaagtgtaa"), geneticCodes()[0], "gug", met, {TranslationStrands::Forward, true});
+    EXPECT_EQ(plain.str(), standardHeader + listing(1, "VKV*") + listing(7, "V*"));
+    EXPECT_EQ(met.str(), standardHeader + listing(1, "MKV*") + listing(7, "M*"));
+}

@@ -353,7 +353,7 @@ TEST_F(BatchTables, OptionsThatDoNotFitAreUsageErrors)
         std::string message;
     };
     const std::vector<Row> rows = {
-        {{"search", "--strand", "both", "gaattc", threeRecords}, "--strand needs --format tsv or bed"},
+        {{"flatfile", "--strand", "both", "gaattc", dataDir + "flat.gb"}, "--strand needs --format tsv or bed"},
         {{"flatfile", "--iupac", "gaanntc", dataDir + "flat.gb"}, "--iupac with flatfile needs --format tsv or bed"},
         {{"translate", "--format", "bed", threeRecords}, "translate writes no BED table; use --format tsv"},
         {{"search", "--format", "csv", "a", threeRecords}, "unknown format 'csv' (tsv or bed)"},

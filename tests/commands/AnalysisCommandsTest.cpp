@@ -163,6 +163,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
          [&](const fs::path& out) {
              screen.pushKeys({kbDown, kbEnter});
              type("  GaATtc");  // as a biologist types it: blanks in front, capitals
+             screen.pushKey(kbEnter);  // the forward strand
              chooseFile(out);
          },
          commands::searchSequence, "3\r\n11\r\n", "", ": 2 positions of gaattc."},
@@ -192,6 +193,8 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
          [&](const fs::path& out) {
              screen.pushKeys({kbDown, kbEnter});  // SGC1
              screen.pushKeys({kbDown, kbEnter});  // AUA
+             screen.pushKey(kbEnter);             // three frames of the gene
+             screen.pushKey(kbEnter);             // the code's residue first
              screen.pushKey(kbEnter);             // FASTA
              chooseFile(out);
          },
@@ -248,6 +251,7 @@ TEST_F(AnalysisCommandsTest, AnEmptyResultIsNotedAsEmpty)
          [&] {
              screen.pushKey(kbEnter);
              type("gaattc");
+             screen.pushKey(kbEnter);
              chooseFile(root / "search.txt");
          },
          commands::searchSequence, "No occurrence of gaattc; the result file is empty."},
@@ -278,6 +282,70 @@ TEST_F(AnalysisCommandsTest, AnEmptyResultIsNotedAsEmpty)
         EXPECT_EQ(program.note(), row.note);
         program.redraw();
         EXPECT_EQ(screen.row(24).substr(0, row.note.size() + 1), " " + row.note);
+    }
+}
+
+TEST_F(AnalysisCommandsTest, StrandAndFrameChoicesReadTheOtherStrand)
+{
+    const std::string header = crlf({
+        "This file contains a listing of possible proteins.  Helixbench",
+        "goes through the entire gene and looks for all possible open",
+        "reading frames.",
+        " ",
+        "You have chosen to use SGC0 - The Standard Code.",
+        " ",
+    });
+    struct Row {
+        const char* name;
+        std::string gene;
+        std::function<void(const fs::path& out)> script;
+        std::function<void()> command;
+        std::string expected;
+    };
+    // catcc is ggatg's reverse complement; ttatttcac is gtgaaataa's.
+    const std::string searched = "catccttaaaaaaggatg";
+    const std::string bothWays = "gtgaaataattatttcac";
+    const Row rows[] = {
+        {"search of both strands", searched,
+         [&](const fs::path& out) {
+             screen.pushKey(kbEnter);
+             type("ggatg");
+             screen.pushKeys({kbDown, kbDown, kbEnter});
+             chooseFile(out);
+         },
+         commands::searchSequence, "complement(1..5)\r\n14\r\n"},
+        {"search of the other strand", searched,
+         [&](const fs::path& out) {
+             screen.pushKey(kbEnter);
+             type("ggatg");
+             screen.pushKeys({kbDown, kbEnter});
+             chooseFile(out);
+         },
+         commands::searchSequence, "complement(1..5)\r\n"},
+        {"six frames from GUG read as M", bothWays,
+         [&](const fs::path& out) {
+             screen.pushKey(kbEnter);                                      // SGC0
+             screen.pushKeys({kbDown, kbDown, kbDown, kbDown, kbEnter});  // GUG
+             screen.pushKeys({kbDown, kbDown, kbEnter});                  // six frames
+             screen.pushKeys({kbDown, kbEnter});                          // M first
+             screen.pushKey(kbEnter);                                      // FASTA
+             chooseFile(out);
+         },
+         commands::translateToProtein,
+         header + crlf({"Translation started at base 1", "MK*" + std::string(57, ' '), " ",
+                        "Translation started at base 18 on the complementary strand", "MK*" + std::string(57, ' '),
+                        " "})},
+    };
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        workspace::resetProgramState();
+        geneWorkspace.fastaSequence.assign(row.gene);
+        const fs::path out = root / ("strands" + std::to_string(++number) + ".txt");
+        row.script(out);
+        row.command();
+        expectScriptUsedUp();
+        EXPECT_EQ(readBytes(out), row.expected);
     }
 }
 
@@ -362,7 +430,8 @@ TEST_F(AnalysisCommandsTest, EachCommandAsksItsDialogsInOrderWithTheirTitlesAndL
     std::vector<Row> rows = {
         {"sequence search", commands::searchSequence,
          {chooser("Search for a Sequence", "Search which gene?"),
-          prompt("Search for a Sequence", "What is the sequence?", "a"), save}},
+          prompt("Search for a Sequence", "What is the sequence?", "a"),
+          chooser("Search for a Sequence", "Search which strand?"), save}},
         {"flat-file search", commands::searchFlatFile,
          {prompt("Search for a Sequence", "What is the sequence?", "a"), {"Open File", "", 0, "esc"}}},
         {"restriction map", commands::mapRestrictionSites,
@@ -370,6 +439,7 @@ TEST_F(AnalysisCommandsTest, EachCommandAsksItsDialogsInOrderWithTheirTitlesAndL
         {"translation", commands::translateToProtein,
          {{"Translate RNA --> Protein", "Which Genetic Code", 3, ""},
           {"RNA --> Protein", "Which Start Codon to use?", 4, ""},
+          {"RNA --> Protein", "Which reading frames?", 4, ""},
           chooser("Search for a Sequence", "Search which gene?"), save}},
     };
     for (const analysis::RichScanKind* kind :
@@ -420,13 +490,14 @@ TEST_F(AnalysisCommandsTest, CancelInAnyTranslationDialogLeavesNoFile)
         const char* dialog;
         int confirmedBefore;  // dialogs confirmed with Enter before Esc
     };
-    const Row rows[] = {{"genetic code", 0}, {"start codon", 1}, {"gene chooser", 2}, {"save dialog", 3}};
+    const Row rows[] = {
+        {"genetic code", 0}, {"start codon", 1}, {"reading frames", 2}, {"gene chooser", 3}, {"save dialog", 4}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.dialog);
         for (int i = 0; i < row.confirmedBefore; ++i) {
             screen.pushKey(kbEnter);
         }
-        if (row.confirmedBefore == 3) {
+        if (row.confirmedBefore == 4) {
             screen.typeText((root / "out.txt").string());  // typed, never confirmed
         }
         screen.pushKey(kbEsc);
@@ -454,7 +525,7 @@ TEST_F(AnalysisCommandsTest, AnAnalysisOfAnEmptySlotSaysSoAndWritesNoFile)
          [] { commands::scanRichRegions(analysis::gcRichKind); }, "The GenBank slot is empty."},
         {"restriction map of the Raw Data slot", {kbDown, kbEnter}, commands::mapRestrictionSites,
          "The Raw Data slot is empty."},
-        {"translation of the GenBank slot", {kbEnter, kbEnter, kbDown, kbDown, kbEnter},
+        {"translation of the GenBank slot", {kbEnter, kbEnter, kbEnter, kbDown, kbDown, kbEnter},
          commands::translateToProtein, "The GenBank slot is empty."},
     };
     for (const Row& row : rows) {

@@ -191,6 +191,7 @@ TEST_F(OutputFaultsTest, EveryFaultOnAResultFileKeepsTheOldFileAndSaysWhy)
          [](FaultFixture& f) {
              f.screen.pushKey(kbEnter);
              f.type("ga");
+             f.screen.pushKey(kbEnter);
          },
          commands::searchSequence},
         {"flat-file search",
@@ -207,7 +208,7 @@ TEST_F(OutputFaultsTest, EveryFaultOnAResultFileKeepsTheOldFileAndSaysWhy)
          },
          [] { commands::scanRichRegions(analysis::gcRichKind); }},
         {"restriction map", [](FaultFixture& f) { f.screen.pushKey(kbEnter); }, commands::mapRestrictionSites},
-        {"translation", [](FaultFixture& f) { f.screen.pushKeys({kbEnter, kbEnter, kbEnter}); },
+        {"translation", [](FaultFixture& f) { f.screen.pushKeys({kbEnter, kbEnter, kbEnter, kbEnter}); },
          commands::translateToProtein},
     });
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace analysis {
+
+// Which strands a search reads: the given one, the other one (the pattern's
+// reverse complement on the given strand), or both.
+enum class SearchStrands : std::uint8_t { Forward, Reverse, Both };
+
+// One hit of a search over one or both strands, in positions of the given
+// (forward) strand: `start` is its lowest base and `end` its highest (1-based,
+// both counted); `strand` is '+' for the pattern on the given strand and '-'
+// for it on the other one.
+struct StrandHit {
+    int start;
+    int end;
+    char strand;
+
+    friend bool operator==(const StrandHit&, const StrandHit&) = default;
+};
+
+// Every hit of `pattern` in `bases` on the strands asked for, exactly as
+// findMatches compares (case-sensitive, overlaps included, the empty pattern
+// everywhere), in order of start, '+' before '-' at the same start: a
+// palindromic pattern stands on both strands and is listed once on each.
+// With `iupac` the pattern's letters are compared as findIupacMatches compares
+// them.
+std::vector<StrandHit> findStrandMatches(std::string_view bases, std::string_view pattern, SearchStrands strands,
+                                         bool iupac = false);
+
+// The result file of a search over the strands: a '+' hit is one line holding
+// its start, as the forward search writes it; a '-' hit is one line
+// "complement(START..END)". Lines end in CR LF; no hit writes nothing. With
+// only '+' hits the file is that of the forward search. The caller checks the
+// stream's state.
+void writeStrandSearchResult(std::ostream& out, std::span<const StrandHit> hits);
+
+} // namespace analysis
