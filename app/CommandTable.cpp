@@ -6,6 +6,7 @@
 #include "commands/AnalysisCommands.h"
 #include "commands/AppCommands.h"
 #include "commands/GeneFileCommands.h"
+#include "commands/GeneView.h"
 #include "commands/WorkspaceCommands.h"
 #include "workspace/GeneWorkspace.h"
 
@@ -18,7 +19,7 @@ constexpr std::array<std::string_view, 5> titles{"~F~ile", "~E~dit Gene", "~S~ea
 
 using enum MenuTitle;
 
-constexpr std::array<CommandEntry, 16> table{{
+constexpr std::array<CommandEntry, 17> table{{
     {cmNew, file, "~N~ew", commands::newWorkspace},
     {cmChangeDirectory, file, "~C~hange Directory", commands::changeDirectory, true},
     {cmViewFile, file, "~V~iew a File...", commands::viewAFile},
@@ -27,6 +28,7 @@ constexpr std::array<CommandEntry, 16> table{{
     {cmDeleteGene, editGene, "~D~elete a Gene", commands::deleteGene},
     {cmSaveGene, editGene, "~S~ave a Gene", commands::saveGene},
     {cmLoadGene, editGene, "~L~oad a Gene", commands::loadGene},
+    {cmShowGene, editGene, "~S~how a Gene", commands::showGene},
     {cmSequenceSearch, search, "~F~or a Sequence", commands::searchSequence},
     {cmFlatFileSearch, search, "F~l~at file", commands::searchFlatFile},
     {cmGcRichSearch, search, "For ~G~C rich regions", [] { commands::scanRichRegions(analysis::gcRichKind); }},

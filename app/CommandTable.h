@@ -26,7 +26,7 @@ struct CommandEntry {
     bool lineBefore = false;
 };
 
-// The sixteen menu commands, each menu's items in the order they are shown.
+// The seventeen menu commands, each menu's items in the order they are shown.
 // Dispatch, the menu bar and the tests all read this one table.
 std::span<const CommandEntry> commandTable();
 

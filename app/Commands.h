@@ -24,6 +24,8 @@ enum Command : std::uint16_t {
     cmChangeDirectory = 132,
     cmViewFile = 140,        // File, View a File
     cmViewLastResult = 141,  // F3: the file a command wrote last
+    cmShowGene = 142,        // Edit Gene, Show a Gene: asks which
+    cmShowPanelGene = 143,   // F4 (and Enter on the desktop): the gene chosen in the workspace panel
 };
 
 } // namespace app

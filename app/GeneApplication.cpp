@@ -6,6 +6,7 @@
 
 #include "app/Commands.h"
 #include "commands/AppCommands.h"
+#include "commands/GeneView.h"
 #include "dialogs/SharedDialogs.h"
 #include "tui/MessageBox.h"
 
@@ -13,7 +14,8 @@ namespace app {
 
 namespace {
 
-void runGuarded(Routine routine)
+template <class Work>
+void runGuarded(Work routine)
 {
     try {
         routine();
@@ -45,6 +47,11 @@ void GeneApplication::dispatchCommand(tui::Event& event)
     }
     if (event.isCommand(cmViewLastResult)) {
         runGuarded(commands::viewLastResult);
+        event.clear();
+        return;
+    }
+    if (event.isCommand(cmShowPanelGene)) {
+        runGuarded([this] { commands::showGeneOf(panel_.selectedSlot()); });
         event.clear();
         return;
     }
@@ -84,7 +91,22 @@ std::unique_ptr<tui::StatusLine> GeneApplication::buildStatusLine(tui::Rect boun
     return std::make_unique<tui::StatusLine>(
         bounds, std::vector<tui::StatusItem>{{"~Alt-X~ Exit", tui::kbAltX, tui::cmQuit},
                                              {"~F10~ Menu Bar", tui::kbF10, tui::cmMenu},
-                                             {"~F3~ View", tui::kbF3, cmViewLastResult}});
+                                             {"~F3~ View", tui::kbF3, cmViewLastResult},
+                                             {"~F4~ Gene", tui::kbF4, cmShowPanelGene}});
+}
+
+bool GeneApplication::handleDesktopKey(const tui::Event& key)
+{
+    switch (key.key) {
+    case tui::kbUp: panel_.moveSelection(-1); return true;
+    case tui::kbDown: panel_.moveSelection(1); return true;
+    case tui::kbEnter: {
+        tui::Event show = tui::Event::commandEvent(cmShowPanelGene);
+        dispatchCommand(show);
+        return true;
+    }
+    default: return false;
+    }
 }
 
 } // namespace app

@@ -35,6 +35,9 @@ public:
     std::unique_ptr<tui::MenuBar> buildMenuBar(tui::Rect bounds) override;
     std::unique_ptr<tui::StatusLine> buildStatusLine(tui::Rect bounds) override;
 
+    // Up and Down choose a slot of the workspace panel; Enter shows its gene.
+    bool handleDesktopKey(const tui::Event& key) override;
+
 private:
     std::span<const CommandEntry> routines_;
     WorkspacePanel panel_;

@@ -104,8 +104,15 @@ void WorkspacePanel::draw(tui::DrawContext& context)
                  tui::Style::InfoPane);
     const std::vector<std::string> lines = rows(width());
     for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) + 1 < h - 1; ++i) {
-        context.text(2, top + 1 + static_cast<int>(i), lines[i], tui::Style::InfoPane);
+        const bool chosen = static_cast<std::size_t>(selected_) == i;
+        context.text(2, top + 1 + static_cast<int>(i), lines[i], chosen ? tui::Style::ListFocused : tui::Style::InfoPane);
     }
+}
+
+void WorkspacePanel::moveSelection(int by)
+{
+    const int at = std::clamp(static_cast<int>(selected_) + by, 0, static_cast<int>(slots.size()) - 1);
+    selected_ = slots[static_cast<std::size_t>(at)];
 }
 
 } // namespace app

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tui/View.h"
+#include "workspace/GeneWorkspace.h"
 
 namespace app {
 
@@ -22,7 +23,15 @@ public:
 
     static constexpr int panelHeight = 5;
 
+    // The slot chosen with Up and Down on the desktop (drawn highlighted), which
+    // Enter and F4 show; FASTA at first. The choice stays within the three slots.
+    workspace::GeneKind selectedSlot() const { return selected_; }
+    void moveSelection(int by);
+
     void draw(tui::DrawContext& context) override;
+
+private:
+    workspace::GeneKind selected_ = workspace::GeneKind::Fasta;
 };
 
 } // namespace app

@@ -40,6 +40,14 @@ constexpr std::string_view minPercentageLabel = "What is the minimum percentage?
 
 FlatFileProgressTiming progressTiming;
 
+// The last answers of each scan kind, by its first two letters.
+struct RememberedAnswers {
+    char first;
+    char second;
+    RichScanAnswers answers;
+};
+std::vector<RememberedAnswers> richScanAnswers;
+
 const workspace::SequenceBuffer& chosenGene()
 {
     return workspace::geneWorkspace.sequence(workspace::chosenGeneKind());
@@ -139,6 +147,21 @@ std::optional<analysis::PromptNumber> promptNumber(std::string_view title, std::
         return std::nullopt;
     }
     return analysis::readPromptNumber(text.view());
+}
+
+std::optional<RichScanAnswers> lastRichScanAnswers(const analysis::RichScanKind& kind)
+{
+    for (const RememberedAnswers& r : richScanAnswers) {
+        if (r.first == kind.first && r.second == kind.second) {
+            return r.answers;
+        }
+    }
+    return std::nullopt;
+}
+
+void forgetRichScanAnswers()
+{
+    richScanAnswers.clear();
 }
 
 void setFlatFileProgressTiming(const FlatFileProgressTiming& timing)
@@ -254,6 +277,8 @@ void scanRichRegions(const analysis::RichScanKind& kind)
     if (!minPercentage) {
         return;
     }
+    std::erase_if(richScanAnswers, [&](const RememberedAnswers& r) { return r.first == kind.first && r.second == kind.second; });
+    richScanAnswers.push_back({kind.first, kind.second, {*minLength, *minPercentage}});
     if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
         return;
     }

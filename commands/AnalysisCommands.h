@@ -18,6 +18,16 @@ void scanRichRegions(const analysis::RichScanKind& kind);
 void mapRestrictionSites();
 void translateToProtein();
 
+// The two limits a rich-region scan of one kind was last answered with (both
+// prompts confirmed with usable numbers), or nothing before the first such scan.
+struct RichScanAnswers {
+    int minLength = 0;
+    int minPercentage = 0;
+};
+std::optional<RichScanAnswers> lastRichScanAnswers(const analysis::RichScanKind& kind);
+// Forgets every kind's answers (for tests).
+void forgetRichScanAnswers();
+
 // The number prompt: runs the text prompt with `title` and `label` and reads
 // the confirmed text by readPromptNumber. Returns nothing on Cancel; otherwise
 // the 16-bit value, whose inRange is false for a number beyond -32768..32767.

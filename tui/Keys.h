@@ -27,7 +27,9 @@ inline constexpr KeyCode kbPgDn = 0x5100;
 inline constexpr KeyCode kbIns = 0x5200;
 inline constexpr KeyCode kbDel = 0x5300;
 inline constexpr KeyCode kbF1 = 0x3B00;
+inline constexpr KeyCode kbF2 = 0x3C00;
 inline constexpr KeyCode kbF3 = 0x3D00;
+inline constexpr KeyCode kbF4 = 0x3E00;
 inline constexpr KeyCode kbF10 = 0x4400;
 inline constexpr KeyCode kbCtrlC = 0x2E03;
 

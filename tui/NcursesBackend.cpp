@@ -183,8 +183,14 @@ KeyCode keyFromCurses(unsigned code)
     if (code == static_cast<unsigned>(KEY_F(1))) {
         return kbF1;
     }
+    if (code == static_cast<unsigned>(KEY_F(2))) {
+        return kbF2;
+    }
     if (code == static_cast<unsigned>(KEY_F(3))) {
         return kbF3;
+    }
+    if (code == static_cast<unsigned>(KEY_F(4))) {
+        return kbF4;
     }
     return kbNoKey;
 }

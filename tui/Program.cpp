@@ -324,6 +324,8 @@ void Program::handleIdleEvent(const Event& ev)
         if (cmd != 0) {
             Event e = Event::commandEvent(cmd);
             dispatchCommand(e);
+        } else {
+            handleDesktopKey(ev);
         }
         return;
     }

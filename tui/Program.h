@@ -76,6 +76,14 @@ public:
     // Makes run() return after the current event.
     void endRun() { quit_ = true; }
 
+    // A key on the desktop that neither bar uses. Returns whether it was used;
+    // the default uses none.
+    virtual bool handleDesktopKey(const Event& key)
+    {
+        (void)key;
+        return false;
+    }
+
     // The event handler of the main loop, given every command event (menu
     // choices, status-line keys). The layer's own handling: cmQuit ends run(),
     // cmMenu opens the menu bar. Handled events are cleared.

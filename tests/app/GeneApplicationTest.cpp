@@ -22,8 +22,8 @@ using namespace tui;
 
 namespace {
 
-const std::vector<std::uint16_t> allCommands{100, 101, 105, 107, 117, 118, 119, 120,
-                                             121, 122, 126, 129, 130, 131, 132, 140};
+const std::vector<std::uint16_t> allCommands{100, 101, 105, 107, 117, 118, 119, 120, 121,
+                                             122, 126, 129, 130, 131, 132, 140, 142};
 
 // The command table with routines that only record that they ran.
 std::vector<std::uint16_t> ran;
@@ -39,7 +39,7 @@ std::array<app::CommandEntry, sizeof...(I)> makeRecordingTable(std::index_sequen
     ((table[I].routine = record<I>), ...);
     return table;
 }
-const auto recordingTable = makeRecordingTable(std::make_index_sequence<16>{});
+const auto recordingTable = makeRecordingTable(std::make_index_sequence<17>{});
 
 struct AppFixture : ::testing::Test {
     AppFixture() { workspace::resetProgramState(); ran.clear(); }
@@ -57,7 +57,7 @@ struct AppFixture : ::testing::Test {
     static std::u32string cells(const std::string& row) { return decodeUtf8(row); }
 };
 
-TEST_F(AppFixture, CommandTableHoldsExactlyTheSixteenCommands)
+TEST_F(AppFixture, CommandTableHoldsExactlyTheSeventeenCommands)
 {
     std::vector<std::uint16_t> numbers;
     for (const auto& entry : app::commandTable()) {
@@ -305,6 +305,24 @@ TEST_F(AppFixture, MenuChoicesReachDispatch)
         runToQuit();
         EXPECT_EQ(ran, c.expected);
     }
+}
+
+TEST_F(AppFixture, DownAndEnterOrF4ShowTheGeneOfTheChosenSlot)
+{
+    workspace::geneWorkspace.rawDataSequence.assign("acgtacgtacgtaaccggtt");
+    screen.pushKeys({kbDown, kbEnter});  // Raw Data, shown
+    screen.capture();
+    screen.pushKeys({kbEsc, kbUp, kbF4});  // FASTA, empty: said so
+    screen.capture();
+    screen.pushKeys({kbEnter, kbAltX, charKey('y')});  // and discard the gene not saved
+    application.run();
+    EXPECT_FALSE(screen.ranDry());
+    ASSERT_EQ(screen.captures().size(), 2u);
+    const auto& shown = screen.captures()[0];
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const std::string& row) {
+        return row.find("    1 acgtacgtac gtaaccggtt") != std::string::npos;
+    }));
+    EXPECT_EQ(testsupport::boxText(screen.captures()[1], " Information "), "The FASTA slot is empty.");
 }
 
 TEST_F(AppFixture, WaysToQuit)
