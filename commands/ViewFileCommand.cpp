@@ -20,7 +20,7 @@ void showFile(const std::string& path)
         return;
     }
     tui::files::FileViewer viewer(path);
-    if (!viewer.opened()) {
+    if (!viewer.isOpen()) {
         dialogs::showError(viewer.openError() != 0
                                ? io::cannotReadMessage(path, viewer.openError())
                                : io::cannotMessage("read", path, io::notRegularFileReason(viewer.fileMode())));

@@ -22,14 +22,14 @@ public:
     // How far back (in blocks of maxLineBytes) Up looks for the start of a long line.
     static constexpr int longLineBlocks = 16;
 
-    // Opens `path` for reading; opened() tells whether it could. A path that
+    // Opens `path` for reading; isOpen() tells whether it could. A path that
     // is no regular file is refused without waiting on it (a FIFO, a device).
     explicit FileViewer(std::string path);
     ~FileViewer() override;
     FileViewer(const FileViewer&) = delete;
     FileViewer& operator=(const FileViewer&) = delete;
 
-    bool opened() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_ >= 0; }
     // Why it could not open: an errno value, or 0 for a path that is no regular
     // file, whose st_mode is then fileMode().
     int openError() const { return openError_; }

@@ -82,7 +82,7 @@ TEST_F(FileViewerTest, KeysAndTheWheelScrollByLinesAndPages)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FileViewer viewer(path);
-        ASSERT_TRUE(viewer.opened());
+        ASSERT_TRUE(viewer.isOpen());
         for (const Event& e : row.input) {
             screen.pushEvent(e);
         }
@@ -175,7 +175,7 @@ TEST_F(FileViewerTest, AGigabyteFileOpensWithoutBeingReadWhole)
     ASSERT_EQ(std::filesystem::file_size(path), gigabyte);
 
     FileViewer viewer(path);
-    ASSERT_TRUE(viewer.opened());
+    ASSERT_TRUE(viewer.isOpen());
     screen.capture();
     screen.pushKey(kbEnd);
     screen.capture();
@@ -216,7 +216,7 @@ TEST_F(FileViewerTest, WhatIsNoReadableRegularFileIsRefusedAtOnce)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const FileViewer viewer(row.path);
-        EXPECT_FALSE(viewer.opened());
+        EXPECT_FALSE(viewer.isOpen());
         EXPECT_EQ(viewer.openError(), row.error);
         if (row.error == 0) {
             EXPECT_EQ(viewer.fileMode() & S_IFMT, row.type);
