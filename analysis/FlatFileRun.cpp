@@ -33,8 +33,17 @@ using Clock = std::chrono::steady_clock;
 // that, one whose results must wait for earlier ones goes on into a temporary
 // file of its own (unlinked at once), and the one being written waits for the
 // writer, so memory stays bounded and no worker idles behind another's results.
-constexpr std::size_t chunkSize = 128 * 1024;
-constexpr std::size_t pendingLimit = 512 * 1024;
+// With many threads each gets less of both, and reads in smaller blocks, so
+// that the memory of a run stays within 64 MB and about 1 MB per thread.
+struct ThreadBudget {
+    std::size_t chunkSize = 128 * 1024;
+    std::size_t pendingLimit = 512 * 1024;
+    std::size_t blockSize = 1u << 20;
+};
+
+constexpr unsigned fullBudgetThreads = 32;
+constexpr ThreadBudget fullBudget{};
+constexpr ThreadBudget smallBudget{64 * 1024, 192 * 1024, 256 * 1024};
 constexpr std::size_t spillReadSize = 256 * 1024;
 
 // An anonymous temporary file in $TMPDIR (or /tmp), or -1.
@@ -117,6 +126,7 @@ public:
     {
         workers_ = options.workers != 0 ? options.workers : onlineProcessors();
         window_ = workers_ + 2;
+        budget_ = workers_ > fullBudgetThreads ? smallBudget : fullBudget;
         report_.entriesCut.assign(inputs.size(), 0);
         total_ = options.totalBytes;
     }
@@ -293,7 +303,7 @@ private:
         const std::size_t index = unit.index;
         const auto handOver = [&](bool last) {
             std::unique_lock lock(mutex_);
-            const bool full = !last && unit.pending + local.size() > pendingLimit;
+            const bool full = !last && unit.pending + local.size() > budget_.pendingLimit;
             if (full && index != head_ && !unit.spillFailed) {
                 // Behind others' results: on into the temporary file, outside the lock.
                 lock.unlock();
@@ -321,7 +331,7 @@ private:
                 unit.pending += local.size();
                 unit.chunks.push_back({std::move(local), 0, 0});
                 local.clear();
-                local.reserve(chunkSize + 4096);
+                local.reserve(budget_.chunkSize + 4096);
             }
             if (last) {
                 unit.finished = true;
@@ -331,7 +341,7 @@ private:
             }
             if (full) {
                 ++roomWaiters_;
-                roomAvailable_.wait(lock, [&] { return stop_ || closing_ || unit.pending < pendingLimit; });
+                roomAvailable_.wait(lock, [&] { return stop_ || closing_ || unit.pending < budget_.pendingLimit; });
                 --roomWaiters_;
             }
             return !stop_;
@@ -347,8 +357,9 @@ private:
             handOver(true);
             return;
         }
-        local.reserve(chunkSize + 4096);
+        local.reserve(budget_.chunkSize + 4096);
         FlatFileSearchOptions options;
+        options.blockSize = budget_.blockSize;
         options.wholeEntries = options_.wholeEntries;
         if (options_.work != nullptr && !options_.wholeEntries) {
             unit.work = std::make_unique<workspace::SequenceBuffer>();
@@ -361,7 +372,7 @@ private:
         };
         const FlatFileMatchVisitor visit = [&](std::string_view locus, std::span<const int> positions) {
             appendFlatFileMatches(local, locus, positions);
-            return local.size() < chunkSize || handOver(false);
+            return local.size() < budget_.chunkSize || handOver(false);
         };
         std::unique_ptr<io::ByteSource> source;
         if (unit.part) {
@@ -522,6 +533,7 @@ private:
     const FlatFileRunOptions& options_;
     unsigned workers_ = 1;
     std::size_t window_ = 3;
+    ThreadBudget budget_;
     std::uint64_t total_ = 0;
     std::size_t nextInput_ = 0;
     FlatFileRunReport report_;

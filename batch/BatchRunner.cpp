@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -503,6 +504,46 @@ int runSearch(const BatchRequest& request, const BatchStreams& streams)
     });
 }
 
+// Each thread of the flat-file search holds at most two files open at a time
+// (its input, and the temporary of results waiting for their turn), each of
+// the two units planned beyond the threads one; a few more are for the
+// program itself (its standard streams, the result's temporary, the directory).
+constexpr rlim_t filesPerThread = 2;
+constexpr rlim_t filesBeyondThreads = 4 + 16;
+
+// The threads of the flat-file search: -j (or the online processors), as many
+// as the open-file limit allows once the soft limit is raised to the hard one,
+// with a note when -j had to be lowered.
+unsigned threadsWithinOpenFileLimit(const BatchRequest& request, const BatchStreams& streams)
+{
+    const unsigned wanted = request.jobs != 0 ? request.jobs : analysis::onlineProcessors();
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return wanted;
+    }
+    if (limit.rlim_cur != RLIM_INFINITY && (limit.rlim_max == RLIM_INFINITY || limit.rlim_cur < limit.rlim_max)) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            limit = raised;
+        }
+    }
+    if (limit.rlim_cur == RLIM_INFINITY) {
+        return wanted;
+    }
+    const rlim_t open = limit.rlim_cur;
+    const rlim_t most = open > filesBeyondThreads + filesPerThread ? (open - filesBeyondThreads) / filesPerThread : 1;
+    if (wanted <= most) {
+        return wanted;
+    }
+    const unsigned capped = static_cast<unsigned>(most);
+    if (request.jobs != 0) {
+        streams.errors << messagePrefix << "note: -j " << request.jobs << " is more than the open-file limit of "
+                       << open << " files allows: searching with " << capped << " threads\n";
+    }
+    return capped;
+}
+
 int runFlatFile(const BatchRequest& request, const BatchStreams& streams)
 {
     if (request.format) {
@@ -518,7 +559,7 @@ int runFlatFile(const BatchRequest& request, const BatchStreams& streams)
         }
     }
     analysis::FlatFileRunOptions options;
-    options.workers = request.jobs;
+    options.workers = threadsWithinOpenFileLimit(request, streams);
     options.wholeEntries = request.wholeEntries;
     options.progress = [](std::uint64_t, std::uint64_t) { return !io::stopRequested(); };
     return deliver(request, streams, [&](std::ostream& out) {

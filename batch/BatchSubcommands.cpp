@@ -357,7 +357,9 @@ constexpr std::array optionTable = {
                 takeIupac, false},
     BatchOption{options::jobs, "-j,--jobs", "N",
                 "search with N threads (default: the number of online processors): files at once, and a large "
-                "uncompressed file in parts cut where an entry ends; the result is the same for every N",
+                "uncompressed file in parts cut where an entry ends; the result is the same for every N; N is lowered, "
+                "with a note, to what the open-file limit allows (two files a thread) once the soft limit is raised "
+                "to the hard one",
                 takeJobs, false},
     BatchOption{options::wholeEntries, "--whole-entries", "",
                 "search each entry's whole sequence, of any length, with positions counted from 1 over the entry, "

@@ -1,6 +1,7 @@
 // Runs the built helixbench-batch and compares its bytes with what the core
 // writes for the same gene: the menu commands run the same core functions.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -654,4 +655,48 @@ TEST_F(BatchTool, AnOutputNamingADescriptorWritesToIt)
     const ToolRun closed = run({"flatfile", "gaattc", flat, "-o", "/dev/fd/9"});
     EXPECT_EQ(closed.exitCode, 1);
     EXPECT_EQ(closed.err, "helixbench-batch: Cannot write /dev/fd/9: Bad file descriptor\n");
+}
+
+// -j beyond what the open-file limit allows: the soft limit is raised to the
+// hard one first, and only beyond that is -j lowered, with a note; the
+// result is the one of -j 1.
+TEST_F(BatchTool, JobsAreCappedByTheOpenFileLimit)
+{
+    const std::string flat = readBytes(dataDir + "flat.gb");
+    std::vector<std::string> files;
+    for (int i = 0; i < 60; ++i) {
+        files.push_back(path("f" + std::to_string(i) + ".gb.gz"));
+        writeBytes(files.back(), testsupport::gzipMember(flat));
+    }
+    std::vector<std::string> once = {"flatfile", "-j", "1", "gaattc"};
+    once.insert(once.end(), files.begin(), files.end());
+    const ToolRun expected = run(once);
+    ASSERT_EQ(expected.exitCode, 0);
+    struct Row {
+        const char* limit;
+        std::string note;
+    };
+    // Each thread takes two descriptors, and 20 are kept for the rest.
+    const auto noteAt = [](rlim_t limit) {
+        return "helixbench-batch: note: -j 1024 is more than the open-file limit of " + std::to_string(limit) +
+               " files allows: searching with " + std::to_string((limit - 20) / 2) + " threads\n";
+    };
+    rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const bool hardAllows = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= 2 * 1024 + 20;
+    const std::vector<Row> rows = {
+        {"ulimit -Sn 64", hardAllows ? "" : noteAt(limit.rlim_max)},
+        {"ulimit -n 64", "helixbench-batch: note: -j 1024 is more than the open-file limit of 64 files allows: "
+                         "searching with 22 threads\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.limit);
+        std::vector<std::string> args = {"-c", std::string(row.limit) + " && exec \"$0\" \"$@\"", toolPath,
+                                         "flatfile", "-j", "1024", "gaattc"};
+        args.insert(args.end(), files.begin(), files.end());
+        const ToolRun r = testsupport::runProgram("/bin/sh", args, dir_);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, row.note);
+        EXPECT_EQ(r.out, expected.out);
+    }
 }
