@@ -460,7 +460,9 @@ void writeStandardLayout(const BatchRequest& request, const workspace::GeneWorks
     }
     const std::string_view bases = genes.sequence(slot).sequence();
     if (request.layout == GeneKind::GenBank) {
-        genefiles::writeStandardGenBank(id, description, bases, out);
+        genefiles::writeStandardGenBank(id, description, bases, out,
+                                        slot == GeneKind::GenBank ? genes.genBankHeader.record
+                                                                  : workspace::GenBankRecord{});
     } else {
         genefiles::writeStandardFasta(id, description, bases, out);
     }

@@ -58,6 +58,8 @@ bool askGenBankPage(std::size_t page)
         text.resize(workspace::textFieldCapacity, ' ');
         workspace::geneWorkspace.genBankHeader.field(static_cast<int>(page * pageFieldCount + i + 1)).assign(text);
     }
+    // Typed fields are no longer the record a loaded gene came from.
+    workspace::geneWorkspace.genBankHeader.record.clear();
     return true;
 }
 

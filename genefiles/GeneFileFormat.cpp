@@ -2,7 +2,11 @@
 
 #include <array>
 #include <charconv>
+#include <sstream>
+#include <vector>
 
+#include "genefiles/GenBankLines.h"
+#include "genefiles/GenBankRecord.h"
 #include "io/ReadableFile.h"
 
 namespace genefiles {
@@ -92,8 +96,36 @@ void writeNumberedLines(std::ostream& out, const SequenceBuffer& bases)
     } while (bases.at(position) != ' ');
 }
 
+// A gene read from a record of today's layout: the record's header lines in
+// NCBI's order (the LOCUS line giving the gene's length), its bases after
+// ORIGIN, and "//", as other tools expect it. A gene without bases (a CON
+// entry's record, say) has no ORIGIN.
+void writeKeptGenBank(const GeneWorkspace& genes, std::ostream& out)
+{
+    const SequenceBuffer& bases = genes.genBankSequence;
+    const int length = bases.length();
+    bool first = true;
+    for (const std::string_view line : headerInNcbiOrder(genes.genBankHeader.record.headerLines)) {
+        if (first && length > 0 && isLocusLine(line, LocusRule::prefix)) {
+            writeLine(out, locusLineWithLength(line, static_cast<std::size_t>(length)));
+        } else {
+            writeLine(out, line);
+        }
+        first = false;
+    }
+    if (length > 0) {
+        writeLine(out, "ORIGIN");
+        writeNumberedLines(out, bases);
+    }
+    writeLine(out, "//");
+}
+
 void writeGenBank(const GeneWorkspace& genes, std::ostream& out)
 {
+    if (genes.genBankHeader.record.kept()) {
+        writeKeptGenBank(genes, out);
+        return;
+    }
     for (const GenBankLine& row : genBankLines) {
         const auto& text = genes.genBankHeader.field(row.field);
         if (row.optional && text.startsWithBlank()) {
@@ -266,6 +298,36 @@ private:
     End end_ = End::TextEnd; // TextEnd while the header goes on
 };
 
+// A header of more lines than any record's is not kept (the text is then
+// hardly a GenBank record); its lines are still read.
+constexpr std::size_t maxKeptHeaderLines = 200000;
+
+// The header's lines, whole, up to the ORIGIN or "//" line (not kept), or to
+// the end of the text; past maxKeptHeaderLines lines they are read and dropped.
+GenBankHeaderReader::End readHeaderLines(TextLineReader& lines, std::vector<std::string>& header)
+{
+    using End = GenBankHeaderReader::End;
+    std::string_view line;
+    while (lines.nextLine(line)) {
+        if (isOriginLine(line)) {
+            return End::Origin;
+        }
+        if (isEntryEnd(line)) {
+            return End::RecordEnd;
+        }
+        if (header.size() > maxKeptHeaderLines) {
+            continue;
+        }
+        std::string whole(line);
+        std::string_view rest;
+        while (lines.moreOfLine(rest)) {
+            whole.append(rest);
+        }
+        header.push_back(std::move(whole));
+    }
+    return End::TextEnd;
+}
+
 } // namespace
 
 void writeGeneFile(GeneKind kind, const GeneWorkspace& genes, std::ostream& out)
@@ -303,7 +365,29 @@ SequenceImport readGeneFile(GeneKind kind, TextLineReader& lines, GeneWorkspace&
         break;
     }
     using End = GenBankHeaderReader::End;
-    const End end = GenBankHeaderReader(lines, genes.genBankHeader).read();
+    std::vector<std::string> header;
+    const End end = readHeaderLines(lines, header);
+    GenBankHeader& fields = genes.genBankHeader;
+    if (isOwnGenBankLayout(header, end == End::TextEnd) || header.size() > maxKeptHeaderLines) {
+        // By place, as ever: the same lines, ending as the file's header ended.
+        std::string text;
+        for (const std::string& line : header) {
+            text.append(line).append(lineEnd);
+        }
+        text.append(end == End::Origin ? "ORIGIN\r\n" : end == End::RecordEnd ? "//\r\n" : "");
+        std::istringstream again(text);
+        TextLineReader headerLines(again);
+        GenBankHeaderReader(headerLines, fields).read();
+    } else {
+        readHeaderByKeyword(header, fields);
+        fields.record.headerLines = std::move(header);
+    }
+    const auto& kept = fields.record.headerLines;
+    if (!kept.empty() && isLocusLine(kept.front(), LocusRule::prefix)) {
+        fields.record.topology = locusTopology(kept.front());
+    } else if (fields.field(1).length() > 0) {
+        fields.record.topology = locusTopology("LOCUS       " + std::string(fields.field(1).view()));
+    }
     genes.genBankSequence.clear();
     SequenceImport result;
     if (end == End::Origin) {

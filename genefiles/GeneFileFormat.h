@@ -21,7 +21,10 @@ namespace genefiles {
 //   continuation lines of fields 7, 8, 12, 13 and 17 only when their text does
 //   not begin with a blank), "ORIGIN", then lines of 76 characters: the number
 //   of the first base right-aligned in 9 columns, a blank, six groups of 10
-//   bases each followed by a blank. No "//" line.
+//   bases each followed by a blank. No "//" line. A gene read from a record
+//   of today's layout (its header kept) is written as that record instead:
+//   its header lines in NCBI's order, the LOCUS line giving the gene's
+//   length, ORIGIN and the numbered lines (none without bases), and "//".
 // Stream errors are left in the stream's state.
 void writeGeneFile(workspace::GeneKind kind, const workspace::GeneWorkspace& genes, std::ostream& out);
 
@@ -35,7 +38,11 @@ void writeGeneFile(workspace::GeneKind kind, const workspace::GeneWorkspace& gen
 //   beginning with ";" is a comment and one beginning with ">" ends the record
 //   (further records are counted, not read).
 // - Raw Data: every line is bases.
-// - GenBank: fields 1 to 18 from their lines (columns 13 to 79; the BASE
+// - GenBank: a header in the program's own layout (isOwnGenBankLayout) gives
+//   fields 1 to 18 by place, as below; any other is read by keyword
+//   (readHeaderByKeyword) and kept whole with the gene (GenBankRecord), so
+//   that it is written back as it was. Either way the LOCUS line's topology
+//   is noted. By place: fields 1 to 18 from their lines (columns 13 to 79; the BASE
 //   COUNT value from column 16 when columns 11 to 15 are blank). The header
 //   ends at the ORIGIN line or a "//" line wherever it comes, so a field whose
 //   line is missing (no COMMENT, no BASE COUNT) keeps what it holds; past the

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <string>
 
+#include "genefiles/GenBankLines.h"
+#include "genefiles/GenBankRecord.h"
+
 namespace genefiles {
 
 namespace {
@@ -40,17 +43,55 @@ void writeStandardFasta(std::string_view id, std::string_view description, std::
     }
 }
 
-void writeStandardGenBank(std::string_view name, std::string_view definition, std::string_view bases,
-                          std::ostream& out)
+namespace {
+
+void writeNumberedLines(std::string_view bases, std::ostream& out)
 {
+    for (std::size_t i = 0; i < bases.size(); i += 60) {
+        out << rightAligned(i + 1, 9);
+        for (std::size_t g = i; g < std::min(bases.size(), i + 60); g += 10) {
+            out << ' ' << bases.substr(g, 10);
+        }
+        out << '\n';
+    }
+}
+
+} // namespace
+
+void writeStandardGenBank(std::string_view name, std::string_view definition, std::string_view bases,
+                          std::ostream& out, const workspace::GenBankRecord& record)
+{
+    if (record.kept()) {
+        bool first = true;
+        for (const std::string_view line : headerInNcbiOrder(record.headerLines)) {
+            if (first && !bases.empty() && isLocusLine(line, LocusRule::prefix)) {
+                out << locusLineWithLength(line, bases.size()) << '\n';
+            } else {
+                out << line << '\n';
+            }
+            first = false;
+        }
+        if (!bases.empty()) {
+            out << "ORIGIN\n";
+            writeNumberedLines(bases, out);
+        }
+        out << "//\n";
+        return;
+    }
     const bool rna = bases.find('u') != std::string_view::npos && bases.find('t') == std::string_view::npos;
-    // Columns 13-28 the name, 30-40 the length, 42-43 "bp", 48-53 the molecule,
-    // 56-63 the topology, 65-67 the division, 69-79 the date. A longer name
-    // pushes the rest right by what it needs, as NCBI does.
-    std::string locus = "LOCUS       " + leftAligned(name, 16);
-    locus += ' ' + rightAligned(bases.size(), name.size() > 16 ? 1 : 11) + " bp    ";
+    // Columns 13 on the name, the length right-aligned to column 40, 42-43
+    // "bp", 45-50 the molecule, 56-63 the topology, 65-67 the division, 69-79
+    // the date. A name too long for that pushes the rest right by what it
+    // needs, one blank before the length, as NCBI does.
+    const std::string length = rightAligned(bases.size(), 1);
+    constexpr std::size_t nameAndLength = 28; // columns 13 to 40
+    const std::size_t used = name.size() + length.size();
+    std::string locus = "LOCUS       " + std::string(name);
+    locus.append(used < nameAndLength ? nameAndLength - used : 1, ' ');
+    locus += length + " bp    ";
     locus += leftAligned(rna ? "RNA" : "DNA", 6);
-    locus += "  linear   UNK 01-JAN-1980";
+    locus += record.topology == workspace::Topology::Circular ? "  circular " : "  linear   ";
+    locus += "UNK 01-JAN-1980";
     out << locus << '\n';
     out << "DEFINITION  " << (definition.empty() ? std::string_view(".") : definition) << '\n';
     out << "ACCESSION   " << name << '\n';
@@ -61,13 +102,7 @@ void writeStandardGenBank(std::string_view name, std::string_view definition, st
     out << "            .\n";
     out << "FEATURES             Location/Qualifiers\n";
     out << "ORIGIN\n";
-    for (std::size_t i = 0; i < bases.size(); i += 60) {
-        out << rightAligned(i + 1, 9);
-        for (std::size_t g = i; g < std::min(bases.size(), i + 60); g += 10) {
-            out << ' ' << bases.substr(g, 10);
-        }
-        out << '\n';
-    }
+    writeNumberedLines(bases, out);
     out << "//\n";
 }
 

@@ -3,6 +3,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "workspace/GeneWorkspace.h"
+
 namespace genefiles {
 
 // A sequence as other tools read it: FASTA and GenBank in their usual form,
@@ -13,11 +15,16 @@ namespace genefiles {
 void writeStandardFasta(std::string_view id, std::string_view description, std::string_view bases,
                         std::ostream& out);
 
-// One GenBank entry: a LOCUS line in its fixed columns (name, length, "bp",
-// DNA or RNA, linear), DEFINITION (`definition`, or "."), ACCESSION, VERSION,
-// KEYWORDS, SOURCE and ORGANISM, an empty FEATURES table, ORIGIN, the numbered
-// lines of six groups of ten bases, and "//".
+// One GenBank entry. For a gene that keeps the record it was read from, that
+// record's header lines in NCBI's order (the LOCUS line giving the length of
+// `bases`), ORIGIN (none without bases), the numbered lines of six groups of
+// ten bases, and "//". Otherwise a LOCUS line in NCBI's columns (the name from
+// column 13, the length right-aligned to column 40 however long the name, as
+// far as it leaves a blank between them; "bp", DNA or RNA, the record's
+// topology or linear), DEFINITION (`definition`, or "."), ACCESSION, VERSION,
+// KEYWORDS, SOURCE and ORGANISM, an empty FEATURES table, ORIGIN, the
+// numbered lines, and "//".
 void writeStandardGenBank(std::string_view name, std::string_view definition, std::string_view bases,
-                          std::ostream& out);
+                          std::ostream& out, const workspace::GenBankRecord& record = {});
 
 } // namespace genefiles

@@ -14,6 +14,7 @@ void GenBankHeader::clear()
     for (auto& f : fields) {
         f.fillBlanks(textFieldCapacity);
     }
+    record.clear();
 }
 
 void GeneWorkspace::clear()

@@ -254,11 +254,12 @@ TEST(GeneFileReader, RawDataTakesEveryLine)
 
 TEST(GeneFileReader, RealGenBankEntries)
 {
+    // Read by keyword: a second DEFINITION line stays in the record, not in ACCESSION.
     const std::vector<std::string> common = {
         "HSTEST01                 130 bp    mRNA    linear   PRI 15-MAR-1994",
         "Homo sapiens made-up test gene for the reader, partial cds, written",
-        "by hand.", // the second DEFINITION line is taken by place
-        "X99901",   // and the ACCESSION line with it
+        "X99901",
+        "test gene.",
         "Homo sapiens (human)",
         "Homo sapiens",
         "Eukaryota; Metazoa; Chordata; Craniata; Vertebrata; Euteleostomi;",
@@ -273,18 +274,11 @@ TEST(GeneFileReader, RealGenBankEntries)
     const struct {
         const char* file;
         std::vector<std::string> lastFields; // fields 15 to 18
-        std::string bases;
+        std::size_t headerLines;             // kept with the gene
     } cases[] = {
-        // COMMENT is looked for up to ORIGIN: it and what follows it stay blank, the bases are read.
-        {"entry-without-comment.gb", {"         Location/Qualifiers", blanks80, blanks80, blanks80},
-         "atggcgtacgttagcatcgatcgatgcatgctagctagctaatcgatcgatcgatcgtac"
-         "gtagctagctacgatcgatcgatgcatgcatgcatcgatcgatcgtagctagctagtcga"
-         "tcgatcgtaa"},
+        {"entry-without-comment.gb", {blanks80, blanks80, blanks80, "  35 a     30 c     30 g     35 t"}, 20},
         {"entry-with-comment.gb",
-         {"8000001", "Made up by hand; not a real entry.", blanks80, "  35 a     30 c     30 g     35 t"},
-         "atggcgtacgttagcatcgatcgatgcatgctagctagctaatcgatcgatcgatcgtac"
-         "gtagctagctacgatcgatcgatgcatgcatgcatcgatcgatcgtagctagctagtcga"
-         "tcgatcgtaa"},
+         {blanks80, "Made up by hand; not a real entry.", blanks80, "  35 a     30 c     30 g     35 t"}, 22},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -296,7 +290,13 @@ TEST(GeneFileReader, RealGenBankEntries)
             SCOPED_TRACE(f);
             EXPECT_EQ(genes.genBankHeader.field(f).view(), f <= 14 ? common[f - 1] : c.lastFields[f - 15]);
         }
-        EXPECT_EQ(genes.genBankSequence.sequence(), c.bases);
+        EXPECT_EQ(genes.genBankSequence.sequence(), "atggcgtacgttagcatcgatcgatgcatgctagctagctaatcgatcgatcgatcgtac"
+                                                    "gtagctagctacgatcgatcgatgcatgcatgcatcgatcgatcgtagctagctagtcga"
+                                                    "tcgatcgtaa");
+        const auto& record = genes.genBankHeader.record;
+        ASSERT_EQ(record.headerLines.size(), c.headerLines);
+        EXPECT_EQ(record.headerLines[3], "ACCESSION   X99901");
+        EXPECT_EQ(record.topology, workspace::Topology::Linear);
     }
 }
 
@@ -329,8 +329,9 @@ TEST(GeneFileReader, CurrentRecordsAndFilesOfSeveral)
         EXPECT_EQ(header.field(5).view(), "synthetic construct");
         EXPECT_EQ(header.field(7).view(), "other sequences; artificial sequences.");
         EXPECT_EQ(header.field(14).view(), "Submitted (01-DEC-2026) Nowhere Institute, Nowhere");
-        EXPECT_EQ(header.field(15).view(), "Written by hand for the tests; no BASE COUNT line, as current");
-        EXPECT_EQ(header.field(16).view(), blanks80); // COMMENT was taken by place, none is left before ORIGIN
+        EXPECT_EQ(header.field(15).view(), blanks80); // no STANDARD
+        EXPECT_EQ(header.field(16).view(), "Written by hand for the tests; no BASE COUNT line, as current");
+        EXPECT_EQ(header.field(17).view(), "records have none.");
         EXPECT_EQ(header.field(18).view(), blanks80);
     }
 
@@ -343,8 +344,7 @@ TEST(GeneFileReader, CurrentRecordsAndFilesOfSeveral)
               "gctcgtcgcactcagtttcggaactttcataagggttcgtgtgttgggttttagtctagaggatggcccg");
     EXPECT_EQ(genes.genBankHeader.field(1).view(), "XX000002                  70 bp    DNA     linear   SYN 02-DEC-2026");
     EXPECT_EQ(genes.genBankHeader.field(14).view(), "Submitted (01-DEC-2026) Nowhere Institute, Nowhere");
-    EXPECT_EQ(genes.genBankHeader.field(15).view(), "         Location/Qualifiers");
-    for (const int f : {16, 17, 18}) {
+    for (const int f : {15, 16, 17, 18}) {
         EXPECT_EQ(genes.genBankHeader.field(f).view(), blanks80) << "field " << f;
     }
 }
@@ -366,11 +366,10 @@ TEST(GeneFileReader, HeaderEndsAtOriginOrAtTheRecordEnd)
         {"// before ORIGIN: no bases, and nothing of the next entry",
          {"LOCUS       A", "DEFINITION  d", "//", "LOCUS       B", "ORIGIN", "acgt", "//"}, "",
          {{1, "A"}, {2, "d"}}},
-        {"a line after BASE COUNT before ORIGIN holds no bases",
+        {"a line after BASE COUNT before ORIGIN holds no bases; fields by keyword",
          {"LOCUS       A", "", "", "", "SOURCE      s", "", "", "", "", "", "", "", "COMMENT     c", "BASE COUNT  1 a",
           "some words", "ORIGIN", "a", "//"},
-         "a", {{1, "A"}, {2, ""}, {3, ""}, {4, ""}, {5, "s"}, {6, ""}, {9, ""}, {10, ""}, {11, ""}, {14, ""},
-               {15, ""}, {16, "c"}, {18, "1 a"}}},
+         "a", {{1, "A"}, {5, "s"}, {16, "c"}, {18, "1 a"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
