@@ -370,7 +370,7 @@ private:
             unit.consumed.store(done, std::memory_order_relaxed);
             return !stop_.load(std::memory_order_relaxed);
         };
-        const FlatFileMatchVisitor visit = [&](std::string_view locus, std::span<const int> positions) {
+        const FlatFileMatchVisitor visit = [&](std::string_view locus, std::span<const FlatFilePosition> positions) {
             appendFlatFileMatches(local, locus, positions);
             return local.size() < budget_.chunkSize || handOver(false);
         };

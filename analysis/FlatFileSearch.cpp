@@ -37,6 +37,7 @@ public:
           entries_(lines, work, wholeEntries, pattern.empty() ? 0 : pattern.size() - 1,
                    [this](std::string_view letters, std::size_t before) { return reportMatches(letters, before); })
     {
+        chunkPositions_.reserve(entries_.capacity() + 1);
         positions_.reserve(entries_.capacity() + 1);
     }
 
@@ -65,14 +66,14 @@ private:
     // entry's first base; false when the visitor refused them.
     bool reportMatches(std::string_view letters, std::size_t lettersBefore)
     {
-        findMatches(letters, pattern_, positions_);
-        if (positions_.empty()) {
+        findMatches(letters, pattern_, chunkPositions_);
+        if (chunkPositions_.empty()) {
             return true;
         }
-        if (lettersBefore != 0) {
-            for (int& position : positions_) {
-                position += static_cast<int>(lettersBefore);
-            }
+        // An entry of any length: its positions are counted in 64 bits.
+        positions_.clear();
+        for (const int position : chunkPositions_) {
+            positions_.push_back(static_cast<FlatFilePosition>(position) + lettersBefore);
         }
         report_.matches += positions_.size();
         if (!visit_(entries_.locusLine(), positions_)) {
@@ -95,7 +96,8 @@ private:
     FlatFileSearchReport& report_;
     genefiles::GenBankEntryReader entries_;
     bool readStoppedBeforeOutput_ = false;
-    std::vector<int> positions_;
+    std::vector<int> chunkPositions_;        // within the letters searched
+    std::vector<FlatFilePosition> positions_; // within the entry
 };
 
 FlatFileSearchReport runSearch(io::ByteSource& source, std::uint64_t total, std::string_view pattern,
@@ -123,7 +125,7 @@ FlatFileSearchReport runSearch(io::ByteSource& source, std::uint64_t total, std:
 
 FlatFileMatchVisitor streamWriter(std::ostream& out)
 {
-    return [&out](std::string_view locusLine, std::span<const int> positions) {
+    return [&out](std::string_view locusLine, std::span<const FlatFilePosition> positions) {
         writeFlatFileMatches(out, locusLine, positions);
         return static_cast<bool>(out);
     };
@@ -180,7 +182,7 @@ namespace {
 // Hands each hit's three lines to `emit`; the lines are built once and only the
 // number changes.
 template <typename Emit>
-void forEachHitText(std::string_view locusLine, std::span<const int> positions, Emit&& emit)
+void forEachHitText(std::string_view locusLine, std::span<const FlatFilePosition> positions, Emit&& emit)
 {
     std::array<char, maxLineLength + 24> text{};
     const std::size_t locusLength = std::min(locusLine.size(), maxLineLength);
@@ -188,7 +190,7 @@ void forEachHitText(std::string_view locusLine, std::span<const int> positions, 
     char* const numberStart = text.data() + locusLength + 2;
     numberStart[-2] = '\r';
     numberStart[-1] = '\n';
-    for (const int position : positions) {
+    for (const FlatFilePosition position : positions) {
         char* end = std::to_chars(numberStart, text.data() + text.size() - 5, position).ptr;
         std::memcpy(end, "\r\n \r\n", 5);
         end += 5;
@@ -198,13 +200,13 @@ void forEachHitText(std::string_view locusLine, std::span<const int> positions, 
 
 } // namespace
 
-void writeFlatFileMatches(std::ostream& out, std::string_view locusLine, std::span<const int> positions)
+void writeFlatFileMatches(std::ostream& out, std::string_view locusLine, std::span<const FlatFilePosition> positions)
 {
     forEachHitText(locusLine, positions,
                    [&](const char* text, std::size_t size) { out.write(text, static_cast<std::streamsize>(size)); });
 }
 
-void appendFlatFileMatches(std::string& text, std::string_view locusLine, std::span<const int> positions)
+void appendFlatFileMatches(std::string& text, std::string_view locusLine, std::span<const FlatFilePosition> positions)
 {
     forEachHitText(locusLine, positions, [&](const char* hit, std::size_t size) { text.append(hit, size); });
 }

@@ -41,12 +41,16 @@ struct FlatFileSearchReport {
 // returning false stops the search (cancelled).
 using FlatFileProgress = std::function<bool(std::uint64_t bytesDone, std::uint64_t totalBytes)>;
 
+// A position in an entry, from 1: with whole entries an entry may hold more
+// letters than an int counts.
+using FlatFilePosition = std::uint64_t;
+
 // Called for each searched entry that holds the pattern, with the entry's
 // LOCUS line (its first 80 characters, without line end) and the 1-based
 // positions of the occurrences, ascending: once per entry, or, with whole
 // entries, once for each chunk of the entry that holds some. Both views are
 // valid only during the call. Returning false stops the search (outputFailed).
-using FlatFileMatchVisitor = std::function<bool(std::string_view locusLine, std::span<const int> positions)>;
+using FlatFileMatchVisitor = std::function<bool(std::string_view locusLine, std::span<const FlatFilePosition> positions)>;
 
 struct FlatFileSearchOptions {
     FlatFileProgress progress;                       // none: no reports, no cancel
@@ -90,10 +94,10 @@ std::string entriesCutMessage(std::uint64_t entriesCut);
 
 // The flat-file result lines of one entry: for each position, the LOCUS line,
 // the position in decimal and a line of one blank, each ending in CR LF.
-void writeFlatFileMatches(std::ostream& out, std::string_view locusLine, std::span<const int> positions);
+void writeFlatFileMatches(std::ostream& out, std::string_view locusLine, std::span<const FlatFilePosition> positions);
 
 // The same lines appended to `text`.
-void appendFlatFileMatches(std::string& text, std::string_view locusLine, std::span<const int> positions);
+void appendFlatFileMatches(std::string& text, std::string_view locusLine, std::span<const FlatFilePosition> positions);
 
 // scanFlatFile writing the result lines to `out`; stops with outputFailed as
 // soon as `out` fails. Nothing is written when nothing is found.

@@ -67,7 +67,7 @@ void flatFileInMemory(benchmark::State& state)
         StringReadBuffer buffer(text);
         std::istream in(&buffer);
         std::uint64_t matches = 0;
-        const auto report = analysis::scanFlatFile(in, "gaattc", [&](std::string_view, std::span<const int> p) {
+        const auto report = analysis::scanFlatFile(in, "gaattc", [&](std::string_view, std::span<const analysis::FlatFilePosition> p) {
             matches += p.size();
             return true;
         });

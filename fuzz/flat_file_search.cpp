@@ -142,7 +142,7 @@ struct Recorder {
     std::string_view pattern;
     std::vector<EntryHits> hits;
 
-    bool operator()(std::string_view locusLine, std::span<const int> positions)
+    bool operator()(std::string_view locusLine, std::span<const analysis::FlatFilePosition> positions)
     {
         FUZZ_REQUIRE(locusLine.size() <= 80 && locusLine.starts_with("LOCUS       "));
         FUZZ_REQUIRE(!positions.empty());

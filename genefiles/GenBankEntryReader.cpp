@@ -329,10 +329,6 @@ void GenBankEntryReader::fullChunk()
     std::memmove(cells_, cells_ + filled_ - keep, keep);
     base_ += filled_ - keep;
     filled_ = keep; // the cells behind it are stale up to dirty_, the old fill
-    // Positions are counted in an int: an entry longer than that is cut there.
-    if (base_ > static_cast<std::size_t>(std::numeric_limits<int>::max()) - capacity_) {
-        lettersDropped_ = true;
-    }
 }
 
 } // namespace genefiles

@@ -308,7 +308,7 @@ TEST(FlatFileSearch, EntriesCutShortAreCounted)
             whole.blockSize = block;
             whole.wholeEntries = true;
             const auto wholeReport =
-                analysis::scanFlatFile(in, "x", [](std::string_view, std::span<const int>) { return true; }, whole);
+                analysis::scanFlatFile(in, "x", [](std::string_view, std::span<const analysis::FlatFilePosition>) { return true; }, whole);
             EXPECT_EQ(wholeReport.entriesCut, 0u);
         }
     }
@@ -415,7 +415,7 @@ TEST(FlatFileSearch, LetterCapIs14000)
     options.work = &work;
     const auto report = analysis::scanFlatFile(
         in, "gg",
-        [&](std::string_view, std::span<const int> positions) {
+        [&](std::string_view, std::span<const analysis::FlatFilePosition> positions) {
             found.assign(positions.begin(), positions.end());
             return true;
         },
@@ -436,7 +436,7 @@ TEST(FlatFileSearch, LetterCapIs14000)
     }
     lines.push_back("//");
     std::istringstream numbered(joined(lines, "\n"));
-    analysis::scanFlatFile(numbered, "x", [](std::string_view, std::span<const int>) { return true; }, options);
+    analysis::scanFlatFile(numbered, "x", [](std::string_view, std::span<const analysis::FlatFilePosition>) { return true; }, options);
     EXPECT_EQ(work.sequence(), std::string(12800, 'g') + std::string(1200, 'c'));
 }
 
@@ -447,7 +447,7 @@ TEST(FlatFileSearch, WorkBufferHoldsTheLastEntryBlankFilled)
     work.assign(std::string(14000, 'u'));
     FlatFileSearchOptions options;
     options.work = &work;
-    analysis::scanFlatFile(in, "x", [](std::string_view, std::span<const int>) { return true; }, options);
+    analysis::scanFlatFile(in, "x", [](std::string_view, std::span<const analysis::FlatFilePosition>) { return true; }, options);
     workspace::SequenceBuffer expected;
     expected.assign("acgt");
     EXPECT_EQ(work, expected);
@@ -483,7 +483,7 @@ TEST(FlatFileSearch, KeepsExactlyTheSequenceLetters)
     workspace::SequenceBuffer work;
     FlatFileSearchOptions options;
     options.work = &work;
-    analysis::scanFlatFile(in, "x", [](std::string_view, std::span<const int>) { return true; }, options);
+    analysis::scanFlatFile(in, "x", [](std::string_view, std::span<const analysis::FlatFilePosition>) { return true; }, options);
     EXPECT_EQ(work.sequence(), expected);
 }
 

@@ -700,3 +700,16 @@ TEST_F(BatchTool, JobsAreCappedByTheOpenFileLimit)
         EXPECT_EQ(r.out, expected.out);
     }
 }
+
+// --whole-entries counts positions in 64 bits: a hit past 2^31 letters is found
+// at its place, and no limit is said, for none was applied. The entry comes
+// from a gzip member of 2 MB.
+TEST_F(BatchTool, WholeEntriesFindAHitPastTwoToThe31Letters)
+{
+    const std::uint64_t run = (std::uint64_t{1} << 31) + 1000;
+    writeBytes(path("huge.gb.gz"), testsupport::gzipOfLongRun("LOCUS       HUGE\nORIGIN\n", run, "gaattc\n//\n"));
+    const ToolRun r = this->run({"flatfile", "--whole-entries", "gaattc", path("huge.gb.gz")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "LOCUS       HUGE\r\n" + std::to_string(run + 1) + "\r\n \r\n");
+}
