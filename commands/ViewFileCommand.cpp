@@ -1,6 +1,9 @@
 #include "commands/AppCommands.h"
 
+#include <cerrno>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "dialogs/SharedDialogs.h"
 #include "io/FileResult.h"
@@ -21,11 +24,28 @@ void showFile(const std::string& path)
     }
     tui::files::FileViewer viewer(path);
     if (!viewer.isOpen()) {
-        dialogs::showError(viewer.openError() != 0
+        if (viewer.openError() == ECANCELED) {
+            return;  // Esc while a compressed file was being decompressed
+        }
+        dialogs::showError(!viewer.damage().empty() ? path + " is damaged: " + viewer.damage()
+                           : viewer.openError() != 0
                                ? io::cannotReadMessage(path, viewer.openError())
                                : io::cannotMessage("read", path, io::notRegularFileReason(viewer.fileMode())));
         return;
     }
+    viewer.setTextPrompt([]() -> std::optional<std::string> {
+        workspace::PromptText text;
+        if (!dialogs::promptText("Find in the File", "What text?", text)) {
+            return std::nullopt;
+        }
+        // The prompt's blanks around the text are no part of it.
+        const std::string_view typed = text.view();
+        const std::size_t first = typed.find_first_not_of(' ');
+        if (first == std::string_view::npos) {
+            return std::string();
+        }
+        return std::string(typed.substr(first, typed.find_last_not_of(' ') - first + 1));
+    });
     program->execView(viewer);
 }
 
@@ -44,7 +64,7 @@ void viewLastResult()
 
 void viewAFile()
 {
-    if (dialogs::chooseResultFile(dialogs::FileUse::Read)) {
+    if (dialogs::chooseFileToView()) {
         showFile(workspace::resultFilePath());
     }
 }

@@ -25,7 +25,9 @@ namespace {
 constexpr int fileHistoryList = 2;
 constexpr std::size_t promptBlanks = 80;
 
-void runFilePrompt(const char* title, const char* button, tui::files::FilePickerUse use)
+// With `anyEntry`, a name that exists as something other than a regular file
+// (a FIFO, a device) is taken too, for the caller to say what it is.
+void runFilePrompt(const char* title, const char* button, tui::files::FilePickerUse use, bool anyEntry = false)
 {
     tui::Program* program = tui::Program::instance();
     if (program == nullptr) {
@@ -39,7 +41,9 @@ void runFilePrompt(const char* title, const char* button, tui::files::FilePicker
     if (full.empty()) {
         return;
     }
-    if (use == tui::files::FilePickerUse::Open && !fileExists(full)) {
+    struct stat info {};
+    const bool otherEntry = anyEntry && ::stat(full.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    if (use == tui::files::FilePickerUse::Open && !fileExists(full) && !otherEntry) {
         showError("Cannot find file (" + full + ").");
         return;
     }
@@ -109,6 +113,13 @@ bool fileExists(std::string_view name)
     const std::string path(name);
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool chooseFileToView()
+{
+    workspace::blankResultFileName();
+    runFilePrompt("Open File", "~O~pen", tui::files::FilePickerUse::Open, true);
+    return workspace::resultFileChosen();
 }
 
 bool chooseResultFile(FileUse use)

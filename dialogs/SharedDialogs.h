@@ -47,6 +47,12 @@ enum class FileUse { Read, Write };
 // replaceQuestion() is answered Yes; No opens the Save dialog again.
 bool chooseResultFile(FileUse use);
 
+// The Open dialog for a file to look at: as chooseResultFile(FileUse::Read),
+// but a name that exists as something else than a regular file or a directory
+// (a FIFO, a device, a socket) is taken as well, so that the viewer can say
+// what it is instead of "Cannot find file".
+bool chooseFileToView();
+
 // "NAME already exists. Replace it?", NAME being the last part of `path`.
 std::string replaceQuestion(std::string_view path);
 

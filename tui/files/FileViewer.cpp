@@ -6,8 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <vector>
 
+#include "io/ByteSource.h"
+#include "io/FileWindow.h"
 #include "tui/Canvas.h"
+#include "tui/Program.h"
 
 namespace tui::files {
 
@@ -16,9 +21,12 @@ namespace {
 constexpr int tabWidth = 8;
 constexpr int columnStep = 8;
 constexpr int linesPerWheelStep = 3;
+constexpr std::size_t windowBytes = 64 * 1024;
+// A search looks for Esc this often (in bytes searched).
+constexpr std::uint64_t searchEscapeEvery = std::uint64_t{4} << 20;
 
 // The cells of one line of the file as it is shown: UTF-8 decoded, tabs
-// expanded, a CR before the line end dropped, other control bytes as '.'.
+// expanded, its line end (LF, CR LF or CR) dropped, other control bytes as '.'.
 // The control bytes are taken out before decoding, which would show them as '?'.
 std::u32string lineCells(std::string_view bytes)
 {
@@ -51,6 +59,64 @@ std::u32string lineCells(std::string_view bytes)
     return cells;
 }
 
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Where `text` (already lower-cased) stands in `bytes` from `from` on, ASCII case aside.
+std::size_t findIgnoringCase(std::string_view bytes, std::string_view text, std::size_t from)
+{
+    if (text.empty() || bytes.size() < text.size()) {
+        return std::string_view::npos;
+    }
+    for (std::size_t i = from; i + text.size() <= bytes.size(); ++i) {
+        std::size_t k = 0;
+        while (k < text.size() && lowerAscii(bytes[i + k]) == text[k]) {
+            ++k;
+        }
+        if (k == text.size()) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// An unnamed temporary file to decompress into; -1 when none can be made.
+int temporaryFile()
+{
+    const char* dir = std::getenv("TMPDIR");
+    const std::string where = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+#ifdef O_TMPFILE
+    const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        return fd;
+    }
+#endif
+    std::string name = where + "/helix-view-XXXXXX";
+    const int made = ::mkstemp(name.data());
+    if (made >= 0) {
+        ::unlink(name.c_str());
+    }
+    return made;
+}
+
+bool writeAll(int fd, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
 FileViewer::FileViewer(std::string path) : Dialog({0, 0, 80, 23}, path), path_(std::move(path))
@@ -69,7 +135,55 @@ FileViewer::FileViewer(std::string path) : Dialog({0, 0, 80, 23}, path), path_(s
         ::close(fd);
         return;
     }
-    fd_ = fd;
+    char magic[2] = {};
+    if (::pread(fd, magic, sizeof magic, 0) == 2 && io::looksCompressed({magic, 2})) {
+        // Shown decompressed: the whole stream goes into a temporary file the
+        // window then reads like any other.
+        compressed_ = true;
+        const int out = temporaryFile();
+        if (out < 0) {
+            openError_ = errno;
+            ::close(fd);
+            return;
+        }
+        const std::unique_ptr<io::ByteSource> source = io::openByteSource(fd);
+        std::vector<char> block(1 << 16);
+        std::uint64_t sinceEscapeCheck = 0;
+        for (;;) {
+            const std::ptrdiff_t n = source->read(block.data(), block.size());
+            if (n <= 0) {
+                break;
+            }
+            if (!writeAll(out, block.data(), static_cast<std::size_t>(n))) {
+                openError_ = errno != 0 ? errno : EIO;
+                break;
+            }
+            sinceEscapeCheck += static_cast<std::uint64_t>(n);
+            if (sinceEscapeCheck >= searchEscapeEvery) {
+                sinceEscapeCheck = 0;
+                if (Program* program = Program::instance(); program != nullptr && program->escapePressed()) {
+                    openError_ = ECANCELED;
+                    break;
+                }
+            }
+        }
+        if (openError_ == 0 && source->failed()) {
+            if (!source->damage().empty()) {
+                damage_ = std::string(source->damage());
+            } else {
+                openError_ = source->errorNumber();
+            }
+        }
+        ::close(fd);
+        if (openError_ != 0 || !damage_.empty()) {
+            ::close(out);
+            return;
+        }
+        fd_ = out;
+    } else {
+        fd_ = fd;
+    }
+    refreshSize();
 }
 
 FileViewer::~FileViewer()
@@ -79,39 +193,66 @@ FileViewer::~FileViewer()
     }
 }
 
-std::string FileViewer::readAt(std::uint64_t offset, std::size_t count)
+std::uint64_t FileViewer::bytesRead() const
 {
-    std::string bytes(count, '\0');
-    std::size_t got = 0;
-    while (fd_ >= 0 && got < count) {
-        const ssize_t n = ::pread(fd_, bytes.data() + got, count - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    bytesRead_ += got;
-    return bytes;
+    return earlierBytesRead_ + (window_ ? window_->bytesRead() : 0);
 }
 
-std::uint64_t FileViewer::fileSize()
+std::uint64_t FileViewer::refreshSize()
 {
     struct stat info {};
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_size < 0) {
-        return 0;
+    const std::uint64_t size =
+        fd_ >= 0 && ::fstat(fd_, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    if (!window_ || size != size_) {
+        earlierBytesRead_ += window_ ? window_->bytesRead() : 0;
+        window_ = std::make_unique<io::FileWindow>(fd_, size, windowBytes);
+        if (size < size_) {
+            countedTo_ = 0;
+            countedLines_ = 0;
+            if (match_ && *match_ >= size) {
+                match_.reset();
+            }
+        }
+        size_ = size;
     }
-    return static_cast<std::uint64_t>(info.st_size);
+    return size_;
+}
+
+int FileViewer::byteAt(std::uint64_t p, bool backward)
+{
+    return window_ ? window_->at(p, backward) : -1;
+}
+
+bool FileViewer::isLineStart(std::uint64_t p)
+{
+    return window_ && window_->startsLine(p, 0);
+}
+
+std::string FileViewer::rowBytes(std::uint64_t start)
+{
+    std::string bytes;
+    for (std::uint64_t p = start; bytes.size() < maxLineBytes; ++p) {
+        const int c = byteAt(p);
+        if (c < 0) {
+            break;
+        }
+        bytes.push_back(static_cast<char>(c));
+        if (c == '\n') {
+            break;
+        }
+        if (c == '\r') {
+            if (byteAt(p + 1) == '\n') {
+                bytes.push_back('\n');
+            }
+            break;
+        }
+    }
+    return bytes;
 }
 
 std::uint64_t FileViewer::nextLine(std::uint64_t start)
 {
-    const std::string bytes = readAt(start, maxLineBytes);
-    const std::size_t newline = bytes.find('\n');
-    return start + (newline == std::string::npos ? bytes.size() : newline + 1);
+    return start + rowBytes(start).size();
 }
 
 std::uint64_t FileViewer::previousLine(std::uint64_t start)
@@ -119,34 +260,66 @@ std::uint64_t FileViewer::previousLine(std::uint64_t start)
     if (start == 0) {
         return 0;
     }
-    // The byte before `start` belongs to the row before it. Find where its line
-    // begins: after the line end before it, looked for block by block backwards
-    // up to longLineBlocks blocks.
+    // The byte before `start` belongs to the row before it. Its line begins
+    // after the last line end before that byte (an LF, or a CR with no LF after
+    // it), looked for backwards up to longLineBlocks blocks.
     const std::uint64_t end = start - 1;
+    const std::uint64_t limit = static_cast<std::uint64_t>(longLineBlocks) * maxLineBytes;
     std::uint64_t lineStart = 0;
     bool found = false;
-    std::uint64_t blockEnd = end;
-    for (int block = 0; block < longLineBlocks && blockEnd > 0; ++block) {
-        const std::uint64_t from = blockEnd > maxLineBytes ? blockEnd - maxLineBytes : 0;
-        const std::string bytes = readAt(from, static_cast<std::size_t>(blockEnd - from));
-        if (const std::size_t newline = bytes.rfind('\n'); newline != std::string::npos) {
-            lineStart = from + newline + 1;
+    for (std::uint64_t k = end; k-- > 0;) {
+        if (end - k > limit) {
+            // A line longer than that: its pieces are counted from here instead of its start.
+            return start > maxLineBytes ? start - maxLineBytes : 0;
+        }
+        const int c = byteAt(k, true);
+        if (c == '\n' || (c == '\r' && byteAt(k + 1, true) != '\n')) {
+            lineStart = k + 1;
             found = true;
             break;
         }
-        blockEnd = from;
     }
-    if (!found && blockEnd > 0) {
-        // A line longer than that: its pieces are counted from here instead of its start.
-        return start > maxLineBytes ? start - maxLineBytes : 0;
+    (void)found;
+    // A long line is shown in pieces of maxLineBytes from its start; the row is
+    // the piece holding `end` (a CR LF that ends a full piece stays with it).
+    std::uint64_t row = lineStart;
+    while (true) {
+        const std::uint64_t next = nextLine(row);
+        if (next > end || next <= row) {
+            return row;
+        }
+        row = next;
     }
-    // A long line is shown in pieces of maxLineBytes from its start; the row is the piece holding `end`.
-    return lineStart + (end - lineStart) / maxLineBytes * maxLineBytes;
+}
+
+std::uint64_t FileViewer::lineNumber(std::uint64_t p)
+{
+    // Counted on from the last place, or back from it when that is nearer than the start.
+    if (p < countedTo_ && countedTo_ - p <= p) {
+        for (std::uint64_t k = p; k < countedTo_; ++k) {
+            const int c = byteAt(k, true);
+            if (c == '\n' || (c == '\r' && byteAt(k + 1, true) != '\n')) {
+                --countedLines_;
+            }
+        }
+        countedTo_ = p;
+    } else if (p < countedTo_) {
+        countedTo_ = 0;
+        countedLines_ = 0;
+    }
+    for (std::uint64_t k = countedTo_; k < p; ++k) {
+        const int c = byteAt(k);
+        if (c == '\n' || (c == '\r' && byteAt(k + 1) != '\n')) {
+            ++countedLines_;
+        }
+    }
+    countedTo_ = p;
+    return countedLines_ + 1;
 }
 
 void FileViewer::scroll(int lines)
 {
-    const std::uint64_t size = fileSize();
+    const std::uint64_t size = refreshSize();
     for (; lines > 0; --lines) {
         if (shownEnd_ >= size) {
             return;  // the end of the file is already on the screen
@@ -161,42 +334,150 @@ void FileViewer::scroll(int lines)
 
 void FileViewer::toEnd()
 {
-    std::uint64_t start = fileSize();
+    std::uint64_t start = refreshSize();
     for (int i = 0; i < pageRows() && start > 0; ++i) {
         start = previousLine(start);
     }
     top_ = start;
 }
 
+bool FileViewer::searchFrom(std::uint64_t from, std::uint64_t after)
+{
+    const std::uint64_t size = refreshSize();
+    std::uint64_t sinceEscapeCheck = 0;
+    for (std::uint64_t row = from; row < size;) {
+        const std::string bytes = rowBytes(row);
+        if (bytes.empty()) {
+            break;
+        }
+        const std::size_t skip = after > row ? static_cast<std::size_t>(after - row) : 0;
+        if (const std::size_t at = findIgnoringCase(bytes, findText_, skip); at != std::string::npos) {
+            match_ = row + at;
+            top_ = row;
+            return true;
+        }
+        row += bytes.size();
+        sinceEscapeCheck += bytes.size();
+        if (sinceEscapeCheck >= searchEscapeEvery) {
+            sinceEscapeCheck = 0;
+            if (Program* program = Program::instance(); program != nullptr && program->escapePressed()) {
+                note_ = "Search stopped";
+                return false;
+            }
+        }
+    }
+    return false;
+}
+
+bool FileViewer::find(std::string text)
+{
+    for (char& c : text) {
+        c = lowerAscii(c);
+    }
+    findText_ = std::move(text);
+    match_.reset();
+    if (findText_.empty()) {
+        return false;
+    }
+    const std::uint64_t start = top_;
+    if (searchFrom(start, start) || (note_.empty() && start > 0 && searchFrom(0, 0))) {
+        return true;
+    }
+    if (note_.empty()) {
+        note_ = "Not found";
+    }
+    return false;
+}
+
+bool FileViewer::findNext()
+{
+    if (findText_.empty()) {
+        note_ = "/ asks what to find";
+        return false;
+    }
+    if (!match_) {
+        return find(findText_);
+    }
+    const std::uint64_t at = *match_;
+    // From the row of the place shown, just after it.
+    std::uint64_t row = top_ <= at ? top_ : previousLine(at + 1);
+    while (nextLine(row) <= at) {
+        row = nextLine(row);
+    }
+    if (searchFrom(row, at + 1)) {
+        return true;
+    }
+    if (note_.empty() && searchFrom(0, 0)) {
+        note_ = "From the top";
+        return true;
+    }
+    return false;
+}
+
 void FileViewer::draw(DrawContext& context)
 {
     Dialog::draw(context);
     const int rows = pageRows();
-    const int columns = std::max(0, width() - 2);
-    const std::uint64_t size = fileSize();
+    const std::uint64_t size = refreshSize();
+    if (top_ >= size && size > 0) {
+        // The file shrank under the view: back to its last page.
+        toEnd();
+    } else if (size == 0) {
+        top_ = 0;
+    }
     std::uint64_t at = std::min(top_, size);
     if (size == 0) {
         context.text(2, 1, "(the file is empty)", Style::StaticText);
     }
+    // The numbers' column, wide enough for the last line shown.
+    int gutter = 0;
+    std::uint64_t number = 0;
+    if (lineNumbers_ && size > 0) {
+        number = lineNumber(at);
+        gutter = std::max<int>(6, static_cast<int>(std::to_string(number + static_cast<std::uint64_t>(rows)).size())) + 1;
+    }
+    const int columns = std::max(0, width() - 2 - gutter);
     for (int row = 0; row < rows && at < size; ++row) {
-        const std::string bytes = readAt(at, maxLineBytes);
-        const std::size_t newline = bytes.find('\n');
-        const std::string_view line(bytes.data(), newline == std::string::npos ? bytes.size() : newline + 1);
-        const std::u32string cells = lineCells(line);
+        const std::string bytes = rowBytes(at);
+        if (bytes.empty()) {
+            break;
+        }
+        const std::u32string cells = lineCells(bytes);
+        if (gutter > 0 && isLineStart(at)) {
+            std::string shown = std::to_string(number);
+            shown.insert(0, static_cast<std::size_t>(std::max(0, gutter - 1 - static_cast<int>(shown.size()))), ' ');
+            context.text(1, 1 + row, shown, Style::Label);
+        }
         for (int x = 0; x < columns; ++x) {
             const auto i = static_cast<std::size_t>(column_ + x);
             if (i >= cells.size()) {
                 break;
             }
-            context.put(1 + x, 1 + row, cells[i], Style::StaticText);
+            context.put(1 + gutter + x, 1 + row, cells[i], Style::StaticText);
         }
-        at += line.size();
+        if (match_ && *match_ >= at && *match_ < at + bytes.size()) {
+            const auto offset = static_cast<std::size_t>(*match_ - at);
+            const std::size_t before = lineCells(std::string_view(bytes).substr(0, offset)).size();
+            const std::size_t through =
+                lineCells(std::string_view(bytes).substr(0, std::min(bytes.size(), offset + findText_.size()))).size();
+            for (std::size_t i = before; i < through; ++i) {
+                const int x = static_cast<int>(i) - column_;
+                if (x >= 0 && x < columns) {
+                    context.put(1 + gutter + x, 1 + row, cells[i], Style::InputSelected);
+                }
+            }
+        }
+        at += bytes.size();
+        const int last = byteAt(at - 1);
+        if (last == '\n' || last == '\r') {
+            ++number;
+        }
     }
     shownEnd_ = at;
     // Where we are, on the bottom frame: how far into the file and the keys.
     const int percent = size == 0 ? 100 : static_cast<int>(shownEnd_ * 100 / size);
-    const std::string where = " " + std::to_string(percent) + "% ";
-    const std::string keys = " Esc or F3 closes ";
+    const std::string where = " " + (note_.empty() ? std::string() : note_ + "  ") + std::to_string(percent) + "% ";
+    const std::string keys = " Esc or F3 closes  / find  n next  l numbers ";
     const int bottom = height() - 1;
     if (static_cast<int>(keys.size() + where.size()) + 4 <= width()) {
         context.text(2, bottom, keys, Style::DialogFrame);
@@ -211,6 +492,7 @@ bool FileViewer::handleKey(const Event& key)
     if (key.type != EventType::Key) {
         return false;
     }
+    note_.clear();
     switch (key.key) {
     case kbEsc:
     case kbF3: endModal(cmCancel); return true;
@@ -227,6 +509,18 @@ bool FileViewer::handleKey(const Event& key)
         column_ = std::min<int>(column_ + columnStep, static_cast<int>(maxLineBytes));
         return true;
     case kbLeft: column_ = std::max(0, column_ - columnStep); return true;
+    default: break;
+    }
+    switch (keyChar(key.key)) {
+    case '/':
+        if (askText_) {
+            if (const std::optional<std::string> text = askText_()) {
+                find(*text);
+            }
+        }
+        return true;
+    case 'n': findNext(); return true;
+    case 'l': lineNumbers_ = !lineNumbers_; return true;
     default: break;
     }
     return Dialog::handleKey(key);

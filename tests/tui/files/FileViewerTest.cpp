@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Gzip.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/Canvas.h"
 #include "tui/HeadlessBackend.h"
@@ -222,6 +223,154 @@ TEST_F(FileViewerTest, WhatIsNoReadableRegularFileIsRefusedAtOnce)
             EXPECT_EQ(viewer.fileMode() & S_IFMT, row.type);
         }
     }
+}
+
+// The viewer drawn on its own 80 by 23 canvas: its text rows (1 to 21), as
+// shownRow gives them, and the bottom frame's row last.
+std::vector<std::string> drawn(FileViewer& viewer)
+{
+    Canvas canvas(80, 23);
+    viewer.setBounds({0, 0, 80, 23});
+    DrawContext context(canvas, {0, 0}, {0, 0, 80, 23});
+    viewer.draw(context);
+    std::vector<std::string> rows;
+    for (int y = 0; y < 23; ++y) {
+        rows.push_back(canvas.rowText(y));
+    }
+    std::vector<std::string> text;
+    for (int y = 1; y <= 21; ++y) {
+        const std::u32string cells = decodeUtf8(rows[static_cast<std::size_t>(y)]);
+        std::string t;
+        for (std::size_t x = 1; x + 1 < cells.size(); ++x) {
+            t += encodeUtf8(cells[x]);
+        }
+        text.push_back(t.substr(0, t.find_last_not_of(' ') + 1));
+    }
+    text.push_back(rows[22]);
+    return text;
+}
+
+Event key(KeyCode code)
+{
+    return Event::keyPress(code);
+}
+
+TEST_F(FileViewerTest, EveryLineEndMakesALineAndUpWalksBackOverEach)
+{
+    // LF, CR LF and a CR alone (an old Mac file), mixed, and a file of CRs only.
+    const std::string path = scratch.file("ends.txt");
+    testsupport::writeBytes(path, "one\rtwo\r\nthree\nfour\r\rsix\r");
+    FileViewer viewer(path);
+    const std::vector<std::string> lines{"one", "two", "three", "four", "", "six", ""};
+    std::vector<std::string> rows = drawn(viewer);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(rows[i], lines[i]) << i;
+    }
+    // Up from the end walks back one line at a time.
+    viewer.handleKey(key(kbEnd));
+    EXPECT_EQ(drawn(viewer)[0], "one");  // the whole file fits a page
+    const std::string crOnly = scratch.file("mac.txt");
+    std::string text;
+    for (int i = 1; i <= 40; ++i) {
+        text += "row " + std::to_string(i) + "\r";
+    }
+    testsupport::writeBytes(crOnly, text);
+    FileViewer mac(crOnly);
+    rows = drawn(mac);
+    EXPECT_EQ(rows[0], "row 1");
+    EXPECT_EQ(rows[20], "row 21");
+    mac.handleKey(key(kbEnd));
+    rows = drawn(mac);
+    EXPECT_EQ(rows[20], "row 40");
+    mac.handleKey(key(kbUp));
+    EXPECT_EQ(drawn(mac)[0], "row 19");
+}
+
+TEST_F(FileViewerTest, AFileThatShrinksBringsTheViewBackWithinIt)
+{
+    const std::string path = numberedLines(100);
+    FileViewer viewer(path);
+    viewer.handleKey(key(kbEnd));
+    EXPECT_EQ(drawn(viewer)[20], "line 100");
+    testsupport::writeBytes(path, "line 1\r\nline 2\r\nline 3\r\n");  // cut short in place
+    std::vector<std::string> rows = drawn(viewer);
+    EXPECT_EQ(rows[0], "line 1");
+    EXPECT_EQ(rows[2], "line 3");
+    EXPECT_LT(viewer.topOffset(), 24u);
+    viewer.handleKey(key(kbDown));  // nothing more below
+    EXPECT_EQ(drawn(viewer)[0], "line 1");
+}
+
+TEST_F(FileViewerTest, FindsTextAndTheNextPlaceRoundToTheTop)
+{
+    const std::string path = numberedLines(100);
+    FileViewer viewer(path);
+    std::vector<std::string> asked{"LINE 5", "nothing like it"};
+    viewer.setTextPrompt([&]() -> std::optional<std::string> {
+        const std::string next = asked.front();
+        asked.erase(asked.begin());
+        return next;
+    });
+    viewer.handleKey(key(charKey('/')));
+    EXPECT_EQ(viewer.matchOffset(), std::optional<std::uint64_t>{4 * 8});  // line 5 starts after four lines of 8 bytes
+    EXPECT_EQ(drawn(viewer)[0], "line 5");
+    viewer.handleKey(key(charKey('n')));
+    EXPECT_EQ(drawn(viewer)[0], "line 50");
+    for (int i = 51; i <= 59; ++i) {
+        viewer.handleKey(key(charKey('n')));
+    }
+    EXPECT_EQ(drawn(viewer)[0], "line 59");
+    viewer.handleKey(key(charKey('n')));
+    const std::vector<std::string> rows = drawn(viewer);
+    EXPECT_EQ(rows[0], "line 5");
+    EXPECT_NE(rows[21].find("From the top"), std::string::npos);
+    viewer.handleKey(key(charKey('/')));
+    EXPECT_FALSE(viewer.matchOffset());
+    EXPECT_NE(drawn(viewer)[21].find("Not found"), std::string::npos);
+}
+
+TEST_F(FileViewerTest, LineNumbersOnTheKeyL)
+{
+    std::string text;
+    for (int i = 1; i <= 30; ++i) {
+        text += i == 3 ? std::string(5000, 'x') + "\n" : "line " + std::to_string(i) + "\n";
+    }
+    const std::string path = scratch.file("numbered.txt");
+    testsupport::writeBytes(path, text);
+    FileViewer viewer(path);
+    viewer.handleKey(key(charKey('l')));
+    std::vector<std::string> rows = drawn(viewer);
+    EXPECT_EQ(rows[0], "     1 line 1");
+    EXPECT_EQ(rows[2].substr(0, 9), "     3 xx");
+    EXPECT_EQ(rows[3].substr(0, 9), "       xx");  // the rest of line 3: no number of its own
+    EXPECT_EQ(rows[4], "     4 line 4");
+    viewer.handleKey(key(kbEnd));
+    rows = drawn(viewer);
+    EXPECT_EQ(rows[20], "    30 line 30");
+    viewer.handleKey(key(kbUp));
+    EXPECT_EQ(drawn(viewer)[20], "    29 line 29");
+    viewer.handleKey(key(charKey('l')));
+    EXPECT_EQ(drawn(viewer)[20], "line 29");
+}
+
+TEST_F(FileViewerTest, AGzipFileIsShownDecompressedAndDamageIsSaid)
+{
+    const std::string path = scratch.file("lines.txt.gz");
+    testsupport::writeBytes(path, testsupport::gzipMember("first\nsecond\n"));
+    FileViewer viewer(path);
+    ASSERT_TRUE(viewer.isOpen());
+    EXPECT_TRUE(viewer.compressed());
+    const std::vector<std::string> rows = drawn(viewer);
+    EXPECT_EQ(rows[0], "first");
+    EXPECT_EQ(rows[1], "second");
+
+    std::string broken = testsupport::gzipMember(std::string(1000, 'a'));
+    broken.resize(broken.size() - 6);
+    const std::string cut = scratch.file("cut.gz");
+    testsupport::writeBytes(cut, broken);
+    const FileViewer damaged(cut);
+    EXPECT_FALSE(damaged.isOpen());
+    EXPECT_FALSE(damaged.damage().empty());
 }
 
 } // namespace
