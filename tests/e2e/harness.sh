@@ -45,10 +45,14 @@ if [ -z "${HELIX_APP:-}" ] || [ ! -x "$HELIX_APP" ]; then
 fi
 
 E2E_SOCKET="helix-e2e-$$"
+E2E_SOCKETS=("$E2E_SOCKET")
 E2E_DIR="$(mktemp -d "${TMPDIR:-/tmp}/helix-e2e.XXXXXX")"
 
 e2e_cleanup() {
-    tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1 || true
+    local socket
+    for socket in "${E2E_SOCKETS[@]}"; do
+        tmux -L "$socket" kill-server >/dev/null 2>&1 || true
+    done
     rm -rf "$E2E_DIR"
 }
 trap e2e_cleanup EXIT
@@ -66,6 +70,11 @@ e2e_start() {
     else
         command="$(printf '%q' "$HELIX_APP")"
     fi
+    # Each start gets a server of its own: one just killed may still be going
+    # away, and a new session on its socket would find it ("server exited
+    # unexpectedly").
+    E2E_SOCKET="helix-e2e-$$-${#E2E_SOCKETS[@]}"
+    E2E_SOCKETS+=("$E2E_SOCKET")
     rm -f "$E2E_DIR/exit" "$E2E_DIR/tty.before" "$E2E_DIR/tty.after"
     # The wrapper records the terminal mode before and after the run and the
     # exit status, then keeps the pane open so that the screen can be read.
