@@ -10,6 +10,7 @@
 #include "analysis/StrandSearch.h"
 #include "commands/AnalysisCommands.h"
 #include "dialogs/SharedDialogs.h"
+#include "genefiles/GenBankFeatures.h"
 #include "io/AtomicFile.h"
 #include "tui/Keys.h"
 #include "tui/MessageBox.h"
@@ -76,6 +77,11 @@ ShownGene shownGeneOf(workspace::GeneKind kind)
         const std::string locus = trimmed(workspace::geneWorkspace.genBankHeader.field(1).view());
         // The LOCUS field starts with the name; the length and the rest follow it.
         gene.name = locus.substr(0, locus.find(' '));
+        const workspace::GenBankRecord& record = workspace::geneWorkspace.genBankHeader.record;
+        gene.circular = record.topology == workspace::Topology::Circular;
+        for (const genefiles::GenBankFeature& f : genefiles::readFeatureTable(record.headerLines)) {
+            gene.features.push_back({f.start, f.end, f.complement, f.label});
+        }
         break;
     }
     }
