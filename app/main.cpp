@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -5,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/GeneApplication.h"
+#include "commands/GeneRescue.h"
 #include "io/StopSignal.h"
 #include "tui/NcursesBackend.h"
 
@@ -29,7 +31,19 @@ int main(int argc, char** argv)
     {
         app::GeneApplication application(std::make_unique<tui::NcursesBackend>());
         application.setStopCheck(&io::stopRequested);
+        commands::tellOfRescuedGenes();
         application.run();
+    }
+    // A hangup or SIGTERM may come with genes not saved: each is written to a
+    // rescue file (the screen is given back by now), which the next start names.
+    if (io::stopSignal() == SIGHUP || io::stopSignal() == SIGTERM) {
+        const commands::GeneRescue rescue = commands::rescueUnsavedGenes();
+        for (const std::string& file : rescue.written) {
+            std::fprintf(stderr, "helixbench: a gene not saved was rescued to %s\n", file.c_str());
+        }
+        for (const std::string& failure : rescue.failures) {
+            std::fprintf(stderr, "helixbench: %s\n", failure.c_str());
+        }
     }
     io::endByStopSignal();
     return 0;

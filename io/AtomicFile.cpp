@@ -251,8 +251,10 @@ void setLockFailureForTesting(std::optional<int> errorNumber)
     lockFailure = errorNumber;
 }
 
-WriteResult writeFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& produce)
+WriteResult writeFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& produce,
+                                OnStopSignal onStop)
 {
+    const auto stopped = [onStop] { return onStop == OnStopSignal::Cancel && stopRequested(); };
     if (path.empty()) {
         return failed(path, ENOENT);
     }
@@ -305,16 +307,16 @@ WriteResult writeFileAtomically(const std::string& path, const std::function<boo
     }
 
     {
-        DescriptorOutput buffer(temporary.fd(), failureAfterBytes);
+        DescriptorOutput buffer(temporary.fd(), failureAfterBytes, onStop == OnStopSignal::Cancel);
         std::ostream out(&buffer);
         const bool produced = produce(out);
         // A stop signal ends the write like a cancel: the old file stays, the temporary goes.
-        if (!produced || stopRequested()) {
+        if (!produced || stopped()) {
             return {WriteOutcome::Cancelled, {}};
         }
         out.flush();
         if (!buffer.flushAll() || !out.good()) {
-            if (stopRequested()) {
+            if (stopped()) {
                 return {WriteOutcome::Cancelled, {}};
             }
             return failed(path, buffer.errorNumber());
@@ -330,7 +332,7 @@ WriteResult writeFileAtomically(const std::string& path, const std::function<boo
     if (::fchmod(temporary.fd(), mode) != 0) {
         return failed(path, errno);
     }
-    if (stopRequested()) {
+    if (stopped()) {
         return {WriteOutcome::Cancelled, {}};
     }
     // Renamed while still open, so still locked: no sweep can take it first.

@@ -40,7 +40,13 @@ struct WriteResult {
 // too. On every failure no temporary file is left behind. When the directory
 // refuses the new file the message says so and names the directory. Should
 // `produce` throw, the temporary is removed and the exception passes on.
-WriteResult writeFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& produce);
+// How a recorded stop signal bears on a write: it cancels it (a result being
+// written when the user stops the program), or the write goes on (the rescue
+// of unsaved genes, made because the program was stopped).
+enum class OnStopSignal { Cancel, WriteOn };
+
+WriteResult writeFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& produce,
+                                OnStopSignal onStop = OnStopSignal::Cancel);
 
 // Test seam, process-wide: with a value, every file written by
 // writeFileAtomically fails with ENOSPC once that many bytes of it have been

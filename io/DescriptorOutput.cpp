@@ -9,8 +9,8 @@
 
 namespace io {
 
-DescriptorOutput::DescriptorOutput(int fd, std::optional<std::size_t> failAfterBytes)
-    : fd_(fd), failAfterBytes_(failAfterBytes)
+DescriptorOutput::DescriptorOutput(int fd, std::optional<std::size_t> failAfterBytes, bool stopsOnSignal)
+    : fd_(fd), failAfterBytes_(failAfterBytes), stopsOnSignal_(stopsOnSignal)
 {
     setp(block_.data(), block_.data() + block_.size());
 }
@@ -44,7 +44,7 @@ bool DescriptorOutput::writeAll(const char* data, std::size_t size)
 {
     while (size > 0) {
         // A stop signal ends the output between blocks; the owner unwinds from there.
-        if (stopRequested()) {
+        if (stopsOnSignal_ && stopRequested()) {
             errorNumber_ = EINTR;
             return false;
         }

@@ -16,7 +16,10 @@ class DescriptorOutput final : public std::streambuf {
 public:
     // `failAfterBytes`, when given, makes every write past that many bytes fail
     // with ENOSPC (the bytes before it are written): how tests get a full disk.
-    explicit DescriptorOutput(int fd, std::optional<std::size_t> failAfterBytes = std::nullopt);
+    // `stopsOnSignal` false: the output goes on after a stop signal (a rescue
+    // written because the program was stopped).
+    explicit DescriptorOutput(int fd, std::optional<std::size_t> failAfterBytes = std::nullopt,
+                              bool stopsOnSignal = true);
 
     DescriptorOutput(const DescriptorOutput&) = delete;
     DescriptorOutput& operator=(const DescriptorOutput&) = delete;
@@ -37,6 +40,7 @@ private:
 
     int fd_;
     std::optional<std::size_t> failAfterBytes_;
+    bool stopsOnSignal_ = true;
     int errorNumber_ = 0;
     std::size_t written_ = 0;
     std::array<char, 64 * 1024> block_{};
