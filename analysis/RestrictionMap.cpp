@@ -5,6 +5,7 @@
 #include <cassert>
 #include <charconv>
 #include <ostream>
+#include <string>
 
 namespace analysis {
 
@@ -211,10 +212,41 @@ CutPositionTable findAllCutPositions(std::string_view sequence, NonBases nonBase
     return found;
 }
 
-RestrictionMapCounts writeRestrictionMap(const workspace::SequenceBuffer& sequence, std::ostream& resultFile)
+CutPositionTable findAllCutPositions(std::string_view bases, NonBases nonBases, workspace::Topology topology)
+{
+    if (topology == workspace::Topology::Linear) {
+        return findAllCutPositions(bases, nonBases);
+    }
+    const EnzymeTable& table = enzymeTable();
+    const auto length = static_cast<int>(bases.size());
+    std::size_t longest = 0;
+    for (const EnzymeEntry& entry : table) {
+        longest = std::max(longest, entry.site.size());
+    }
+    // The circle read once from each start: the first bases again after the last.
+    std::string round(bases);
+    round.append(bases.substr(0, std::min(bases.size(), longest - 1)));
+    CutPositionTable found = findAllCutPositions(round, nonBases);
+    for (std::size_t e = 0; e < table.size(); ++e) {
+        std::vector<int>& cuts = found[e];
+        const int offset = table[e].cutOffset;
+        const auto siteLength = static_cast<int>(table[e].site.size());
+        std::erase_if(cuts, [&](int cut) { return cut - offset > length || siteLength > length; });
+        for (int& cut : cuts) {
+            cut = cut > length ? cut - length : cut;
+        }
+        std::sort(cuts.begin(), cuts.end());
+    }
+    return found;
+}
+
+RestrictionMapCounts writeRestrictionMap(const workspace::SequenceBuffer& sequence, std::ostream& resultFile,
+                                         workspace::Topology topology)
 {
     const EnzymeTable& table = enzymeTable();
-    const CutPositionTable found = findAllCutPositions(sequence);
+    const CutPositionTable found = topology == workspace::Topology::Linear
+                                       ? findAllCutPositions(sequence)
+                                       : findAllCutPositions(sequence.sequence(), NonBases::AsInGene, topology);
     RestrictionMapCounts counts;
     for (std::size_t e = 0; e < table.size(); ++e) {
         writeEnzymeBlock(table[e].label, found[e], resultFile);

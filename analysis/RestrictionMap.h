@@ -9,6 +9,7 @@
 
 #include "analysis/EnzymeTable.h"
 #include "workspace/SequenceBuffer.h"
+#include "workspace/Topology.h"
 
 namespace analysis {
 
@@ -46,6 +47,13 @@ CutPositionTable findAllCutPositions(const workspace::SequenceBuffer& sequence);
 // letter, a gap) passes no site letter, so no site spans it.
 CutPositionTable findAllCutPositions(std::string_view bases, NonBases nonBases = NonBases::AsInGene);
 
+// The same over a gene of either topology. On a circular gene of length L a
+// site may also run over the origin: every start from 1 to L is tried against
+// the bases read round the circle, and a cut that falls beyond L is reported
+// at its position counted again from 1 (each list in increasing order). A site
+// longer than the gene is not found on a circle.
+CutPositionTable findAllCutPositions(std::string_view bases, NonBases nonBases, workspace::Topology topology);
+
 // The whole restriction map: the 93 enzyme blocks in table order, with no
 // heading and no closing line. Stream errors are left in the stream's state
 // for the caller to check.
@@ -54,6 +62,7 @@ struct RestrictionMapCounts {
     std::size_t enzymesThatCut = 0;
     std::size_t sites = 0;
 };
-RestrictionMapCounts writeRestrictionMap(const workspace::SequenceBuffer& sequence, std::ostream& resultFile);
+RestrictionMapCounts writeRestrictionMap(const workspace::SequenceBuffer& sequence, std::ostream& resultFile,
+                                         workspace::Topology topology = workspace::Topology::Linear);
 
 } // namespace analysis

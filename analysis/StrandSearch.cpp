@@ -20,8 +20,20 @@ void appendNumber(std::string& line, int number)
 } // namespace
 
 std::vector<StrandHit> findStrandMatches(std::string_view bases, std::string_view pattern, SearchStrands strands,
-                                         bool iupac)
+                                         bool iupac, workspace::Topology topology)
 {
+    if (topology == workspace::Topology::Circular && !pattern.empty()) {
+        if (pattern.size() > bases.size()) {
+            return {};
+        }
+        // The circle read once from each start: the first bases again after the last.
+        std::string round(bases);
+        round.append(bases.substr(0, pattern.size() - 1));
+        std::vector<StrandHit> hits = findStrandMatches(round, pattern, strands, iupac);
+        const auto length = static_cast<int>(bases.size());
+        std::erase_if(hits, [length](const StrandHit& hit) { return hit.start > length; });
+        return hits;
+    }
     const auto find = [&](std::string_view what, std::vector<int>& found) {
         if (iupac) {
             findIupacMatches(bases, what, found);
@@ -60,7 +72,7 @@ std::vector<StrandHit> findStrandMatches(std::string_view bases, std::string_vie
     return hits;
 }
 
-void writeStrandSearchResult(std::ostream& out, std::span<const StrandHit> hits)
+void writeStrandSearchResult(std::ostream& out, std::span<const StrandHit> hits, int circleLength)
 {
     std::string line;
     for (const StrandHit& hit : hits) {
@@ -68,10 +80,18 @@ void writeStrandSearchResult(std::ostream& out, std::span<const StrandHit> hits)
         if (hit.strand == '+') {
             appendNumber(line, hit.start);
         } else {
-            line.append("complement(");
+            const bool overOrigin = circleLength > 0 && hit.end > circleLength;
+            line.append(overOrigin ? "complement(join(" : "complement(");
             appendNumber(line, hit.start);
             line.append("..");
-            appendNumber(line, hit.end);
+            if (overOrigin) {
+                appendNumber(line, circleLength);
+                line.append(",1..");
+                appendNumber(line, hit.end - circleLength);
+                line.push_back(')');
+            } else {
+                appendNumber(line, hit.end);
+            }
             line.push_back(')');
         }
         line.append("\r\n");

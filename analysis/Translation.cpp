@@ -120,12 +120,50 @@ std::string reverseComplementRna(std::string_view rna)
 }
 
 void forEachReverseProtein(std::string_view rna, std::string_view startCodon, std::string_view codeTable,
-                           const ProteinVisitor& visit, UnreadableCodons unreadable)
+                           const ProteinVisitor& visit, UnreadableCodons unreadable, workspace::Topology topology)
 {
     const std::string other = reverseComplementRna(rna);
     const auto length = static_cast<int>(rna.size());
-    forEachProtein(other, startCodon, codeTable,
-                   [&](int start, std::string_view residues) { visit(length - start + 1, residues); }, unreadable);
+    const auto onGivenStrand = [&](int start, std::string_view residues) { visit(length - start + 1, residues); };
+    if (topology == workspace::Topology::Circular) {
+        forEachCircularProtein(other, startCodon, codeTable, onGivenStrand, unreadable);
+    } else {
+        forEachProtein(other, startCodon, codeTable, onGivenStrand, unreadable);
+    }
+}
+
+void forEachCircularProtein(std::string_view rna, std::string_view startCodon, std::string_view codeTable,
+                            const ProteinVisitor& visit, UnreadableCodons unreadable)
+{
+    const std::size_t length = rna.size();
+    if (startCodon.size() != 3 || codeTable.size() != 64 || length < 3) {
+        return;
+    }
+    // Two turns: every start of the first reads its whole turn in one piece.
+    std::string round(rna);
+    round.append(rna);
+    std::string residues;
+    for (std::size_t s = 0; s < length; ++s) {
+        if (round.compare(s, 3, startCodon) != 0) {
+            continue;
+        }
+        residues.clear();
+        for (std::size_t p = s; p + 3 <= s + length; p += 3) {
+            const int index = codonIndex(round[p], round[p + 1], round[p + 2]);
+            if (index == 0 && unreadable == UnreadableCodons::EndTheProtein) {
+                break;
+            }
+            const char residue = index != 0 ? codeTable[static_cast<std::size_t>(index - 1)]
+                                            : ambiguousResidue(round[p], round[p + 1], round[p + 2], codeTable);
+            residues.push_back(residue);
+            if (residue == '*') {
+                break;
+            }
+        }
+        if (!residues.empty()) {
+            visit(static_cast<int>(s) + 1, residues);
+        }
+    }
 }
 
 void writeTranslationHeader(const GeneticCode& code, std::ostream& out)
@@ -188,17 +226,25 @@ std::size_t writeTranslation(const workspace::SequenceBuffer& gene, const Geneti
         met.front() = 'M';
         return met;
     };
+    const auto forward = [&](int start, std::string_view residues) {
+        writeProtein(start, asWritten(residues), out);
+        ++proteins;
+    };
     if (choices.strands != TranslationStrands::Reverse) {
-        forEachProtein(rna, startCodon, code.table, [&](int start, std::string_view residues) {
-            writeProtein(start, asWritten(residues), out);
-            ++proteins;
-        });
+        if (choices.topology == workspace::Topology::Circular) {
+            forEachCircularProtein(rna.sequence(), startCodon, code.table, forward);
+        } else {
+            forEachProtein(rna, startCodon, code.table, forward);
+        }
     }
     if (choices.strands != TranslationStrands::Forward) {
-        forEachReverseProtein(rna.sequence(), startCodon, code.table, [&](int start, std::string_view residues) {
-            writeReverseProtein(start, asWritten(residues), out);
-            ++proteins;
-        });
+        forEachReverseProtein(
+            rna.sequence(), startCodon, code.table,
+            [&](int start, std::string_view residues) {
+                writeReverseProtein(start, asWritten(residues), out);
+                ++proteins;
+            },
+            UnreadableCodons::EndTheProtein, choices.topology);
     }
     return proteins;
 }

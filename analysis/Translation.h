@@ -9,6 +9,7 @@
 
 #include "analysis/GeneticCodes.h"
 #include "workspace/SequenceBuffer.h"
+#include "workspace/Topology.h"
 
 namespace analysis {
 
@@ -59,6 +60,8 @@ struct TranslationChoices {
     // The first residue of every protein is M, as a CDS that begins at an
     // alternative start codon (GUG, UUG, ...) is translated.
     bool startAsMet = false;
+    // A circular gene is read round the origin (forEachProtein with its topology).
+    workspace::Topology topology = workspace::Topology::Linear;
 };
 
 // The other strand of RNA letters, read 5' to 3': reversed, a-u, c-g and the
@@ -72,7 +75,17 @@ std::string reverseComplementRna(std::string_view rna);
 // first base, the highest base of the protein's codons.
 void forEachReverseProtein(std::string_view rna, std::string_view startCodon, std::string_view codeTable,
                            const ProteinVisitor& visit,
-                           UnreadableCodons unreadable = UnreadableCodons::EndTheProtein);
+                           UnreadableCodons unreadable = UnreadableCodons::EndTheProtein,
+                           workspace::Topology topology = workspace::Topology::Linear);
+
+// As forEachProtein over a circular gene of length L: a start codon may stand
+// at any position from 1 to L (also over the origin), and codons are read on
+// round the circle, at most one turn (the whole codons of L bases from the
+// start); a protein that meets no stop codon in a turn ends there, without
+// "*". A start codon or a gene shorter than three bases finds nothing.
+void forEachCircularProtein(std::string_view rna, std::string_view startCodon, std::string_view codeTable,
+                            const ProteinVisitor& visit,
+                            UnreadableCodons unreadable = UnreadableCodons::EndTheProtein);
 
 // The opening of a translation result file in CR LF lines: the three lines
 // about the listing, a one-blank line, the code's line or lines, a one-blank line.

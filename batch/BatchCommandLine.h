@@ -51,6 +51,7 @@ struct BatchRequest {
     unsigned jobs = 0;                                    // flatfile -j: files searched at once; 0: online processors
     bool wholeEntries = false;                            // flatfile --whole-entries
     bool startAsMet = false;                              // translate --start-met
+    bool circular = false;                                // --circular: every gene or record read as circular
     std::optional<std::string> outputPath;                // -o FILE; none: standard output
 };
 

@@ -34,6 +34,7 @@
 #include "io/FileDescriptor.h"
 #include "io/FileResult.h"
 #include "io/StopSignal.h"
+#include "genefiles/GenBankLines.h"
 #include "genefiles/GeneFileFormat.h"
 #include "genefiles/SequenceImport.h"
 #include "genefiles/TextLineReader.h"
@@ -124,7 +125,8 @@ GeneKind slotOf(GeneReading reading)
 // holds it: as Add a Gene for plain text (into `textSlot`), as Load a Gene for
 // a layout.
 io::FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& input, workspace::GeneWorkspace& genes,
-                              std::ostream& errors, GeneKind textSlot = GeneKind::RawData)
+                              std::ostream& errors, GeneKind textSlot = GeneKind::RawData,
+                              workspace::Topology* topology = nullptr)
 {
     // gzip input is decompressed on the way, whatever its name.
     const std::unique_ptr<io::ByteSource> source = io::openByteSource(input.fd());
@@ -147,6 +149,13 @@ io::FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& 
     }
     for (const std::string& note : genefiles::importNotes(imported)) {
         errors << messagePrefix << "note: " << input.name() << ": " << note << '\n';
+    }
+    if (topology != nullptr) {
+        // --circular, or a GenBank record's LOCUS line (field 1 of a gene file).
+        const bool circular = request.circular || imported.circular ||
+                              (slot == GeneKind::GenBank && request.reading == GeneReading::GenBank &&
+                               genefiles::locusSaysCircular(genes.genBankHeader.field(1).view()));
+        *topology = circular ? workspace::Topology::Circular : workspace::Topology::Linear;
     }
     return slot;
 }
@@ -323,7 +332,7 @@ using GeneResult = std::function<void(workspace::GeneWorkspace& genes, GeneKind 
 
 // Opens GENE, reads it and writes what `result` makes of it.
 int runOnGene(const BatchRequest& request, const BatchStreams& streams, const GeneResult& result,
-              GeneKind textSlot = GeneKind::RawData)
+              GeneKind textSlot = GeneKind::RawData, workspace::Topology* topology = nullptr)
 {
     auto input = openInput(request.input, streams.input);
     if (!input) {
@@ -332,7 +341,7 @@ int runOnGene(const BatchRequest& request, const BatchStreams& streams, const Ge
     }
     // Three slots of 14000 bases: too large for a comfortable stack frame.
     const auto genes = std::make_unique<workspace::GeneWorkspace>();
-    const auto slot = readGene(request, input.value(), *genes, streams.errors, textSlot);
+    const auto slot = readGene(request, input.value(), *genes, streams.errors, textSlot, topology);
     if (!slot) {
         reportInputFailure(streams, slot.error());
         return exitFileError;
@@ -484,26 +493,21 @@ int runSearch(const BatchRequest& request, const BatchStreams& streams)
     if (request.format) {
         return runTable(request, streams, recordLayoutOf(request.reading));
     }
-    if ((request.given & options::strand) != 0) {
-        const auto strands = request.strands == Strands::Both      ? analysis::SearchStrands::Both
-                             : request.strands == Strands::Reverse ? analysis::SearchStrands::Reverse
-                                                                   : analysis::SearchStrands::Forward;
-        return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+    const auto strands = request.strands == Strands::Both      ? analysis::SearchStrands::Both
+                         : request.strands == Strands::Reverse ? analysis::SearchStrands::Reverse
+                                                               : analysis::SearchStrands::Forward;
+    // Forward hits on a linear gene write the lines of Search for a Sequence.
+    workspace::Topology topology = workspace::Topology::Linear;
+    return runOnGene(
+        request, streams,
+        [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+            const std::string_view bases = analysis::bufferSequence(genes.sequence(slot));
+            const bool circular = topology == workspace::Topology::Circular;
             analysis::writeStrandSearchResult(
-                out, analysis::findStrandMatches(analysis::bufferSequence(genes.sequence(slot)), request.pattern,
-                                                 strands, request.iupac));
-        });
-    }
-    if (request.iupac) {
-        return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
-            std::vector<int> positions;
-            analysis::findIupacMatches(analysis::bufferSequence(genes.sequence(slot)), request.pattern, positions);
-            analysis::writeSequenceSearchResult(out, positions);
-        });
-    }
-    return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
-        analysis::writeSequenceSearchResult(out, analysis::listMatches(genes.sequence(slot), request.pattern));
-    });
+                out, analysis::findStrandMatches(bases, request.pattern, strands, request.iupac, topology),
+                circular ? static_cast<int>(bases.size()) : 0);
+        },
+        GeneKind::RawData, &topology);
 }
 
 // Each thread of the flat-file search holds at most two files open at a time
@@ -599,9 +603,13 @@ int runSites(const BatchRequest& request, const BatchStreams& streams)
     if (request.format) {
         return runTable(request, streams, recordLayoutOf(request.reading));
     }
-    return runOnGene(request, streams, [](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
-        analysis::writeRestrictionMap(genes.sequence(slot), out);
-    });
+    workspace::Topology topology = workspace::Topology::Linear;
+    return runOnGene(
+        request, streams,
+        [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+            analysis::writeRestrictionMap(genes.sequence(slot), out, topology);
+        },
+        GeneKind::RawData, &topology);
 }
 
 int runTranslate(const BatchRequest& request, const BatchStreams& streams)
@@ -609,15 +617,18 @@ int runTranslate(const BatchRequest& request, const BatchStreams& streams)
     if (request.format) {
         return runTable(request, streams, recordLayoutOf(request.reading));
     }
-    return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
-        analysis::TranslationChoices choices;
-        choices.strands = request.strands == Strands::Both      ? analysis::TranslationStrands::Both
-                          : request.strands == Strands::Reverse ? analysis::TranslationStrands::Reverse
-                                                                : analysis::TranslationStrands::Forward;
-        choices.startAsMet = request.startAsMet;
-        analysis::writeTranslation(genes.sequence(slot), analysis::geneticCodes()[request.geneticCode],
-                                   analysis::startCodons()[request.startCodon].codon, out, choices);
-    });
+    analysis::TranslationChoices choices;
+    choices.strands = request.strands == Strands::Both      ? analysis::TranslationStrands::Both
+                      : request.strands == Strands::Reverse ? analysis::TranslationStrands::Reverse
+                                                            : analysis::TranslationStrands::Forward;
+    choices.startAsMet = request.startAsMet;
+    return runOnGene(
+        request, streams,
+        [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+            analysis::writeTranslation(genes.sequence(slot), analysis::geneticCodes()[request.geneticCode],
+                                       analysis::startCodons()[request.startCodon].codon, out, choices);
+        },
+        GeneKind::RawData, &choices.topology);
 }
 
 // Plain text goes straight into the slot written, so its fields stay blank.

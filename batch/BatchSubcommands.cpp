@@ -220,6 +220,12 @@ std::string takeStartMet(std::string_view, BatchRequest& request)
     return {};
 }
 
+std::string takeCircular(std::string_view, BatchRequest& request)
+{
+    request.circular = true;
+    return {};
+}
+
 std::string takeIupac(std::string_view, BatchRequest& request)
 {
     request.iupac = true;
@@ -346,6 +352,12 @@ constexpr std::array optionTable = {
                 "\"Translation started at base N on the complementary strand\", N counted on the forward strand; "
                 "in a table their frame is -1, -2 or -3 and their start the higher position",
                 takeStrand, false},
+    BatchOption{options::circular, "--circular", "",
+                "read the gene (every record of a table) as circular, its last base joined to its first, so that "
+                "hits, sites and proteins may run over the origin; each is reported at its start (1 to the "
+                "length), a cut over the origin at its position, a protein read round the circle at most once. "
+                "Without it a GenBank record whose LOCUS line says circular is read so, any other as linear",
+                takeCircular, false},
     BatchOption{options::startMet, "--start-met", "",
                 "translate the start codon of every protein as M, as a CDS that begins at an alternative start "
                 "codon (GUG, UUG, ...) is translated; without it the code's own residue stands first",
@@ -379,7 +391,8 @@ constexpr std::array subcommandTable = {
         "lower-cased as the gene holds lower-case letters only; other characters are used as given. An empty "
         "PATTERN stands at every position. PATTERN has at most 128 characters.",
         {{{"PATTERN", takePattern}, gene}},
-        options::output | options::geneLayouts | options::format | options::strand | options::iupac,
+        options::output | options::geneLayouts | options::format | options::strand | options::iupac |
+            options::circular,
         tableOptionsFit, runSearch, &searchTable},
     BatchSubcommand{
         "flatfile", "[OPTIONS] PATTERN FILE...", "PATTERN in every entry of GenBank flat files",
@@ -406,14 +419,15 @@ constexpr std::array subcommandTable = {
         "sites", "[OPTIONS] GENE", "the restriction-site map of the 93 enzymes",
         "Writes the restriction-site map of the gene over the 93 built-in enzymes, as Find Rest. Sites does: for "
         "each enzyme its heading line and the position of the first base after each cut on the given strand.",
-        {{gene}}, options::output | options::geneLayouts | options::format, tableOptionsFit, runSites, &sitesTable},
+        {{gene}}, options::output | options::geneLayouts | options::format | options::circular, tableOptionsFit,
+        runSites, &sitesTable},
     BatchSubcommand{
         "translate", "[OPTIONS] [--code CODE | --table N] [--start CODON] GENE", "every protein from each start codon",
         "Reads the gene as RNA (t as u) and writes every protein that begins at an occurrence of the start codon, "
         "in any reading frame, as Translate does.",
         {{gene}},
         options::output | options::geneLayouts | options::code | options::table | options::start | options::format |
-            options::strand | options::startMet,
+            options::strand | options::startMet | options::circular,
         tableOptionsFit, runTranslate, &translateTable},
     BatchSubcommand{
         "convert", "--to LAYOUT [OPTIONS] GENE", "the gene as a gene file of that layout",

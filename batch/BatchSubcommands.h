@@ -43,6 +43,7 @@ inline constexpr unsigned table = 1u << 10;
 inline constexpr unsigned jobs = 1u << 11;
 inline constexpr unsigned wholeEntries = 1u << 12;
 inline constexpr unsigned startMet = 1u << 13;
+inline constexpr unsigned circular = 1u << 14;
 inline constexpr unsigned geneLayouts = fasta | raw | genBank;
 } // namespace options
 

@@ -64,6 +64,18 @@ bool bed(const BatchRequest& request)
     return request.format == TableFormat::Bed;
 }
 
+bool circular(const BatchRequest& request, const genefiles::SequenceRecord& record)
+{
+    return request.circular || record.circular;
+}
+
+// A position read round a circle of `length` bases, counted again from 1 past
+// the origin (and below 1 back from the end).
+long long onCircle(long long position, long long length)
+{
+    return length <= 0 ? position : (position - 1) % length + (position >= 1 ? 1 : length + 1);
+}
+
 // --- search and flatfile ---
 
 struct Hit {
@@ -73,8 +85,18 @@ struct Hit {
 
 void searchRows(const BatchRequest& request, const genefiles::SequenceRecord& record, std::ostream& out)
 {
-    const std::string_view bases = record.bases;
     const std::string& pattern = request.pattern;
+    // On a circle every start is read on over the origin once.
+    const bool round = circular(request, record) && pattern.size() <= record.bases.size();
+    const long long length = static_cast<long long>(record.bases.size());
+    std::string roundBases;
+    if (round) {
+        roundBases = record.bases + record.bases.substr(0, pattern.empty() ? 0 : pattern.size() - 1);
+    }
+    const std::string_view bases = round ? std::string_view(roundBases) : std::string_view(record.bases);
+    if (circular(request, record) && !round) {
+        return; // a pattern longer than the circle
+    }
     // Every character of a record is a position here, so n and gaps must not
     // pass an IUPAC letter as the gene's blanks do.
     const auto find = [&request](std::string_view text, std::string_view what, std::vector<int>& found) {
@@ -110,13 +132,17 @@ void searchRows(const BatchRequest& request, const genefiles::SequenceRecord& re
     }
     const auto m = static_cast<long long>(pattern.size());
     for (const Hit& hit : hits) {
+        if (round && hit.start > length) {
+            continue;
+        }
         const std::string_view strand(&hit.strand, 1);
         if (bed(request)) {
             Row(out) << record.id << hit.start - 1LL << hit.start - 1LL + m << pattern << 0LL << strand;
             continue;
         }
         const std::string_view matched = bases.substr(static_cast<std::size_t>(hit.start - 1), pattern.size());
-        Row(out) << record.id << static_cast<long long>(hit.start) << hit.start - 1LL + m << strand << pattern
+        const long long end = round ? onCircle(hit.start - 1LL + m, length) : hit.start - 1LL + m;
+        Row(out) << record.id << static_cast<long long>(hit.start) << end << strand << pattern
                  << (hit.strand == '+' ? std::string(matched) : analysis::reverseComplement(matched, rna));
     }
 }
@@ -124,7 +150,8 @@ void searchRows(const BatchRequest& request, const genefiles::SequenceRecord& re
 constexpr std::array searchColumns = {
     TableColumn{"record", "the record's id: the first word of its FASTA header or its LOCUS name"},
     TableColumn{"start", "the first base of the hit, counted from 1 on the forward strand"},
-    TableColumn{"end", "its last base (start and end both count)"},
+    TableColumn{"end", "its last base (start and end both count); on a circular record a hit over the origin "
+                       "ends at a base counted again from 1, below its start"},
     TableColumn{"strand", "+ for the pattern on the given strand, - for it on the other one"},
     TableColumn{"pattern", "PATTERN as searched"},
     TableColumn{"matched", "the bases of the hit, read on its own strand"},
@@ -186,12 +213,20 @@ std::string_view enzymeName(const analysis::EnzymeEntry& entry)
 void sitesRows(const BatchRequest& request, const genefiles::SequenceRecord& record, std::ostream& out)
 {
     const analysis::EnzymeTable& table = analysis::enzymeTable();
-    const analysis::CutPositionTable found = analysis::findAllCutPositions(record.bases, analysis::NonBases::PassNoLetter);
+    const bool round = circular(request, record);
+    const long long length = static_cast<long long>(record.bases.size());
+    const analysis::CutPositionTable found = analysis::findAllCutPositions(
+        record.bases, analysis::NonBases::PassNoLetter,
+        round ? workspace::Topology::Circular : workspace::Topology::Linear);
     for (std::size_t e = 0; e < table.size(); ++e) {
         const analysis::EnzymeEntry& entry = table[e];
         for (const int cut : found[e]) {
-            const long long start = cut - entry.cutOffset;
-            const long long end = start + entry.siteLength - 1;
+            long long start = cut - entry.cutOffset;
+            long long end = start + entry.siteLength - 1;
+            if (round) {
+                start = onCircle(start, length);
+                end = onCircle(end, length);
+            }
             if (bed(request)) {
                 Row(out) << record.id << start - 1 << end << enzymeName(entry) << 0LL << "+";
             } else {
@@ -207,7 +242,7 @@ constexpr std::array sitesColumns = {
     TableColumn{"enzyme", "the enzyme's name, as the map heads its block"},
     TableColumn{"site", "its recognition sequence, IUPAC letters included"},
     TableColumn{"start", "the first base of the site, counted from 1"},
-    TableColumn{"end", "its last base"},
+    TableColumn{"end", "its last base; on a circular record a site over the origin ends below its start"},
     TableColumn{"cut", "the first base after the cut, the position the map writes"},
 };
 
@@ -240,18 +275,30 @@ void translateRows(const BatchRequest& request, const genefiles::SequenceRecord&
         Row(out) << record.id << frame << first << end << length << start.itemText << codeName
                  << static_cast<long long>(ncbiTables[request.geneticCode]) << residues;
     };
+    const bool round = circular(request, record);
+    const auto length = static_cast<long long>(rna.size());
+    const auto forward = [&](int first, std::string_view residues) {
+        const long long end = first - 1LL + 3LL * static_cast<long long>(residues.size());
+        row((first - 1) % 3 + 1LL, first, round ? onCircle(end, length) : end, residues);
+    };
     if (request.strands != Strands::Reverse) {
-        analysis::forEachProtein(rna, start.codon, code.table, [&](int first, std::string_view residues) {
-            const long long end = first - 1LL + 3LL * static_cast<long long>(residues.size());
-            row((first - 1) % 3 + 1LL, first, end, residues);
-        }, analysis::UnreadableCodons::ReadAsAmbiguous);
+        if (round) {
+            analysis::forEachCircularProtein(rna, start.codon, code.table, forward,
+                                             analysis::UnreadableCodons::ReadAsAmbiguous);
+        } else {
+            analysis::forEachProtein(rna, start.codon, code.table, forward,
+                                     analysis::UnreadableCodons::ReadAsAmbiguous);
+        }
     }
     if (request.strands != Strands::Forward) {
-        const auto length = static_cast<long long>(rna.size());
-        analysis::forEachReverseProtein(rna, start.codon, code.table, [&](int first, std::string_view residues) {
-            const long long end = first + 1LL - 3LL * static_cast<long long>(residues.size());
-            row(-((length - first) % 3 + 1LL), first, end, residues);
-        }, analysis::UnreadableCodons::ReadAsAmbiguous);
+        analysis::forEachReverseProtein(
+            rna, start.codon, code.table,
+            [&](int first, std::string_view residues) {
+                const long long end = first + 1LL - 3LL * static_cast<long long>(residues.size());
+                row(-((length - first) % 3 + 1LL), first, round ? onCircle(end, length) : end, residues);
+            },
+            analysis::UnreadableCodons::ReadAsAmbiguous,
+            round ? workspace::Topology::Circular : workspace::Topology::Linear);
     }
 }
 
@@ -262,7 +309,8 @@ constexpr std::array translateColumns = {
     TableColumn{"start", "the first base of the start codon, counted from 1 on the forward strand (on the other "
                          "strand the highest base of the protein's codons)"},
     TableColumn{"end", "the last base of the last codon read (the stop codon, when there is one); on the other "
-                       "strand the lowest"},
+                       "strand the lowest; on a circular record a protein read over the origin ends at a base "
+                       "counted again from 1"},
     TableColumn{"length", "the residues of the protein, a final stop not counted"},
     TableColumn{"start_codon", "the start codon, such as AUG"},
     TableColumn{"code", "the genetic code, SGC0 to SGC9"},

@@ -233,6 +233,7 @@ SequenceImport importSequenceLines(TextLineReader& lines, SequenceBuffer& buffer
         filterFastaLines(lines, filter, &first, false);
         return filter.result();
     }
+    filter.result().circular = locusSaysCircular(first);
     std::string_view line;
     while (lines.nextLine(line)) {
         if (isOriginLine(line)) {

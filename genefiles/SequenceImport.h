@@ -24,6 +24,7 @@ struct SequenceImport {
     std::uint16_t skippedKinds = 0;   // which of them: bit i for otherIupacLetters[i]
     std::uint64_t furtherRecords = 0; // records after the first one, not read
     RecordKind recordKind = RecordKind::None; // what those records are
+    bool circular = false;            // a GenBank record whose LOCUS line says "circular"
 
     friend bool operator==(const SequenceImport&, const SequenceImport&) = default;
 };

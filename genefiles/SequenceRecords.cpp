@@ -244,6 +244,7 @@ bool SequenceRecordReader::nextFasta(SequenceRecord& record)
         return false;
     }
     record.id = pendingId_;
+    record.circular = false;
     record.bases.clear();
     while (!lines_.atEnd()) {
         const std::string_view line = lines_.readLineStart();
@@ -277,12 +278,16 @@ bool SequenceRecordReader::nextGenBank(SequenceRecord& record)
             std::string whole;
             keepLine(line, whole);
             const std::string id = locusName(whole);
+            const bool circular = locusSaysCircular(whole);
             if (entryOpen_) { // an entry without its "//": it ends here
                 record.id = pendingId_;
+                record.circular = pendingCircular_;
                 pendingId_ = id;
+                pendingCircular_ = circular;
                 return true;
             }
             pendingId_ = id;
+            pendingCircular_ = circular;
             entryOpen_ = true;
             inSequence = false;
             continue;
@@ -291,6 +296,7 @@ bool SequenceRecordReader::nextGenBank(SequenceRecord& record)
             lines_.skipRestOfLine();
             entryOpen_ = false;
             record.id = pendingId_;
+            record.circular = pendingCircular_;
             return true;
         }
         if (entryOpen_ && !inSequence && isOriginLine(line)) {
@@ -308,6 +314,7 @@ bool SequenceRecordReader::nextGenBank(SequenceRecord& record)
     if (entryOpen_) { // the last entry, cut short before its "//"
         entryOpen_ = false;
         record.id = pendingId_;
+        record.circular = pendingCircular_;
         return true;
     }
     return false;
@@ -320,6 +327,7 @@ bool SequenceRecordReader::nextText(SequenceRecord& record)
     }
     recordsEnded_ = true;
     record.id = textId_;
+    record.circular = false;
     record.bases.clear();
     // Lines beginning with ">" or ";" are headers and comments, as Add a Gene reads them.
     while (!lines_.atEnd()) {

@@ -32,6 +32,7 @@ RecordLayout detectRecordLayout(std::string_view firstBytes);
 struct SequenceRecord {
     std::string id;     // FASTA: the header's first word; GenBank: the LOCUS name
     std::string bases;
+    bool circular = false; // GenBank: the LOCUS line says "circular"
 };
 
 // Reads the records of a file one at a time from a byte source it does not own
@@ -72,6 +73,7 @@ private:
     bool recordsEnded_ = false;
     bool started_ = false;
     std::string pendingId_;            // the id of the record begun (FASTA header, GenBank LOCUS name)
+    bool pendingCircular_ = false;     // and whether its LOCUS line says "circular"
     bool entryOpen_ = false;
     bool stopped_ = false;
 };

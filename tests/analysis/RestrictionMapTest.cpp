@@ -242,3 +242,35 @@ TEST(RestrictionMap, WholeMapAgreesWithEnzymeByEnzyme)
         ASSERT_EQ(whole.str(), oneByOne.str());
     }
 }
+
+TEST(RestrictionMap, CircularGeneCutsOverTheOrigin)
+{
+    const auto cutsOf = [](std::string_view bases, std::string_view enzyme, workspace::Topology topology) {
+        const EnzymeTable& table = enzymeTable();
+        const auto row = std::find_if(table.begin(), table.end(),
+                                      [&](const EnzymeEntry& e) { return e.label.starts_with(std::string(enzyme) + " "); });
+        return findAllCutPositions(bases, NonBases::AsInGene, topology)[static_cast<std::size_t>(row - table.begin())];
+    };
+    constexpr auto circle = workspace::Topology::Circular;
+    constexpr auto line = workspace::Topology::Linear;
+    // gaattc from 9 over the origin: the cut after its g stays at 10.
+    EXPECT_EQ(cutsOf("attcaaaaga", "EcoRI", circle), std::vector<int>{10});
+    EXPECT_TRUE(cutsOf("attcaaaaga", "EcoRI", line).empty());
+    // From 11, the site's g is the last base, so the cut falls on base 1 of the circle.
+    EXPECT_EQ(cutsOf("aattcaaaaag", "EcoRI", circle), std::vector<int>{1});
+    // Cuts over the origin come in order with the others; a site inside the sequence is found once.
+    EXPECT_EQ(cutsOf("attcaagaattcaaga", "EcoRI", circle), (std::vector<int>{8, 16}));
+    EXPECT_EQ(cutsOf("ccaggtt", "EcoRII", circle), (std::vector<int>{1}));
+    EXPECT_EQ(cutsOf("aggttcc", "EcoRII", circle), (std::vector<int>{6}));
+    // A site longer than the circle is not found by reading it round twice.
+    EXPECT_TRUE(cutsOf("gaatt", "EcoRI", circle).empty());
+    // A linear gene's map is unchanged by the other overload.
+    std::ostringstream plain;
+    std::ostringstream asLinear;
+    writeRestrictionMap(gene("ggaattcc"), plain);
+    writeRestrictionMap(gene("ggaattcc"), asLinear, line);
+    EXPECT_EQ(plain.str(), asLinear.str());
+    std::ostringstream round;
+    writeRestrictionMap(gene("attcaaaaga"), round, circle);
+    EXPECT_NE(round.str().find("EcoRI --   G^AATTC\r\n   10\r\n \r\n"), std::string::npos);
+}

@@ -69,3 +69,22 @@ TEST(StrandSearch, ResultFileWritesTheOtherStrandAsAComplementLine)
     EXPECT_EQ(written({{2, 7, '+'}, {2, 7, '-'}, {601, 620, '-'}}),
               "2\r\ncomplement(2..7)\r\ncomplement(601..620)\r\n");
 }
+
+TEST(StrandSearch, CircularGeneHitsOverTheOrigin)
+{
+    constexpr auto circle = workspace::Topology::Circular;
+    // gaattc from 9 over the origin; ggatg's other strand catcc from 8.
+    EXPECT_EQ(findStrandMatches("attcaaaaga", "gaattc", SearchStrands::Both, false, circle),
+              (std::vector<StrandHit>{{9, 14, '+'}, {9, 14, '-'}}));
+    EXPECT_EQ(findStrandMatches("ccttttcat", "ggatg", SearchStrands::Reverse, false, circle),
+              (std::vector<StrandHit>{{7, 11, '-'}}));
+    EXPECT_TRUE(findStrandMatches("ccttttcat", "ggatg", SearchStrands::Reverse).empty());
+    // Each start once, however short the circle; a pattern longer than it is not found.
+    EXPECT_EQ(findStrandMatches("aa", "aa", SearchStrands::Forward, false, circle),
+              (std::vector<StrandHit>{{1, 2, '+'}, {2, 3, '+'}}));
+    EXPECT_TRUE(findStrandMatches("aa", "aaa", SearchStrands::Forward, false, circle).empty());
+    std::ostringstream out;
+    const std::vector<StrandHit> hits{{9, 14, '+'}, {7, 11, '-'}, {2, 5, '-'}};
+    writeStrandSearchResult(out, hits, 10);
+    EXPECT_EQ(out.str(), "9\r\ncomplement(join(7..10,1..1))\r\ncomplement(2..5)\r\n");
+}

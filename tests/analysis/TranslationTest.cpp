@@ -267,3 +267,33 @@ TEST(Translation, AlternativeStartCodonReadAsMetWhenAsked)
     EXPECT_EQ(plain.str(), standardHeader + listing(1, "VKV*") + listing(7, "V*"));
     EXPECT_EQ(met.str(), standardHeader + listing(1, "MKV*") + listing(7, "M*"));
 }
+
+TEST(Translation, CircularGeneReadsOverTheOrigin)
+{
+    const auto proteins = [](std::string_view rna) {
+        std::vector<std::pair<int, std::string>> found;
+        forEachCircularProtein(rna, "aug", geneticCodes()[0].table,
+                               [&](int start, std::string_view residues) { found.emplace_back(start, residues); });
+        return found;
+    };
+    using Found = std::vector<std::pair<int, std::string>>;
+    // aug from 11 over the origin, then aaa and the stop uaa at 5..7.
+    EXPECT_EQ(proteins("gaaauaacccau"), (Found{{11, "MK*"}}));
+    // A circle without a stop in the frame: one turn, whole codons only.
+    EXPECT_EQ(proteins("augaaa"), (Found{{1, "MK"}}));
+    EXPECT_EQ(proteins("augaaac"), (Found{{1, "MK"}}));
+    EXPECT_TRUE(proteins("au").empty());
+
+    // The result file: the three-frame layout, the protein over the origin at its start.
+    std::ostringstream out;
+    TranslationChoices choices;
+    choices.topology = workspace::Topology::Circular;
+    writeTranslation(gene("gaaataacccat"), geneticCodes()[0], "aug", out, choices);
+    EXPECT_EQ(out.str(), standardHeader + listing(11, "MK*"));
+    // The other strand of auggguuauuuc is gaaauaacccau: MK* from its base 11, base 2 here.
+    Found reverse;
+    forEachReverseProtein("auggguuauuuc", "aug", geneticCodes()[0].table,
+                          [&](int start, std::string_view residues) { reverse.emplace_back(start, residues); },
+                          UnreadableCodons::EndTheProtein, workspace::Topology::Circular);
+    EXPECT_EQ(reverse, (Found{{2, "MK*"}}));
+}

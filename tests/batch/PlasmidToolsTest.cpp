@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -12,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "analysis/EnzymeTable.h"
 #include "tests/support/OutsideTools.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -21,6 +24,19 @@ namespace {
 const std::string toolPath = std::string(HELIX_BINARY_DIR) + "/batch/helixbench-batch";
 // Nine bacterial entries, ECOLAC (the lac operon, 7477 bp) first.
 const std::string bacterialRecords = "/usr/share/EMBOSS/test/genbank/gbbct1.seq";
+// pMG103, a circular cloning vector of 5680 bp (EMBOSS's test record, as GenBank).
+const std::string plasmidRecord = std::string(HELIX_TEST_DATA_DIR) + "/plasmid/AB031077.gb";
+
+// A Python 3 that has Biopython, or empty.
+std::string pythonWithBiopython()
+{
+    for (const std::string python : {"python3", "/usr/bin/python3"}) {
+        if (std::system((python + " -c 'import Bio' >/dev/null 2>&1").c_str()) == 0) {
+            return python;
+        }
+    }
+    return {};
+}
 
 std::vector<std::vector<std::string>> tsvRows(const std::string& text)
 {
@@ -170,6 +186,137 @@ TEST_F(PlasmidTools, SixFramesAsGetorf)
     EXPECT_TRUE(extra.empty()) << extra.size() << " not getorf's, first at " << std::get<0>(extra.front()) << " "
                                << std::get<1>(extra.front());
     EXPECT_GT(foundStopped.size(), 250u);
+}
+
+// The plasmid's LOCUS line says circular; turned so that sites stand over the
+// origin (EcoRI's gaattc at 4436 of the record), every cut is where
+// Biopython's search with linear=False puts it, for each enzyme whose site and
+// cut Biopython has alike and that cuts both strands at one place.
+TEST_F(PlasmidTools, CircularCutsAsBiopython)
+{
+    const std::string python = pythonWithBiopython();
+    if (python.empty()) {
+        HELIX_SKIP_WITHOUT_TOOL("python3-biopython is not installed");
+    }
+    const std::string dir = scratch_.path().string() + "/";
+    {
+        std::ofstream table(dir + "enzymes.tsv");
+        for (const analysis::EnzymeEntry& entry : analysis::enzymeTable()) {
+            table << entry.label.substr(0, entry.label.find(' ')) << '\t' << entry.site << '\t' << entry.cutOffset
+                  << '\n';
+        }
+    }
+    std::ofstream(dir + "cuts.py") << R"(import sys
+from Bio import SeqIO
+from Bio.Restriction import Restriction as R
+record = SeqIO.read(sys.argv[1], "genbank")
+assert record.annotations["topology"] == "circular"
+ours = [line.split("\t") for line in open(sys.argv[2]).read().splitlines()]
+for turn in (0, 4438, 4439, 4440, 2840):
+    bases = record.seq[turn:] + record.seq[:turn]
+    name = "turn%d" % turn
+    with open(sys.argv[3] + name + ".fa", "w") as out:
+        out.write(">%s\n%s\n" % (name, bases))
+    for enzyme, site, offset in ours:
+        theirs = getattr(R, enzyme, None)
+        if theirs is None or theirs.site.lower() != site or theirs.fst5 != int(offset) or not theirs.is_palindromic():
+            continue
+        for cut in theirs.search(bases, linear=False):
+            print("%s\t%s\t%d" % (name, enzyme, cut))
+)";
+    const testsupport::ProgramRun biopython =
+        run({"-W", "ignore", dir + "cuts.py", plasmidRecord, dir + "enzymes.tsv", dir}, python);
+    ASSERT_EQ(biopython.exitCode, 0) << biopython.err;
+    std::multiset<std::string> expected;
+    std::set<std::string> compared;
+    std::istringstream lines(biopython.out);
+    for (std::string line; std::getline(lines, line);) {
+        expected.insert(line);
+        compared.insert(line.substr(line.find('\t') + 1, line.rfind('\t') - line.find('\t') - 1));
+    }
+    EXPECT_GT(compared.size(), 40u);
+    EXPECT_TRUE(expected.count("turn4438\tEcoRI\t5679") == 1);
+
+    std::multiset<std::string> found;
+    for (const std::string turn : {"turn0", "turn4438", "turn4439", "turn4440", "turn2840"}) {
+        const testsupport::ProgramRun ours = run({"sites", "--circular", "--format", "tsv", dir + turn + ".fa"});
+        ASSERT_EQ(ours.exitCode, 0) << ours.err;
+        for (const auto& row : tsvRows(ours.out)) {
+            if (compared.count(row.at(1)) != 0) {
+                found.insert(row.at(0) + "\t" + row.at(1) + "\t" + row.at(5));
+            }
+        }
+    }
+    EXPECT_EQ(found, expected);
+
+    // The record's own LOCUS line is enough, in a table and in the map.
+    const testsupport::ProgramRun fromLocus = run({"sites", "--format", "tsv", plasmidRecord});
+    const testsupport::ProgramRun givenCircular = run({"sites", "--format", "tsv", "--circular", plasmidRecord});
+    EXPECT_EQ(fromLocus.out, givenCircular.out);
+    const testsupport::ProgramRun proteinsFromLocus = run({"translate", "--strand", "both", plasmidRecord});
+    const testsupport::ProgramRun proteinsOfCircle =
+        run({"translate", "--strand", "both", "--circular", plasmidRecord});
+    EXPECT_EQ(proteinsFromLocus.out, proteinsOfCircle.out);
+    EXPECT_NE(proteinsFromLocus.out, run({"translate", "--strand", "both", dir + "turn0.fa"}).out);
+    const testsupport::ProgramRun turnedMap = run({"sites", "--circular", dir + "turn4438.fa"});
+    EXPECT_NE(turnedMap.out.find("EcoRI --   G^AATTC\r\n   5679\r\n \r\n"), std::string::npos);
+}
+
+// A circle read from another origin finds the same hits and proteins, each
+// at its start moved by the turn: so what runs over the origin is found as it
+// is found inside the sequence.
+TEST_F(PlasmidTools, ATurnedCircleFindsTheSameThings)
+{
+    const std::string python = pythonWithBiopython();
+    if (python.empty()) {
+        HELIX_SKIP_WITHOUT_TOOL("python3-biopython is not installed");
+    }
+    const std::string dir = scratch_.path().string() + "/";
+    std::ofstream(dir + "turn.py") << R"(import sys
+from Bio import SeqIO
+record = SeqIO.read(sys.argv[1], "genbank")
+for turn in (0, 1000, 4438):
+    with open(sys.argv[2] + "turn%d.fa" % turn, "w") as out:
+        out.write(">turn\n%s\n" % (record.seq[turn:] + record.seq[:turn]))
+)";
+    const testsupport::ProgramRun turned = run({dir + "turn.py", plasmidRecord, dir}, python);
+    ASSERT_EQ(turned.exitCode, 0) << turned.err;
+    constexpr long length = 5680;
+    const auto moved = [](long position, long turn) { return (position - 1 + turn) % length + 1; };
+    struct Row {
+        std::vector<std::string> args;
+        std::size_t startColumn;
+        std::vector<std::size_t> kept; // the columns that must not change
+    };
+    const std::vector<Row> rows = {
+        {{"search", "--format", "tsv", "--strand", "both", "--iupac", "--circular", "ggwcc"}, 1, {3, 5}},
+        {{"search", "--format", "tsv", "--strand", "both", "--circular", "aattc"}, 1, {3, 5}},
+        {{"translate", "--format", "tsv", "--strand", "both", "--circular"}, 2, {4, 8}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.front() + " " + row.args.back());
+        std::multiset<std::string> first;
+        for (const long turn : {0L, 1000L, 4438L}) {
+            std::vector<std::string> args = row.args;
+            args.push_back(dir + "turn" + std::to_string(turn) + ".fa");
+            const testsupport::ProgramRun r = run(args);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            std::multiset<std::string> found;
+            for (const auto& fields : tsvRows(r.out)) {
+                std::string key = std::to_string(moved(std::stol(fields.at(row.startColumn)), turn));
+                for (const std::size_t column : row.kept) {
+                    key += "\t" + fields.at(column);
+                }
+                found.insert(key);
+            }
+            if (turn == 0) {
+                first = found;
+                EXPECT_GT(first.size(), 4u);
+            } else {
+                EXPECT_EQ(found, first) << "turned by " << turn;
+            }
+        }
+    }
 }
 
 } // namespace
