@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "workspace/Topology.h"
+#include "workspace/GeneWorkspace.h"
 
 namespace analysis {
 

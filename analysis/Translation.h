@@ -9,7 +9,7 @@
 
 #include "analysis/GeneticCodes.h"
 #include "workspace/SequenceBuffer.h"
-#include "workspace/Topology.h"
+#include "workspace/GeneWorkspace.h"
 
 namespace analysis {
 

@@ -34,7 +34,6 @@
 #include "io/FileDescriptor.h"
 #include "io/FileResult.h"
 #include "io/StopSignal.h"
-#include "genefiles/GenBankLines.h"
 #include "genefiles/GeneFileFormat.h"
 #include "genefiles/SequenceImport.h"
 #include "genefiles/TextLineReader.h"
@@ -151,10 +150,10 @@ io::FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& 
         errors << messagePrefix << "note: " << input.name() << ": " << note << '\n';
     }
     if (topology != nullptr) {
-        // --circular, or a GenBank record's LOCUS line (field 1 of a gene file).
-        const bool circular = request.circular || imported.circular ||
-                              (slot == GeneKind::GenBank && request.reading == GeneReading::GenBank &&
-                               genefiles::locusSaysCircular(genes.genBankHeader.field(1).view()));
+        // --circular, or a GenBank record's LOCUS line.
+        const bool circular =
+            request.circular || imported.circular ||
+            (slot == GeneKind::GenBank && genes.genBankHeader.record.topology == workspace::Topology::Circular);
         *topology = circular ? workspace::Topology::Circular : workspace::Topology::Linear;
     }
     return slot;

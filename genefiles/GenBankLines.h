@@ -53,29 +53,6 @@ constexpr bool isLocusLine(std::string_view line, LocusRule rule)
     return line.starts_with(locusKeyword);
 }
 
-// Whether a LOCUS line names its molecule circular: the word "circular" (in
-// any case) after the keyword, as GenBank writes it before the division.
-constexpr bool locusSaysCircular(std::string_view locusLine)
-{
-    constexpr std::string_view word = "circular";
-    for (std::size_t at = 0; at + word.size() <= locusLine.size(); ++at) {
-        const bool wordStart = at == 0 || isBlankCharacter(locusLine[at - 1]);
-        const bool wordEnd = at + word.size() == locusLine.size() || isBlankCharacter(locusLine[at + word.size()]);
-        if (!wordStart || !wordEnd) {
-            continue;
-        }
-        bool same = true;
-        for (std::size_t i = 0; i < word.size() && same; ++i) {
-            const char c = locusLine[at + i];
-            same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == word[i];
-        }
-        if (same) {
-            return true;
-        }
-    }
-    return false;
-}
-
 constexpr bool isOriginLine(std::string_view line)
 {
     return line.starts_with(originKeyword);

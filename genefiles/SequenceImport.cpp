@@ -8,6 +8,7 @@
 
 #include "genefiles/FastaLines.h"
 #include "genefiles/GenBankLines.h"
+#include "genefiles/GenBankRecord.h"
 #include "genefiles/SequenceLetters.h"
 #include "io/ReadableFile.h"
 
@@ -233,7 +234,7 @@ SequenceImport importSequenceLines(TextLineReader& lines, SequenceBuffer& buffer
         filterFastaLines(lines, filter, &first, false);
         return filter.result();
     }
-    filter.result().circular = locusSaysCircular(first);
+    filter.result().circular = locusTopology(first) == workspace::Topology::Circular;
     std::string_view line;
     while (lines.nextLine(line)) {
         if (isOriginLine(line)) {

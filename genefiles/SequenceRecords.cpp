@@ -6,6 +6,7 @@
 
 #include "genefiles/FastaLines.h"
 #include "genefiles/GenBankLines.h"
+#include "genefiles/GenBankRecord.h"
 #include "io/StopSignal.h"
 #include "util/AsciiCase.h"
 
@@ -278,7 +279,7 @@ bool SequenceRecordReader::nextGenBank(SequenceRecord& record)
             std::string whole;
             keepLine(line, whole);
             const std::string id = locusName(whole);
-            const bool circular = locusSaysCircular(whole);
+            const bool circular = locusTopology(whole) == workspace::Topology::Circular;
             if (entryOpen_) { // an entry without its "//": it ends here
                 record.id = pendingId_;
                 record.circular = pendingCircular_;
