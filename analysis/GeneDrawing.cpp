@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "genefiles/GenBankFeatures.h"
 #include "util/AsciiCase.h"
 
 namespace analysis {
@@ -17,6 +18,37 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b)
 }
 
 } // namespace
+
+GeneSketch geneSketchOf(const workspace::GeneWorkspace& genes, workspace::GeneKind kind)
+{
+    auto trimmed = [](std::string_view text) {
+        const std::size_t first = text.find_first_not_of(' ');
+        return first == std::string_view::npos ? std::string()
+                                               : std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+    };
+    GeneSketch sketch;
+    sketch.bases = genes.sequence(kind).sequence();
+    switch (kind) {
+    case workspace::GeneKind::Fasta:
+        sketch.name = trimmed(genes.fastaName.view());
+        if (sketch.name.empty()) {
+            sketch.name = "FASTA gene";
+        }
+        break;
+    case workspace::GeneKind::RawData: sketch.name = "Raw Data gene"; break;
+    case workspace::GeneKind::GenBank: {
+        const std::string locus = trimmed(genes.genBankHeader.field(1).view());
+        sketch.name = locus.empty() ? std::string("GenBank gene") : locus.substr(0, locus.find(' '));
+        const workspace::GenBankRecord& record = genes.genBankHeader.record;
+        sketch.circular = record.topology == workspace::Topology::Circular;
+        for (const genefiles::GenBankFeature& f : genefiles::readFeatureTable(record.headerLines)) {
+            sketch.features.push_back({f.start, f.end, f.complement, f.label});
+        }
+        break;
+    }
+    }
+    return sketch;
+}
 
 std::string_view enzymeName(const EnzymeEntry& enzyme)
 {

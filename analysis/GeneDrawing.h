@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/RestrictionMap.h"
+#include "workspace/GeneWorkspace.h"
 
 namespace analysis {
 
@@ -40,6 +41,14 @@ struct GeneSketch {
     std::vector<FeatureSpan> features;
     std::vector<SiteMark> sites;
 };
+
+// The gene of a slot as the pictures see it, without sites: the FASTA name,
+// "Raw Data gene", or the name at the start of the GenBank LOCUS field (the
+// kind's name and " gene" when there is none); for a GenBank gene read from a
+// record, its topology and the features of its FEATURES table (labelled as
+// genefiles::readFeatureTable labels them). `bases` views the slot's buffer,
+// which must outlive the sketch.
+GeneSketch geneSketchOf(const workspace::GeneWorkspace& genes, workspace::GeneKind kind);
 
 // The enzyme's name: its table label up to " --" ("EcoRI" of "EcoRI --   G^AATTC").
 std::string_view enzymeName(const EnzymeEntry& enzyme);

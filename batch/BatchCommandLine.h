@@ -52,6 +52,9 @@ struct BatchRequest {
     bool wholeEntries = false;                            // flatfile --whole-entries
     bool startAsMet = false;                              // translate --start-met
     bool circular = false;                                // --circular: every gene or record read as circular
+    std::string enzymes = "unique";                       // map --enzymes: names, unique or all
+    int window = 100;                                     // plot --window: 1..32767
+    int step = 10;                                        // plot --step: 1..32767
     std::optional<std::string> outputPath;                // -o FILE; none: standard output
 };
 

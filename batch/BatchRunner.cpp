@@ -18,7 +18,10 @@
 #include <vector>
 
 #include "analysis/FlatFileRun.h"
+#include "analysis/ContentPlot.h"
 #include "analysis/FlatFileSearch.h"
+#include "analysis/GeneDrawing.h"
+#include "analysis/GeneMap.h"
 #include "analysis/GeneticCodes.h"
 #include "analysis/RestrictionMap.h"
 #include "analysis/RichScan.h"
@@ -628,6 +631,39 @@ int runTranslate(const BatchRequest& request, const BatchStreams& streams)
                                        analysis::startCodons()[request.startCodon].codon, out, choices);
         },
         GeneKind::RawData, &choices.topology);
+}
+
+int runMap(const BatchRequest& request, const BatchStreams& streams)
+{
+    workspace::Topology topology = workspace::Topology::Linear;
+    return runOnGene(
+        request, streams,
+        [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+            analysis::GeneSketch sketch = analysis::geneSketchOf(genes, slot);
+            if (request.reading == GeneReading::Text) {
+                sketch.name = nameOfInput(request.input);
+            }
+            sketch.circular = topology == workspace::Topology::Circular;
+            const analysis::CutPositionTable cuts =
+                analysis::findAllCutPositions(sketch.bases, analysis::NonBases::AsInGene, topology);
+            std::vector<std::string> unknown;
+            sketch.sites = analysis::siteMarks(cuts, analysis::chooseEnzymes(request.enzymes, cuts, unknown));
+            analysis::writeMapSvg(sketch, out);
+        },
+        GeneKind::RawData, &topology);
+}
+
+int runPlot(const BatchRequest& request, const BatchStreams& streams)
+{
+    return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+        analysis::GeneSketch sketch = analysis::geneSketchOf(genes, slot);
+        if (request.reading == GeneReading::Text) {
+            sketch.name = nameOfInput(request.input);
+        }
+        analysis::writePlotSvg(sketch.name, static_cast<int>(sketch.bases.size()),
+                               analysis::slidingWindows(sketch.bases, request.richKind, request.window, request.step),
+                               request.richKind, request.window, request.step, {}, out);
+    });
 }
 
 // Plain text goes straight into the slot written, so its fields stay blank.

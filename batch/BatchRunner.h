@@ -33,6 +33,8 @@ int runRich(const BatchRequest& request, const BatchStreams& streams);
 int runSites(const BatchRequest& request, const BatchStreams& streams);
 int runTranslate(const BatchRequest& request, const BatchStreams& streams);
 int runConvert(const BatchRequest& request, const BatchStreams& streams);
+int runMap(const BatchRequest& request, const BatchStreams& streams);
+int runPlot(const BatchRequest& request, const BatchStreams& streams);
 
 // The whole tool: parses `args` (the arguments after the program name), shows
 // the help or the version on the output, reports a usage error on `errors`

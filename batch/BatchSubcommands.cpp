@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/GeneDrawing.h"
 #include "analysis/GeneticCodes.h"
 #include "analysis/RichScan.h"
 #include "analysis/SequenceSearch.h"
@@ -226,6 +227,47 @@ std::string takeCircular(std::string_view, BatchRequest& request)
     return {};
 }
 
+std::string takeEnzymes(std::string_view given, BatchRequest& request)
+{
+    if (given.find_first_not_of(" ,") == std::string_view::npos) {
+        return "option '--enzymes' needs enzyme names, unique or all";
+    }
+    const analysis::CutPositionTable none{};
+    std::vector<std::string> unknown;
+    analysis::chooseEnzymes(given, none, unknown);
+    if (!unknown.empty()) {
+        return "option '--enzymes': no enzyme of the table is called " + inQuotes(unknown.front());
+    }
+    request.enzymes = std::string(given);
+    return {};
+}
+
+// A whole number from 1 to 32767 for --window or --step.
+std::string plotNumber(std::string_view option, std::string_view given, int& value)
+{
+    int n = 0;
+    const bool digitsOnly =
+        !given.empty() && std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; });
+    for (std::size_t i = 0; digitsOnly && i < given.size() && n <= 32767; ++i) {
+        n = n * 10 + (given[i] - '0');
+    }
+    if (!digitsOnly || n < 1 || n > 32767) {
+        return "option '" + std::string(option) + "' " + inQuotes(given) + ": not a whole number from 1 to 32767";
+    }
+    value = n;
+    return {};
+}
+
+std::string takeWindow(std::string_view given, BatchRequest& request)
+{
+    return plotNumber("--window", given, request.window);
+}
+
+std::string takeStep(std::string_view given, BatchRequest& request)
+{
+    return plotNumber("--step", given, request.step);
+}
+
 std::string takeIupac(std::string_view, BatchRequest& request)
 {
     request.iupac = true;
@@ -362,6 +404,14 @@ constexpr std::array optionTable = {
                 "translate the start codon of every protein as M, as a CDS that begins at an alternative start "
                 "codon (GUG, UUG, ...) is translated; without it the code's own residue stands first",
                 takeStartMet, false},
+    BatchOption{options::enzymes, "--enzymes", "LIST",
+                "the enzymes whose sites are drawn: names of the table separated by commas (any letter case), "
+                "unique for those that cut the gene once (the default), or all for every one that cuts it",
+                takeEnzymes, false},
+    BatchOption{options::window, "--window", "N", "the bases of each window of the plot, 1 to 32767 (default 100)",
+                takeWindow, false},
+    BatchOption{options::step, "--step", "N",
+                "the bases from one window's start to the next, 1 to 32767 (default 10)", takeStep, false},
     BatchOption{options::iupac, "--iupac", "",
                 "PATTERN may hold the IUPAC letters r, y, m, k, s, w, b, d, h, v and n, matched as the restriction "
                 "map matches them (n: any base; b: any but a; ...), but in a table a character of the record that is no "
@@ -435,6 +485,21 @@ constexpr std::array subcommandTable = {
         "is read with --fasta, and the GenBank header fields when it is read with --genbank; otherwise they are "
         "blank, as in a new gene.",
         {{gene}}, options::output | options::geneLayouts | options::to, layoutChosen, runConvert, nullptr},
+    BatchSubcommand{
+        "map", "[OPTIONS] GENE", "the map of the gene as an SVG picture",
+        "Writes the map of the whole gene as the gene view's map mode draws it, as an SVG picture: a scaled line "
+        "(its origin marked on a circular gene, whose sites may run over the origin), the cut sites of the chosen enzymes with their names "
+        "placed without overlap, and the features of a GenBank record as arrows. The picture is self-contained, "
+        "names its fonts by family only and is titled with the gene's name and length.",
+        {{gene}}, options::output | options::geneLayouts | options::enzymes | options::circular, nullptr, runMap,
+        nullptr},
+    BatchSubcommand{
+        "plot", "[OPTIONS] gc|at|purine|pyrimidine GENE", "base content in sliding windows as an SVG picture",
+        "Writes the GC, AT, purine or pyrimidine content of the gene in sliding windows as a bar plot in an SVG "
+        "picture, as the gene view's plot mode draws it: one bar a window, with the percent and position axes. A "
+        "gene shorter than one window gives one bar over the whole gene.",
+        {{{"KIND", takeRichKind}, gene}}, options::output | options::geneLayouts | options::window | options::step,
+        nullptr, runPlot, nullptr},
 };
 
 constexpr std::array examples = {

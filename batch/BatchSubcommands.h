@@ -44,6 +44,9 @@ inline constexpr unsigned jobs = 1u << 11;
 inline constexpr unsigned wholeEntries = 1u << 12;
 inline constexpr unsigned startMet = 1u << 13;
 inline constexpr unsigned circular = 1u << 14;
+inline constexpr unsigned enzymes = 1u << 15;
+inline constexpr unsigned window = 1u << 16;
+inline constexpr unsigned step = 1u << 17;
 inline constexpr unsigned geneLayouts = fasta | raw | genBank;
 } // namespace options
 

@@ -10,7 +10,6 @@
 #include "analysis/StrandSearch.h"
 #include "commands/AnalysisCommands.h"
 #include "dialogs/SharedDialogs.h"
-#include "genefiles/GenBankFeatures.h"
 #include "io/AtomicFile.h"
 #include "tui/Keys.h"
 #include "tui/MessageBox.h"
@@ -68,27 +67,8 @@ std::optional<int> askNumber(std::string_view title, std::string_view label, int
 
 ShownGene shownGeneOf(workspace::GeneKind kind)
 {
-    ShownGene gene;
-    gene.bases = std::string(workspace::geneWorkspace.sequence(kind).sequence());
-    switch (kind) {
-    case workspace::GeneKind::Fasta: gene.name = trimmed(workspace::geneWorkspace.fastaName.view()); break;
-    case workspace::GeneKind::RawData: gene.name = "Raw Data gene"; break;
-    case workspace::GeneKind::GenBank: {
-        const std::string locus = trimmed(workspace::geneWorkspace.genBankHeader.field(1).view());
-        // The LOCUS field starts with the name; the length and the rest follow it.
-        gene.name = locus.substr(0, locus.find(' '));
-        const workspace::GenBankRecord& record = workspace::geneWorkspace.genBankHeader.record;
-        gene.circular = record.topology == workspace::Topology::Circular;
-        for (const genefiles::GenBankFeature& f : genefiles::readFeatureTable(record.headerLines)) {
-            gene.features.push_back({f.start, f.end, f.complement, f.label});
-        }
-        break;
-    }
-    }
-    if (gene.name.empty()) {
-        gene.name = std::string(workspace::geneKindName(kind)) + " gene";
-    }
-    return gene;
+    const analysis::GeneSketch sketch = analysis::geneSketchOf(workspace::geneWorkspace, kind);
+    return {sketch.name, std::string(sketch.bases), sketch.circular, sketch.features};
 }
 
 GeneViewWindow::GeneViewWindow(ShownGene gene)
@@ -99,7 +79,7 @@ GeneViewWindow::GeneViewWindow(ShownGene gene)
     sketch_.bases = gene_.bases;
     sketch_.circular = gene_.circular;
     sketch_.features = gene_.features;
-    cuts_ = analysis::findAllCutPositions(gene_.bases);
+    cuts_ = analysis::findAllCutPositions(gene_.bases, analysis::NonBases::AsInGene, topology());
     std::vector<std::string> unknown;
     sketch_.sites = analysis::siteMarks(cuts_, analysis::chooseEnzymes(enzymeChoice_, cuts_, unknown));
     rebuildRows();
@@ -154,7 +134,8 @@ std::size_t GeneViewWindow::find(std::string_view typed)
 {
     pattern_ = std::string(analysis::searchPattern(typed).view());
     hits_ = pattern_.empty() ? std::vector<StrandHit>{}
-                             : analysis::findStrandMatches(gene_.bases, pattern_, analysis::SearchStrands::Both);
+                             : analysis::findStrandMatches(gene_.bases, pattern_, analysis::SearchStrands::Both, false,
+                                                                     topology());
     currentHit_.reset();
     if (hits_.empty()) {
         note_ = pattern_.empty() ? "No pattern given" : "No " + pattern_ + " on either strand";

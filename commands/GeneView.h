@@ -78,6 +78,10 @@ public:
 
 private:
     int pageRows() const { return height() > 2 ? height() - 2 : 1; }
+    workspace::Topology topology() const
+    {
+        return gene_.circular ? workspace::Topology::Circular : workspace::Topology::Linear;
+    }
     void rebuildRows();
     void scrollTo(std::size_t row);
     void scrollBy(long rows);

@@ -68,7 +68,8 @@ has_python_module() {
 # under CI=true), so a machine that cannot install them still builds and tests.
 # Biopython and EMBOSS read our standard layouts back, man and groff set the
 # manual pages, EMBOSS's test records are real GenBank entries the plasmid
-# analyses are checked on, Google Benchmark builds bench/'s micro benchmarks.
+# analyses are checked on, Google Benchmark builds bench/'s micro benchmarks,
+# Chromium renders the SVG pictures in a headless browser.
 wanted=(
     "has_python_module Bio|python3-biopython"
     "has_command seqret|emboss"
@@ -76,6 +77,7 @@ wanted=(
     "has_command man|man-db"
     "has_command groff|groff-base"
     "has_library benchmark/benchmark.h benchmark|libbenchmark-dev"
+    "has_command chromium|chromium"
 )
 
 # The packages of the lines of "$@" whose check fails.
