@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/FlatFileSearch.h"
+#include "analysis/OrderedRun.h"
 
 namespace analysis {
 
@@ -62,7 +63,5 @@ struct FlatFileRunReport {
 FlatFileRunReport runFlatFileSearch(std::span<const FlatFileInput> inputs, std::string_view pattern, std::ostream& out,
                                   const FlatFileRunOptions& options = {});
 
-// The number of online processors (at least 1).
-unsigned onlineProcessors();
 
 } // namespace analysis

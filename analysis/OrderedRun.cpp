@@ -1,0 +1,389 @@
+#include "analysis/OrderedRun.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "io/FileDescriptor.h"
+
+namespace analysis {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How much of its results a piece holds in memory (see orderedRunFullBudgetThreads).
+struct ThreadBudget {
+    std::size_t chunkSize = 128 * 1024;
+    std::size_t pendingLimit = 512 * 1024;
+};
+
+constexpr ThreadBudget fullBudget{};
+constexpr ThreadBudget smallBudget{64 * 1024, 192 * 1024};
+// The writer reads a spilled range back this many bytes at a time.
+constexpr std::size_t spillReadSize = 256 * 1024;
+
+// An anonymous temporary file in $TMPDIR (or /tmp), or -1.
+int anonymousTemporary()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+#ifdef O_TMPFILE
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        return fd;
+    }
+#endif
+    std::string name = dir + "/helixbench-results.XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0) {
+        ::unlink(name.c_str());
+    }
+    return named;
+}
+
+bool writeAll(int fd, const std::string& text, std::uint64_t at)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Results of a piece in order: text in memory, or a range of its temporary file.
+struct ResultPiece {
+    std::string text;
+    std::uint64_t spillFrom = 0;
+    std::uint64_t spillTo = 0; // > spillFrom: the bytes are in the temporary file
+};
+
+class Pipeline;
+
+// A piece of work with its results on their way to the writer.
+struct Slot {
+    std::unique_ptr<OrderedWork> work;
+    std::size_t index = 0;
+
+    // Shared with the writer, under the pipeline's mutex.
+    std::deque<ResultPiece> chunks;
+    std::size_t pending = 0;  // bytes of `chunks` held in memory
+    io::FileDescriptor spill; // the results that did not fit in memory (worker writes, writer reads)
+    std::uint64_t spillEnd = 0; // worker only
+    bool spillFailed = false;   // worker only: no temporary file to be had, so wait instead
+    bool finished = false;
+};
+
+class SlotOutput final : public OrderedOutput {
+public:
+    SlotOutput(Pipeline& pipeline, Slot& slot, std::size_t chunkSize)
+        : OrderedOutput(chunkSize), pipeline_(pipeline), slot_(slot)
+    {
+        text_.reserve(chunkSize + 4096);
+    }
+    const std::atomic<bool>& stopping() const override;
+    bool handOver() override { return handOver(false); }
+    bool handOver(bool last);
+
+private:
+    Pipeline& pipeline_;
+    Slot& slot_;
+};
+
+class Pipeline {
+public:
+    Pipeline(unsigned workers, std::ostream& out, const OrderedRunHooks& hooks)
+        : workers_(workers != 0 ? workers : onlineProcessors()), window_(workers_ + 2),
+          budget_(workers_ > orderedRunFullBudgetThreads ? smallBudget : fullBudget), out_(out), hooks_(hooks)
+    {
+    }
+
+    OrderedRunEnd run()
+    {
+        std::vector<std::thread> pool;
+        pool.reserve(workers_);
+        for (unsigned i = 0; i < workers_; ++i) {
+            pool.emplace_back([this] { work(); });
+        }
+        write();
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        workAvailable_.notify_all();
+        roomAvailable_.notify_all();
+        for (std::thread& t : pool) {
+            t.join();
+        }
+        return end_;
+    }
+
+    const std::atomic<bool>& stopFlag() const { return stop_; }
+
+    // Hands the worker's text of `slot` over (see OrderedOutput); `last`: the piece is done.
+    bool handOver(Slot& slot, std::string& local, bool last)
+    {
+        std::unique_lock lock(mutex_);
+        const bool full = !last && slot.pending + local.size() > budget_.pendingLimit;
+        if (full && slot.index != head_ && !slot.spillFailed) {
+            // Behind others' results: on into the temporary file, outside the lock.
+            lock.unlock();
+            if (!slot.spill.isOpen()) {
+                slot.spill.reset(anonymousTemporary());
+            }
+            const std::uint64_t from = slot.spillEnd;
+            slot.spillFailed = !slot.spill.isOpen() || !writeAll(slot.spill.get(), local, from);
+            lock.lock();
+            if (!slot.spillFailed) {
+                slot.spillEnd += local.size();
+                if (!slot.chunks.empty() && slot.chunks.back().spillTo == from && from > 0) {
+                    slot.chunks.back().spillTo = slot.spillEnd;
+                } else {
+                    slot.chunks.push_back({{}, from, slot.spillEnd});
+                }
+                local.clear();
+                if (writerWaiting_) {
+                    chunkReady_.notify_one();
+                }
+                return !stop_;
+            }
+        }
+        if (!local.empty()) {
+            slot.pending += local.size();
+            slot.chunks.push_back({std::move(local), 0, 0});
+            local.clear();
+            local.reserve(budget_.chunkSize + 4096);
+        }
+        if (last) {
+            slot.finished = true;
+        }
+        if (writerWaiting_) {
+            chunkReady_.notify_one();
+        }
+        if (full) {
+            ++roomWaiters_;
+            roomAvailable_.wait(lock, [&] { return stop_ || closing_ || slot.pending < budget_.pendingLimit; });
+            --roomWaiters_;
+        }
+        return !stop_;
+    }
+
+private:
+    // --- the workers ---
+
+    void work()
+    {
+        for (;;) {
+            Slot* slot = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                // Only pieces close behind the one being written are taken, so
+                // that few results wait in memory for their turn.
+                ++idleWorkers_;
+                workAvailable_.wait(lock, [&] {
+                    return closing_ || stop_ || (nextTaken_ < slots_.size() && nextTaken_ < head_ + window_);
+                });
+                --idleWorkers_;
+                if (closing_ || stop_) {
+                    return;
+                }
+                slot = slots_[nextTaken_].get();
+                ++nextTaken_;
+            }
+            SlotOutput output(*this, *slot, budget_.chunkSize);
+            if (!stop_) {
+                slot->work->run(output);
+            }
+            output.handOver(true);
+        }
+    }
+
+    // --- planning and writing, in order, on the calling thread ---
+
+    bool planMore()
+    {
+        std::vector<std::unique_ptr<OrderedWork>> planned;
+        if (!hooks_.plan || !hooks_.plan(planned)) {
+            return false;
+        }
+        std::lock_guard lock(mutex_);
+        for (std::unique_ptr<OrderedWork>& work : planned) {
+            auto slot = std::make_unique<Slot>();
+            slot->work = std::move(work);
+            slot->index = slots_.size();
+            slots_.push_back(std::move(slot));
+        }
+        if (idleWorkers_ > 0) {
+            workAvailable_.notify_all();
+        }
+        return true;
+    }
+
+    std::size_t slotsAhead()
+    {
+        std::lock_guard lock(mutex_);
+        return slots_.size() - head_;
+    }
+
+    void write()
+    {
+        Clock::time_point lastTick = Clock::now();
+        bool planning = true;
+        std::size_t keptIndex = SIZE_MAX; // the head whose `keep` was asked
+        bool kept = true;
+        for (;;) {
+            while (planning && slotsAhead() < window_) {
+                planning = planMore();
+            }
+            std::unique_lock lock(mutex_);
+            if (head_ == slots_.size()) {
+                return; // everything planned is written, and nothing is left to plan
+            }
+            Slot& slot = *slots_[head_];
+            if (keptIndex != head_) {
+                keptIndex = head_;
+                lock.unlock();
+                kept = !hooks_.keep || hooks_.keep(*slot.work);
+                lock.lock();
+            }
+            writerWaiting_ = true;
+            chunkReady_.wait_for(lock, hooks_.every, [&] { return !slot.chunks.empty() || slot.finished; });
+            writerWaiting_ = false;
+            std::deque<ResultPiece> ready;
+            ready.swap(slot.chunks);
+            slot.pending = 0;
+            const bool finished = slot.finished;
+            const bool roomWanted = roomWaiters_ > 0;
+            lock.unlock();
+            if (roomWanted) {
+                roomAvailable_.notify_all();
+            }
+            for (const ResultPiece& piece : ready) {
+                if (kept && !writePiece(slot, piece)) {
+                    return fail(OrderedRunEnd::outputFailed);
+                }
+            }
+            if (finished) {
+                lock.lock();
+                ++head_;
+                const bool wanted = roomWaiters_ > 0;
+                const bool idle = idleWorkers_ > 0;
+                std::unique_ptr<Slot> done = std::move(slots_[head_ - 1]); // its text is written: let it go
+                lock.unlock();
+                if (wanted) {
+                    roomAvailable_.notify_all(); // the new head may go on
+                }
+                if (idle) {
+                    workAvailable_.notify_one(); // one more piece may be taken
+                }
+                if (hooks_.written && !hooks_.written(*done->work)) {
+                    return fail(OrderedRunEnd::ended);
+                }
+            }
+            const Clock::time_point now = Clock::now();
+            if (hooks_.tick && now - lastTick >= hooks_.every) {
+                lastTick = now;
+                if (!hooks_.tick()) {
+                    return fail(OrderedRunEnd::ended);
+                }
+            }
+        }
+    }
+
+    bool writePiece(const Slot& slot, const ResultPiece& piece)
+    {
+        if (piece.spillTo <= piece.spillFrom) {
+            return static_cast<bool>(out_.write(piece.text.data(), static_cast<std::streamsize>(piece.text.size())));
+        }
+        spillBuffer_.resize(spillReadSize);
+        for (std::uint64_t at = piece.spillFrom; at < piece.spillTo;) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(spillReadSize, piece.spillTo - at));
+            const ssize_t got = ::pread(slot.spill.get(), spillBuffer_.data(), want, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return false; // the temporary file lost what was written to it
+            }
+            if (!out_.write(spillBuffer_.data(), got)) {
+                return false;
+            }
+            at += static_cast<std::uint64_t>(got);
+        }
+        return true;
+    }
+
+    void fail(OrderedRunEnd end)
+    {
+        end_ = end;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        workAvailable_.notify_all();
+        roomAvailable_.notify_all();
+    }
+
+    unsigned workers_;
+    std::size_t window_;
+    ThreadBudget budget_;
+    std::ostream& out_;
+    const OrderedRunHooks& hooks_;
+    OrderedRunEnd end_ = OrderedRunEnd::completed;
+    std::vector<char> spillBuffer_;
+
+    std::mutex mutex_;
+    std::condition_variable workAvailable_; // a piece to take, or the end
+    std::condition_variable chunkReady_;    // results or a finished piece for the writer
+    std::condition_variable roomAvailable_; // a waiting worker may go on
+    std::deque<std::unique_ptr<Slot>> slots_; // written ones are null; indexes stay
+    std::size_t nextTaken_ = 0;
+    std::size_t head_ = 0;                    // the piece being written
+    unsigned idleWorkers_ = 0;                // waiting on workAvailable_
+    unsigned roomWaiters_ = 0;                // waiting on roomAvailable_
+    bool writerWaiting_ = false;              // waiting on chunkReady_
+    std::atomic<bool> stop_{false};
+    bool closing_ = false;
+};
+
+const std::atomic<bool>& SlotOutput::stopping() const
+{
+    return pipeline_.stopFlag();
+}
+
+bool SlotOutput::handOver(bool last)
+{
+    return pipeline_.handOver(slot_, text_, last);
+}
+
+} // namespace
+
+unsigned onlineProcessors()
+{
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1u;
+}
+
+OrderedRunEnd runInOrder(unsigned workers, std::ostream& out, const OrderedRunHooks& hooks)
+{
+    Pipeline pipeline(workers, out, hooks);
+    return pipeline.run();
+}
+
+} // namespace analysis
