@@ -178,28 +178,28 @@ void SequenceRecordReader::keepLine(std::string_view start, std::string& into)
 
 namespace {
 
-void appendBases(std::string_view piece, std::string& bases, const unsigned char* keep)
+// Bytes of whole lines read a vector at a time per call.
+constexpr std::size_t takenRoom = std::size_t{256} << 10;
+constexpr std::size_t takenSlack = 64;
+
+// How the vector loop reads the sequence lines of each layout: as the keep
+// tables above have it, stopping at a line that may end the record.
+constexpr io::SequenceLineRule fastaLines{false, {'>', ';'}};
+constexpr io::SequenceLineRule genBankLines{true, {'L', '/'}};
+
+} // namespace
+
+void SequenceRecordReader::appendBases(std::string_view piece, std::string& bases) const
 {
     const std::size_t old = bases.size();
     bases.resize(old + piece.size());
     char* out = bases.data() + old;
     for (const char c : piece) {
-        const unsigned char base = keep[static_cast<unsigned char>(c)];
+        const unsigned char base = keep_[static_cast<unsigned char>(c)];
         *out = static_cast<char>(base);
         out += base != 0 ? 1 : 0;
     }
     bases.resize(static_cast<std::size_t>(out - bases.data()));
-}
-
-} // namespace
-
-void SequenceRecordReader::appendLine(std::string_view start, std::string& bases, const unsigned char* keep)
-{
-    appendBases(start, bases, keep);
-    std::string_view piece;
-    while (lines_.moreOfLine(piece)) {
-        appendBases(piece, bases, keep);
-    }
 }
 
 RecordLayout SequenceRecordReader::layout()
@@ -212,20 +212,46 @@ RecordLayout SequenceRecordReader::layout()
 
 bool SequenceRecordReader::next(SequenceRecord& record)
 {
-    bool read = false;
-    switch (layout()) {
-    case RecordLayout::Fasta: read = nextFasta(record); break;
-    case RecordLayout::GenBank: read = nextGenBank(record); break;
-    case RecordLayout::Text: read = nextText(record); break;
+    if (!nextRecord(record.id)) {
+        return false;
     }
-    if (read && !failed() && !stopped() && io::stopRequested()) {
+    record.bases.clear();
+    record.circular = circular_;
+    moreBases(record.bases, std::string::npos);
+    if (!failed() && !stopped() && io::stopRequested()) {
         stopped_ = true;
     }
-    return read && !failed() && !stopped();
+    return !failed() && !stopped();
 }
 
-bool SequenceRecordReader::nextFasta(SequenceRecord& record)
+bool SequenceRecordReader::nextRecord(std::string& id)
 {
+    if (recordOpen_) {
+        std::string passed;
+        while (moreBases(passed, takenRoom)) {
+            passed.clear();
+        }
+    }
+    bool begun = false;
+    circular_ = false;
+    switch (layout()) {
+    case RecordLayout::Fasta: begun = beginFasta(id); break;
+    case RecordLayout::GenBank: begun = beginGenBank(id); break;
+    case RecordLayout::Text:
+        begun = !recordsEnded_;
+        recordsEnded_ = true;
+        keep_ = letterKeep.data();
+        id = textId_;
+        break;
+    }
+    recordOpen_ = begun;
+    inSequence_ = false;
+    return begun && !failed() && !stopped();
+}
+
+bool SequenceRecordReader::beginFasta(std::string& id)
+{
+    keep_ = sequenceLineKeep.data();
     if (!started_) {
         started_ = true;
         // Blank lines and ";" comments before the first header are no record;
@@ -239,106 +265,129 @@ bool SequenceRecordReader::nextFasta(SequenceRecord& record)
             keepLine(lines_.readLineStart(), header);
         } while (isNoHeaderLine(header));
         pendingId_ = fastaId(header);
-        entryOpen_ = true;
+        idPending_ = true;
     }
-    if (!entryOpen_) {
+    if (!idPending_) {
         return false;
     }
-    record.id = pendingId_;
-    record.circular = false;
-    record.bases.clear();
-    while (!lines_.atEnd()) {
-        const std::string_view line = lines_.readLineStart();
-        const char first = line.empty() ? '\0' : line.front();
-        if (first == '>') {
-            std::string header;
-            keepLine(line, header);
-            pendingId_ = fastaId(header);
-            return true;
-        }
-        if (first == ';') {
-            lines_.skipRestOfLine();
-            continue;
-        }
-        appendLine(line, record.bases, sequenceLineKeep.data());
-    }
-    entryOpen_ = false;
+    idPending_ = false;
+    id = pendingId_;
     return true;
 }
 
-bool SequenceRecordReader::nextGenBank(SequenceRecord& record)
+bool SequenceRecordReader::beginGenBank(std::string& id)
 {
-    if (recordsEnded_) {
-        return false;
+    keep_ = genBankLineKeep.data();
+    if (idPending_) { // a LOCUS line ended the entry before, which had no "//"
+        idPending_ = false;
+        id = pendingId_;
+        circular_ = pendingCircular_;
+        return true;
     }
-    record.bases.clear();
-    bool inSequence = false;
-    while (!lines_.atEnd()) {
+    while (!recordsEnded_ && !lines_.atEnd()) {
         const std::string_view line = lines_.readLineStart();
         if (isLocusLine(line, LocusRule::keyword)) {
             std::string whole;
             keepLine(line, whole);
-            const std::string id = locusName(whole);
-            const bool circular = locusTopology(whole) == workspace::Topology::Circular;
-            if (entryOpen_) { // an entry without its "//": it ends here
-                record.id = pendingId_;
-                record.circular = pendingCircular_;
-                pendingId_ = id;
-                pendingCircular_ = circular;
-                return true;
-            }
-            pendingId_ = id;
-            pendingCircular_ = circular;
-            entryOpen_ = true;
-            inSequence = false;
-            continue;
-        }
-        if (entryOpen_ && isEntryEnd(line)) {
-            lines_.skipRestOfLine();
-            entryOpen_ = false;
-            record.id = pendingId_;
-            record.circular = pendingCircular_;
+            id = locusName(whole);
+            circular_ = locusTopology(whole) == workspace::Topology::Circular;
             return true;
         }
-        if (entryOpen_ && !inSequence && isOriginLine(line)) {
-            lines_.skipRestOfLine();
-            inSequence = true;
-            continue;
-        }
-        if (inSequence) {
-            appendLine(line, record.bases, genBankLineKeep.data());
-        } else {
-            lines_.skipRestOfLine();
-        }
+        lines_.skipRestOfLine();
     }
     recordsEnded_ = true;
-    if (entryOpen_) { // the last entry, cut short before its "//"
-        entryOpen_ = false;
-        record.id = pendingId_;
-        record.circular = pendingCircular_;
-        return true;
+    return false;
+}
+
+bool SequenceRecordReader::moreBases(std::string& bases, std::size_t atLeast)
+{
+    const RecordLayout kind = layout();
+    const io::SequenceLineRule* rule = kind == RecordLayout::Fasta                   ? &fastaLines
+                                       : kind == RecordLayout::GenBank && inSequence_ ? &genBankLines
+                                                                                      : nullptr;
+    while (recordOpen_) {
+        if (bases.size() >= atLeast) {
+            return true;
+        }
+        if (lineOpen_) {
+            std::string_view piece;
+            lineOpen_ = lines_.moreOfLine(piece);
+            if (lineOpen_) {
+                appendBases(piece, bases);
+            }
+            continue;
+        }
+        if (rule != nullptr) {
+            if (!taken_) {
+                taken_ = std::make_unique<char[]>(takenRoom + takenSlack);
+            }
+            const std::size_t room = std::min(atLeast - bases.size(), takenRoom);
+            const std::size_t stored = lines_.takeSequenceLines(taken_.get(), room, *rule);
+            if (stored > 0) {
+                bases.append(taken_.get(), stored);
+                continue;
+            }
+        }
+        recordOpen_ = nextLineOfRecord(bases);
+        if (kind == RecordLayout::GenBank && inSequence_ && rule == nullptr) {
+            rule = &genBankLines;
+        }
     }
     return false;
 }
 
-bool SequenceRecordReader::nextText(SequenceRecord& record)
+bool SequenceRecordReader::nextLineOfRecord(std::string& bases)
 {
-    if (recordsEnded_) {
-        return false;
+    if (lines_.atEnd()) {
+        recordsEnded_ = true;
+        return false; // the last record ends with the text (a GenBank entry cut short before its "//" too)
     }
-    recordsEnded_ = true;
-    record.id = textId_;
-    record.circular = false;
-    record.bases.clear();
-    // Lines beginning with ">" or ";" are headers and comments, as Add a Gene reads them.
-    while (!lines_.atEnd()) {
-        const std::string_view line = lines_.readLineStart();
+    const std::string_view line = lines_.readLineStart();
+    switch (*layout_) {
+    case RecordLayout::Fasta: {
+        const FastaLine kind = classifyFastaLine(line);
+        if (kind == FastaLine::header) {
+            std::string header;
+            keepLine(line, header);
+            pendingId_ = fastaId(header);
+            idPending_ = true;
+            return false;
+        }
+        if (kind == FastaLine::comment) {
+            lines_.skipRestOfLine();
+            return true;
+        }
+        break;
+    }
+    case RecordLayout::GenBank:
+        if (isLocusLine(line, LocusRule::keyword)) { // an entry without its "//": it ends here
+            std::string whole;
+            keepLine(line, whole);
+            pendingId_ = locusName(whole);
+            pendingCircular_ = locusTopology(whole) == workspace::Topology::Circular;
+            idPending_ = true;
+            return false;
+        }
+        if (isEntryEnd(line)) {
+            lines_.skipRestOfLine();
+            return false;
+        }
+        if (!inSequence_) {
+            inSequence_ = isOriginLine(line);
+            lines_.skipRestOfLine();
+            return true;
+        }
+        break;
+    case RecordLayout::Text:
+        // Lines beginning with ">" or ";" are headers and comments, as Add a Gene reads them.
         if (classifyFastaLine(line) != FastaLine::sequence) {
             lines_.skipRestOfLine();
-        } else {
-            appendLine(line, record.bases, letterKeep.data());
+            return true;
         }
+        break;
     }
+    appendBases(line, bases);
+    lineOpen_ = true;
     return true;
 }
 

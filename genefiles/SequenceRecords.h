@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,16 @@ public:
     // (stopped()). A record cut short by an error or a stop is not given.
     bool next(SequenceRecord& record);
 
+    // The same a window at a time, for records of any length: nextRecord()
+    // begins the next record (its id into `id`; false as next() is), passing
+    // over what is left of the one before; moreBases() then appends its bases
+    // to `bases` until that holds at least `atLeast` of them (true: there may
+    // be more) or the record ends (false, its last bases appended).
+    bool nextRecord(std::string& id);
+    bool moreBases(std::string& bases, std::size_t atLeast);
+    // Whether the LOCUS line of the record begun says "circular" (never for FASTA and text).
+    bool circular() const { return circular_; }
+
     RecordLayout layout();
     bool failed() const { return source_.failed(); }
     bool stopped() const { return stopped_ || lines_.cancelled(); }
@@ -60,11 +71,11 @@ public:
 private:
     // The line begun by `start` (from readLineStart()), its first 64 KiB into `into`.
     void keepLine(std::string_view start, std::string& into);
-    // The line begun by `start`, every character `keep` gives a base for appended to `bases`.
-    void appendLine(std::string_view start, std::string& bases, const unsigned char* keep);
-    bool nextFasta(SequenceRecord& record);
-    bool nextGenBank(SequenceRecord& record);
-    bool nextText(SequenceRecord& record);
+    bool beginFasta(std::string& id);
+    bool beginGenBank(std::string& id);
+    // Reads the next line of the record begun: false once it ends there.
+    bool nextLineOfRecord(std::string& bases);
+    void appendBases(std::string_view piece, std::string& bases) const;
 
     io::ByteSource& source_;
     io::BlockLineReader lines_;
@@ -72,9 +83,15 @@ private:
     std::string textId_;
     bool recordsEnded_ = false;
     bool started_ = false;
-    std::string pendingId_;            // the id of the record begun (FASTA header, GenBank LOCUS name)
-    bool pendingCircular_ = false;     // and whether its LOCUS line says "circular"
-    bool entryOpen_ = false;
+    std::string pendingId_;        // the id of the next record, read where the one before ended
+    bool pendingCircular_ = false; // and whether its LOCUS line says "circular"
+    bool idPending_ = false;
+    bool circular_ = false;        // of the record begun
+    bool recordOpen_ = false;      // a record begun whose bases are not all read
+    bool inSequence_ = false;      // GenBank: past the entry's ORIGIN line
+    bool lineOpen_ = false;        // a line whose rest moreOfLine() still holds
+    const unsigned char* keep_ = nullptr;
+    std::unique_ptr<char[]> taken_; // for the whole lines read a vector at a time
     bool stopped_ = false;
 };
 

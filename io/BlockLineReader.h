@@ -161,6 +161,24 @@ public:
         return 0;
     }
 
+    // Reads whole lines from the next line on while they hold no stop byte of
+    // `rule` and end within the block, up to about `room` bytes of them,
+    // storing their kept bytes lower-cased from `out` on (the stores reach 32
+    // bytes past what is kept); returns how many bytes it stored. May read
+    // none: the caller then reads the next line as usual.
+    std::size_t takeSequenceLines(char* out, std::size_t room, const SequenceLineRule& rule)
+    {
+        if (pendingLf_ || restPending_ || pos_ == end_) {
+            return 0;
+        }
+#if defined(HELIX_SIMD_AVX2_DISPATCH)
+        if (avx2_) {
+            return avx2::takeSequenceLineBytes(pos_, end_, out, room, rule);
+        }
+#endif
+        return takeSequenceLineBytesPortable(pos_, end_, out, room, rule);
+    }
+
     // True once the text ended early: a read failed or the progress watcher
     // asked to stop.
     bool stopped() const { return readFailed_ || cancelled_; }

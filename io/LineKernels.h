@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "io/LineKernelsAvx2.h"
 #include "util/SimdPaths.h"
 
 #if defined(HELIX_SIMD_SSE2)
@@ -73,5 +74,46 @@ inline std::uint64_t letterMask(const char* text, std::size_t length)
     return length == 64 ? mask : mask & ((std::uint64_t{1} << length) - 1);
 }
 #endif
+
+// Whether `c` is kept by `rule` (and is no line end).
+constexpr bool keptInSequenceLine(char c, bool dropDigits)
+{
+    return c != '\r' && c != '\n' && c != ' ' && c != '\t' && c != '\v' && c != '\f' && c != '\0' &&
+           !(dropDigits && c >= '0' && c <= '9');
+}
+
+// The portable loop of takeSequenceLineBytes: whole lines from `p` (a line
+// start) while they end before `end` and hold no stop byte, until `room` bytes
+// of input are passed; their kept bytes stored from `out` on. Returns the
+// bytes stored and moves `p` to the start of the first line not taken. A CR as
+// the last byte before `end` does not end its line (an LF may follow it).
+inline std::size_t takeSequenceLineBytesPortable(const char*& p, const char* end, char* out, std::size_t room,
+                                                 const SequenceLineRule& rule)
+{
+    const char* at = p;
+    const char* limit = end - p > static_cast<std::ptrdiff_t>(room) ? p + room : end;
+    char* o = out;
+    const char* lineStart = p;
+    char* lineOut = out;
+    for (; at < limit; ++at) {
+        const char c = *at;
+        if (c == rule.stops[0] || c == rule.stops[1] || c == textEndMark) {
+            break;
+        }
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && (at + 1 == end || at[1] == '\n')) {
+                continue; // the LF after it, or the next block, ends the line
+            }
+            lineStart = at + 1;
+            lineOut = o;
+            continue;
+        }
+        if (keptInSequenceLine(c, rule.dropDigits)) {
+            *o++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+        }
+    }
+    p = lineStart;
+    return static_cast<std::size_t>(lineOut - out);
+}
 
 } // namespace io

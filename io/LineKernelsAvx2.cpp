@@ -162,5 +162,107 @@ std::size_t takeNumberedLetterLines(const char*& p, const char* end, char* out, 
     return taken;
 }
 
+namespace {
+
+// For each byte mask of eight kept bytes, the shuffle that moves them to the front in order.
+struct CompressTable {
+    alignas(16) unsigned char shuffle[256][8];
+};
+
+constexpr CompressTable makeCompressTable()
+{
+    CompressTable table{};
+    for (int mask = 0; mask < 256; ++mask) {
+        int k = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            if ((mask >> bit) & 1) {
+                table.shuffle[mask][k++] = static_cast<unsigned char>(bit);
+            }
+        }
+        for (; k < 8; ++k) {
+            table.shuffle[mask][k] = 0x80;
+        }
+    }
+    return table;
+}
+
+constexpr CompressTable compressTable = makeCompressTable();
+
+inline __m256i byteIn(__m256i v, char low, char count)
+{
+    const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8(low));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(count)), d);
+}
+
+} // namespace
+
+std::size_t takeSequenceLineBytes(const char*& p, const char* end, char* out, std::size_t room,
+                                  const SequenceLineRule& rule)
+{
+    const char* at = p;
+    const char* limit = end - p > static_cast<std::ptrdiff_t>(room) ? p + room : end;
+    char* o = out;
+    const char* lineStart = p;
+    char* lineOut = out;
+    const __m256i stop0 = _mm256_set1_epi8(rule.stops[0]);
+    const __m256i stop1 = _mm256_set1_epi8(rule.stops[1]);
+    const __m256i z = _mm256_set1_epi8(ctrlZ);
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i blank = _mm256_set1_epi8(' ');
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i caseBit = _mm256_set1_epi8(0x20);
+    const bool digits = rule.dropDigits;
+    alignas(32) char lowered[32];
+    while (limit - at >= 32) {
+        const __m256i v = load32(at);
+        const __m256i stops = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, stop0), _mm256_cmpeq_epi8(v, stop1)),
+                                              _mm256_cmpeq_epi8(v, z));
+        if (!_mm256_testz_si256(stops, stops)) {
+            break;
+        }
+        const __m256i lineEnds = _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf));
+        // Blank, tab (9), VT (11), FF (12) and NUL; tab to FF also holds LF (10), a line end anyway.
+        __m256i dropped = _mm256_or_si256(_mm256_or_si256(lineEnds, _mm256_cmpeq_epi8(v, blank)),
+                                          _mm256_or_si256(byteIn(v, '\t', 3), _mm256_cmpeq_epi8(v, zero)));
+        if (digits) {
+            dropped = _mm256_or_si256(dropped, byteIn(v, '0', 9));
+        }
+        const __m256i lower = _mm256_or_si256(v, _mm256_and_si256(byteIn(v, 'A', 25), caseBit));
+        const auto keep = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(dropped));
+        char* const before = o;
+        if (keep == 0xFFFFFFFFu) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), lower);
+            o += 32;
+        } else {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lowered), lower);
+            for (int group = 0; group < 4; ++group) {
+                const unsigned bits = (keep >> (8 * group)) & 0xFFu;
+                const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lowered + 8 * group));
+                const __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(compressTable.shuffle[bits]));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(bytes, order));
+                o += __builtin_popcount(bits);
+            }
+        }
+        auto ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(lineEnds));
+        while (ends != 0) {
+            const int last = 31 - __builtin_clz(ends);
+            const char* endAt = at + last;
+            // A CR that an LF follows, or that the range's end may cut from one, ends no line itself.
+            if (*endAt == '\r' && (endAt + 1 == end || endAt[1] == '\n')) {
+                ends &= ~(1u << last);
+                continue;
+            }
+            lineStart = endAt + 1;
+            const std::uint32_t upTo = last == 31 ? 0xFFFFFFFFu : (2u << last) - 1;
+            lineOut = before + __builtin_popcount(keep & upTo);
+            break;
+        }
+        at += 32;
+    }
+    p = lineStart;
+    return static_cast<std::size_t>(lineOut - out);
+}
+
 } // namespace io::avx2
 #endif

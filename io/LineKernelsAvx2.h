@@ -7,6 +7,20 @@
 
 #include <cstddef>
 
+namespace io {
+
+// How takeSequenceLineBytes reads the bytes of sequence lines: CR and LF end
+// a line and, with blanks, tabs, VT, FF and NUL (and the digits, with
+// dropDigits), are no part of what is kept; every other byte is kept, A to Z
+// lower-cased. A line that holds a Ctrl-Z or one of the two stop bytes is
+// left to the caller (a header, a comment, the end of an entry).
+struct SequenceLineRule {
+    bool dropDigits = false;
+    char stops[2] = {'\x1A', '\x1A'};
+};
+
+} // namespace io
+
 namespace io::avx2 {
 
 // Bytes a line must leave before `end` for takeNumberedLetterLines to look at
@@ -32,5 +46,10 @@ const char* skipLinesWithoutPrefix(const char* p, const char* end, const char* p
 // 60 letters. Returns the number of lines taken and moves `p` past them and
 // their line ends (CR, LF or CR LF).
 std::size_t takeNumberedLetterLines(const char*& p, const char* end, char* out, std::size_t maxLines);
+
+// takeSequenceLineBytesPortable (LineKernels.h) 32 bytes at a time; loads
+// stay before `end`, stores reach 32 bytes past the bytes stored.
+std::size_t takeSequenceLineBytes(const char*& p, const char* end, char* out, std::size_t room,
+                                  const SequenceLineRule& rule);
 
 } // namespace io::avx2
