@@ -164,6 +164,122 @@ std::vector<RichRegion> findRichRegions(const RichScanKind& kind, std::string_vi
     return regions;
 }
 
+namespace {
+
+// windowPercentage for counts of any size.
+int percentageOf(std::uint64_t count, std::uint64_t length)
+{
+    const double quotient = static_cast<double>(count) / static_cast<double>(length);
+    return static_cast<int>(quotient * 100.0);
+}
+
+} // namespace
+
+RichRegionStream::RichRegionStream(const RichScanKind& kind, int minLength, int minPercentage)
+    : kind_(kind), minLength_(minLength < 1 ? 1 : static_cast<std::uint64_t>(minLength)),
+      minPercentage_(minPercentage), off_(minLength < 1 || minPercentage < 1)
+{
+}
+
+void RichRegionStream::add(std::string_view bases, const Visitor& visit)
+{
+    if (off_) {
+        return;
+    }
+    for (const char c : bases) {
+        const std::uint64_t position = ++seen_;
+        const bool hit = counted(c);
+        if (growing_) {
+            grow(position, hit, visit);
+            continue;
+        }
+        if (hit) {
+            hits_.push_back(position);
+            count_ += position <= windowEnd() ? 1 : 0;
+        }
+        testWindows(false, visit);
+    }
+}
+
+void RichRegionStream::finish(const Visitor& visit)
+{
+    if (off_) {
+        return;
+    }
+    if (growing_) {
+        endGrowth(visit); // the window grew up to the last base
+    }
+    testWindows(true, visit);
+}
+
+// Tests the windows whose bases are all given (at the end: every window left
+// that starts before the last base), sliding on past those that fall short.
+void RichRegionStream::testWindows(bool atEnd, const Visitor& visit)
+{
+    while (!growing_) {
+        const std::uint64_t end = windowEnd();
+        const bool testable = atEnd ? start_ < seen_ : seen_ >= end && seen_ >= start_ + 1;
+        if (!testable) {
+            return;
+        }
+        if (percentageOf(count_, minLength_) < minPercentage_) {
+            if (!hits_.empty() && hits_.front() == start_) {
+                hits_.pop_front();
+                --count_;
+            }
+            ++start_;
+            if (!hits_.empty() && hits_.back() == windowEnd()) {
+                ++count_; // the new last base of the window, given already
+            }
+            continue;
+        }
+        // The window grows from its end, through any base given beyond it.
+        lastHit_ = hits_.back() <= end ? hits_.back() : hits_[hits_.size() - 2];
+        length_ = minLength_;
+        last_ = std::min(end, seen_);
+        growing_ = true;
+        while (growing_ && last_ < seen_) {
+            const std::uint64_t next = last_ + 1;
+            grow(next, !hits_.empty() && hits_.back() == next, visit);
+        }
+        if (growing_ && atEnd) {
+            endGrowth(visit);
+        }
+    }
+}
+
+void RichRegionStream::grow(std::uint64_t position, bool hit, const Visitor& visit)
+{
+    last_ = position;
+    ++length_;
+    if (hit) {
+        ++count_;
+        lastHit_ = position;
+    }
+    if (percentageOf(count_, length_) < minPercentage_) {
+        endGrowth(visit);
+    }
+}
+
+void RichRegionStream::endGrowth(const Visitor& visit)
+{
+    visit({start_, lastHit_, count_});
+    growing_ = false;
+    // The bases after the last counted one up to where the growth stopped hold
+    // no counted letter: every window that lies within them falls short.
+    start_ = lastHit_ + 1;
+    if (last_ + 1 >= start_ + minLength_) {
+        start_ = last_ + 2 - minLength_;
+    }
+    while (!hits_.empty() && hits_.front() <= last_) {
+        hits_.pop_front();
+    }
+    count_ = 0;
+    for (const std::uint64_t hit : hits_) {
+        count_ += hit <= windowEnd() ? 1 : 0;
+    }
+}
+
 void writeRichRegion(const RichScanKind& kind, const RichRegion& region, std::ostream& out)
 {
     out << kind.heading << lineEnd;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <iosfwd>
 #include <string_view>
 #include <vector>
@@ -61,6 +63,53 @@ std::vector<RichRegion> findRichRegions(const RichScanKind& kind, const workspac
 // The same over bases of any length (at most INT_MAX).
 std::vector<RichRegion> findRichRegions(const RichScanKind& kind, std::string_view bases, int minLength,
                                         int minPercentage);
+
+// A region of a scan over bases of any length: 1-based, both ends inclusive,
+// with the number of counted letters from start to finish.
+struct LongRichRegion {
+    std::uint64_t start = 0;
+    std::uint64_t finish = 0;
+    std::uint64_t counted = 0;
+
+    friend bool operator==(const LongRichRegion&, const LongRichRegion&) = default;
+};
+
+// The scan of findRichRegions over bases given a stretch at a time, holding
+// no more than a window of minLength positions, so a sequence of any length
+// is scanned in bounded memory: each region is handed to the visitor as soon
+// as it has ended, in the same order and with the same ends as
+// findRichRegions gives them over the whole sequence.
+class RichRegionStream {
+public:
+    using Visitor = std::function<void(const LongRichRegion&)>;
+
+    RichRegionStream(const RichScanKind& kind, int minLength, int minPercentage);
+
+    // The next bases of the sequence.
+    void add(std::string_view bases, const Visitor& visit);
+    // The sequence has ended: the last regions.
+    void finish(const Visitor& visit);
+
+private:
+    bool counted(char c) const { return c == kind_.first || c == kind_.second; }
+    void testWindows(bool atEnd, const Visitor& visit);
+    void grow(std::uint64_t position, bool hit, const Visitor& visit);
+    void endGrowth(const Visitor& visit);
+    std::uint64_t windowEnd() const { return start_ + minLength_ - 1; }
+
+    RichScanKind kind_;
+    std::uint64_t minLength_;
+    int minPercentage_;
+    bool off_;                  // a limit below 1: nothing is found
+    std::uint64_t seen_ = 0;    // positions given so far
+    bool growing_ = false;
+    std::uint64_t start_ = 1;   // the window's first position
+    std::uint64_t last_ = 0;    // growing: the last position taken into the window
+    std::uint64_t length_ = 0;  // growing: the window's length
+    std::uint64_t count_ = 0;   // counted letters in the window (sliding: up to its end or the last seen)
+    std::uint64_t lastHit_ = 0;
+    std::deque<std::uint64_t> hits_; // sliding: the counted positions from start_ to seen_
+};
 
 // Writes one region as four CR LF lines: the kind's heading, "start:  " and the
 // start, "finish: " and the finish, and a line holding one blank.

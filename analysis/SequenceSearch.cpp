@@ -191,32 +191,40 @@ std::string_view bufferSequence(const workspace::SequenceBuffer& buffer)
     return buffer.sequence();
 }
 
-void findIupacMatches(std::string_view bases, std::string_view pattern, std::vector<int>& positions,
-                      NonBases nonBases)
+IupacPattern::IupacPattern(std::string_view pattern, NonBases nonBases) : pattern_(pattern), nonBases_(nonBases)
+{
+    // Which pattern positions each byte passes, one bit each, for a shift-and
+    // pass; a pattern longer than 64 letters is compared letter by letter.
+    const std::size_t m = pattern_.size();
+    if (m == 0 || m > 64) {
+        return;
+    }
+    passes_.assign(256, 0);
+    for (std::size_t k = 0; k < m; ++k) {
+        for (int byte = 0; byte < 256; ++byte) {
+            if (iupacPasses(pattern_[k], static_cast<char>(static_cast<unsigned char>(byte)), nonBases_)) {
+                passes_[static_cast<std::size_t>(byte)] |= std::uint64_t{1} << k;
+            }
+        }
+    }
+}
+
+void IupacPattern::find(std::string_view bases, std::vector<int>& positions) const
 {
     positions.clear();
     const std::size_t n = bases.size();
-    const std::size_t m = pattern.size();
+    const std::size_t m = pattern_.size();
     if (m == 0 || m > n) {
-        findMatches(bases, pattern, positions);
+        findMatches(bases, pattern_, positions);
         return;
     }
-    // Which pattern positions each byte passes, one bit each, for a shift-and
-    // pass; a pattern longer than 64 letters is compared letter by letter.
-    if (m <= 64) {
-        std::array<std::uint64_t, 256> passes{};
-        for (std::size_t k = 0; k < m; ++k) {
-            for (int byte = 0; byte < 256; ++byte) {
-                if (iupacPasses(pattern[k], static_cast<char>(static_cast<unsigned char>(byte)), nonBases)) {
-                    passes[static_cast<std::size_t>(byte)] |= std::uint64_t{1} << k;
-                }
-            }
-        }
+    if (!passes_.empty()) {
+        const std::uint64_t* const passes = passes_.data();
         const std::uint64_t last = std::uint64_t{1} << (m - 1);
         std::uint64_t state = 0;
         for (std::size_t p = 0; p < n; ++p) {
             state = ((state << 1) | 1u) & passes[static_cast<unsigned char>(bases[p])];
-            if ((state & last) != 0) {
+            if ((state & last) != 0) [[unlikely]] {
                 positions.push_back(static_cast<int>(p + 2 - m));
             }
         }
@@ -224,13 +232,19 @@ void findIupacMatches(std::string_view bases, std::string_view pattern, std::vec
     }
     for (std::size_t j = 0; j + m <= n; ++j) {
         std::size_t k = 0;
-        while (k < m && iupacPasses(pattern[k], bases[j + k], nonBases)) {
+        while (k < m && iupacPasses(pattern_[k], bases[j + k], nonBases_)) {
             ++k;
         }
         if (k == m) {
             positions.push_back(static_cast<int>(j) + 1);
         }
     }
+}
+
+void findIupacMatches(std::string_view bases, std::string_view pattern, std::vector<int>& positions,
+                      NonBases nonBases)
+{
+    IupacPattern(pattern, nonBases).find(bases, positions);
 }
 
 std::string reverseComplement(std::string_view pattern, bool rna)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <span>
 #include <string>
@@ -43,6 +44,22 @@ void findMatches(std::string_view bases, std::string_view pattern, std::vector<i
 // ambiguity letter, a gap) passes no IUPAC letter of the pattern.
 void findIupacMatches(std::string_view bases, std::string_view pattern, std::vector<int>& positions,
                       NonBases nonBases = NonBases::AsInGene);
+
+// An IUPAC pattern made ready once for findIupacMatches's comparison: the
+// table of which pattern letters each byte passes is built here, not for
+// every text searched.
+class IupacPattern {
+public:
+    explicit IupacPattern(std::string_view pattern, NonBases nonBases = NonBases::AsInGene);
+
+    // As findIupacMatches(bases, pattern, positions, nonBases).
+    void find(std::string_view bases, std::vector<int>& positions) const;
+
+private:
+    std::string pattern_;
+    NonBases nonBases_;
+    std::vector<std::uint64_t> passes_; // 256 entries for a pattern of 1 to 64 letters, else none
+};
 
 // The pattern of the other strand: reversed, each base and IUPAC letter
 // replaced by its complement (a-t, c-g, r-y, k-m, b-v, d-h; s, w and n stay; u

@@ -166,6 +166,136 @@ void forEachCircularProtein(std::string_view rna, std::string_view startCodon, s
     }
 }
 
+namespace {
+
+// The bases and IUPAC letters as 1 to 16 (t as u), any other character as 0.
+constexpr std::string_view classLetters = "ucagrymkswbdhvn";
+
+constexpr std::array<char, 256> makeByteClasses()
+{
+    std::array<char, 256> classes{};
+    for (std::size_t i = 0; i < classLetters.size(); ++i) {
+        classes[static_cast<unsigned char>(classLetters[i])] = static_cast<char>(i + 1);
+    }
+    classes[static_cast<unsigned char>('t')] = classes[static_cast<unsigned char>('u')];
+    return classes;
+}
+
+constexpr std::array<char, 256> byteClasses = makeByteClasses();
+
+inline std::size_t codonCell(char c1, char c2, char c3)
+{
+    return (static_cast<std::size_t>(c1) * 17 + static_cast<std::size_t>(c2)) * 17 + static_cast<std::size_t>(c3);
+}
+
+} // namespace
+
+ProteinStream::ProteinStream(std::string_view startCodon, std::string_view codeTable)
+    : off_(startCodon.size() != 3 || codeTable.size() != 64)
+{
+    if (off_) {
+        return;
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        start_[i] = byteClasses[static_cast<unsigned char>(startCodon[i])];
+        // A start codon that holds no base letter is never found in the bases, as find() would not find it.
+        off_ = off_ || start_[i] == 0 || startCodon[i] == 't';
+    }
+    for (char c1 = 0; c1 < 17; ++c1) {
+        for (char c2 = 0; c2 < 17; ++c2) {
+            for (char c3 = 0; c3 < 17; ++c3) {
+                const auto letter = [](char c) { return c == 0 ? '-' : classLetters[static_cast<std::size_t>(c - 1)]; };
+                const char b1 = letter(c1);
+                const char b2 = letter(c2);
+                const char b3 = letter(c3);
+                const int index = codonIndex(b1, b2, b3);
+                residueOf_[codonCell(c1, c2, c3)] =
+                    index != 0 ? codeTable[static_cast<std::size_t>(index - 1)] : ambiguousResidue(b1, b2, b3, codeTable);
+            }
+        }
+    }
+}
+
+void ProteinStream::add(std::string_view bases, const Visitor& visit)
+{
+    if (off_) {
+        return;
+    }
+    for (const char base : bases) {
+        const char c = byteClasses[static_cast<unsigned char>(base)];
+        const std::uint64_t position = seen_++;
+        const char c1 = before2_;
+        const char c2 = before1_;
+        before2_ = before1_;
+        before1_ = c;
+        if (position < 2) {
+            continue;
+        }
+        const std::uint64_t codonStart = position - 2;
+        Frame& frame = frames_[codonStart % 3];
+        const bool isStart = c1 == start_[0] && c2 == start_[1] && c == start_[2];
+        if (frame.open.empty() && !isStart) {
+            continue;
+        }
+        if (frame.open.empty()) {
+            frame.residues.clear();
+        }
+        const char residue = residueOf_[codonCell(c1, c2, c)];
+        frame.residues.push_back(residue);
+        if (isStart) {
+            frame.open.push_back({codonStart, frame.residues.size() - 1});
+        }
+        if (residue == '*') {
+            endFrame(frame);
+            handOver(visit);
+        }
+    }
+}
+
+void ProteinStream::finish(const Visitor& visit)
+{
+    for (Frame& frame : frames_) {
+        endFrame(frame);
+    }
+    handOver(visit);
+}
+
+void ProteinStream::endFrame(Frame& frame)
+{
+    for (const Open& open : frame.open) {
+        frame.ended.push_back({open.start, frame.residues.substr(open.from)});
+    }
+    frame.open.clear();
+    frame.residues.clear();
+}
+
+// Hands over the ended proteins that no open one starts before, in order of start.
+void ProteinStream::handOver(const Visitor& visit)
+{
+    for (;;) {
+        Frame* first = nullptr;
+        std::uint64_t firstStart = 0;
+        bool ended = false;
+        for (Frame& frame : frames_) {
+            const bool hasEnded = !frame.ended.empty();
+            if (!hasEnded && frame.open.empty()) {
+                continue;
+            }
+            const std::uint64_t start = hasEnded ? frame.ended.front().start : frame.open.front().start;
+            if (first == nullptr || start < firstStart) {
+                first = &frame;
+                firstStart = start;
+                ended = hasEnded;
+            }
+        }
+        if (first == nullptr || !ended) {
+            return;
+        }
+        visit(firstStart + 1, first->ended.front().residues);
+        first->ended.pop_front();
+    }
+}
+
 void writeTranslationHeader(const GeneticCode& code, std::ostream& out)
 {
     out << "This file contains a listing of possible proteins.  Helixbench" << lineEnd

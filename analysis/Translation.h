@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <deque>
+#include <string>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -86,6 +89,50 @@ void forEachReverseProtein(std::string_view rna, std::string_view startCodon, st
 void forEachCircularProtein(std::string_view rna, std::string_view startCodon, std::string_view codeTable,
                             const ProteinVisitor& visit,
                             UnreadableCodons unreadable = UnreadableCodons::EndTheProtein);
+
+
+// The translation of forEachProtein with UnreadableCodons::ReadAsAmbiguous
+// over bases given a stretch at a time (t read as u here), for sequences of
+// any length: each protein is handed to the visitor, with the 1-based position
+// of its start codon, once it has ended and every protein that starts before
+// it has been handed over, so in the same order as forEachProtein gives them.
+// It holds the residues of the proteins still open in each reading frame,
+// and those that have ended while one that starts before them is still open.
+class ProteinStream {
+public:
+    using Visitor = std::function<void(std::uint64_t start, std::string_view residues)>;
+
+    ProteinStream(std::string_view startCodon, std::string_view codeTable);
+
+    void add(std::string_view bases, const Visitor& visit);
+    // The sequence has ended: every protein still open ends with it.
+    void finish(const Visitor& visit);
+
+private:
+    struct Open {
+        std::uint64_t start;  // 0-based
+        std::size_t from;     // its first residue in the frame's residues
+    };
+    struct Ended {
+        std::uint64_t start;
+        std::string residues;
+    };
+    struct Frame {
+        std::string residues;  // from the first open start on
+        std::deque<Open> open;
+        std::deque<Ended> ended;
+    };
+    void endFrame(Frame& frame);
+    void handOver(const Visitor& visit);
+
+    bool off_;                       // a start codon that is not three characters finds nothing
+    std::array<char, 3> start_{};    // the start codon as byte classes
+    std::array<char, 17 * 17 * 17> residueOf_{};
+    std::array<Frame, 3> frames_;
+    std::uint64_t seen_ = 0;
+    char before2_ = 0;               // the classes of the two bases before the next
+    char before1_ = 0;
+};
 
 // The opening of a translation result file in CR LF lines: the three lines
 // about the listing, a one-blank line, the code's line or lines, a one-blank line.

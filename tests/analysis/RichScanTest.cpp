@@ -236,3 +236,72 @@ TEST(RichScan, WritesFourLinesPerRegionAndNothingWithoutOne)
     writeRichRegion(purineRichKind, {13991, 14000}, heading);
     EXPECT_EQ(heading.str(), "Purine Rich region\r\nstart:  13991\r\nfinish: 14000\r\n \r\n");
 }
+
+namespace {
+
+// Cuts `bases` into stretches of the given lengths (cycled), for the stream.
+std::vector<std::string_view> stretches(std::string_view bases, const std::vector<std::size_t>& lengths)
+{
+    std::vector<std::string_view> out;
+    for (std::size_t at = 0, i = 0; at < bases.size(); ++i) {
+        const std::size_t length = std::min(lengths[i % lengths.size()], bases.size() - at);
+        out.push_back(bases.substr(at, length));
+        at += length;
+    }
+    return out;
+}
+
+TEST(RichRegionStream, GivesWhatTheWholeScanGivesHoweverTheBasesAreCut)
+{
+    // Texts rich and poor in stretches, long runs of uncounted letters after a
+    // rich one, n and gaps, against limits from 1 base and 1 % up.
+    std::mt19937 random(24);
+    const std::string letters = "acgtn-";
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t n = random() % 400;
+        std::string bases;
+        while (bases.size() < n) {
+            const char c = letters[random() % letters.size()];
+            bases.append(1 + random() % (round % 3 == 0 ? 40 : 4), c);
+        }
+        bases.resize(n);
+        const int minLength = 1 + static_cast<int>(random() % (round % 4 == 0 ? 3 : 60));
+        const int minPercentage = 1 + static_cast<int>(random() % 100);
+        const RichScanKind& kind = round % 2 == 0 ? gcRichKind : atRichKind;
+        std::vector<LongRichRegion> expected;
+        for (const RichRegion& region : findRichRegions(kind, bases, minLength, minPercentage)) {
+            std::uint64_t counted = 0;
+            for (int p = region.start; p <= region.finish; ++p) {
+                const char c = bases[static_cast<std::size_t>(p - 1)];
+                counted += c == kind.first || c == kind.second ? 1 : 0;
+            }
+            expected.push_back({static_cast<std::uint64_t>(region.start), static_cast<std::uint64_t>(region.finish),
+                                counted});
+        }
+        for (const std::vector<std::size_t>& cut : {std::vector<std::size_t>{1}, {7, 1, 30}, {1000}}) {
+            SCOPED_TRACE(bases + " minimum " + std::to_string(minLength) + " at " + std::to_string(minPercentage) +
+                         " %, first stretch " + std::to_string(cut[0]));
+            RichRegionStream stream(kind, minLength, minPercentage);
+            std::vector<LongRichRegion> found;
+            const auto keep = [&](const LongRichRegion& region) { found.push_back(region); };
+            for (const std::string_view piece : stretches(bases, cut)) {
+                stream.add(piece, keep);
+            }
+            stream.finish(keep);
+            ASSERT_EQ(found, expected);
+        }
+    }
+}
+
+TEST(RichRegionStream, ALimitBelowOneFindsNothing)
+{
+    for (const auto& [length, percentage] : {std::pair{0, 50}, std::pair{10, 0}}) {
+        RichRegionStream stream(gcRichKind, length, percentage);
+        int found = 0;
+        stream.add("gggggggggggggggggggg", [&](const LongRichRegion&) { ++found; });
+        stream.finish([&](const LongRichRegion&) { ++found; });
+        EXPECT_EQ(found, 0);
+    }
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -297,3 +299,43 @@ TEST(Translation, CircularGeneReadsOverTheOrigin)
                           UnreadableCodons::EndTheProtein, workspace::Topology::Circular);
     EXPECT_EQ(reverse, (Found{{2, "MK*"}}));
 }
+
+namespace {
+
+TEST(ProteinStream, GivesWhatTheWholeTranslationGivesHoweverTheBasesAreCut)
+{
+    // Nested starts in one frame, open proteins in the other frames while one
+    // ends, IUPAC letters and gaps in codons, and proteins open at the end.
+    std::mt19937 random(21);
+    const std::string letters = "acgtacgtacgtuurnyk-";
+    for (int round = 0; round < 200; ++round) {
+        std::string bases;
+        const std::size_t n = random() % 300;
+        while (bases.size() < n) {
+            bases += random() % 4 == 0 ? std::string("atg") : std::string(1, letters[random() % letters.size()]);
+        }
+        const GeneticCode& code = geneticCodes()[static_cast<std::size_t>(round) % geneticCodes().size()];
+        const std::string_view startCodon = startCodons()[static_cast<std::size_t>(round) % 3].codon;
+        std::string rna = bases;
+        std::replace(rna.begin(), rna.end(), 't', 'u');
+        std::vector<std::pair<std::uint64_t, std::string>> expected;
+        forEachProtein(rna, startCodon, code.table, [&](int start, std::string_view residues) {
+            expected.emplace_back(start, residues);
+        }, UnreadableCodons::ReadAsAmbiguous);
+        for (const std::size_t cut : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{1000}}) {
+            SCOPED_TRACE(bases + ", stretches of " + std::to_string(cut));
+            ProteinStream stream(startCodon, code.table);
+            std::vector<std::pair<std::uint64_t, std::string>> found;
+            const auto keep = [&](std::uint64_t start, std::string_view residues) {
+                found.emplace_back(start, residues);
+            };
+            for (std::size_t at = 0; at < bases.size(); at += cut) {
+                stream.add(std::string_view(bases).substr(at, cut), keep);
+            }
+            stream.finish(keep);
+            ASSERT_EQ(found, expected);
+        }
+    }
+}
+
+} // namespace
