@@ -380,6 +380,11 @@ unsigned onlineProcessors()
     return online > 0 ? static_cast<unsigned>(online) : 1u;
 }
 
+int anonymousTemporaryFile()
+{
+    return anonymousTemporary();
+}
+
 OrderedRunEnd runInOrder(unsigned workers, std::ostream& out, const OrderedRunHooks& hooks)
 {
     Pipeline pipeline(workers, out, hooks);

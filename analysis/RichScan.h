@@ -91,7 +91,7 @@ public:
     void finish(const Visitor& visit);
 
 private:
-    bool counted(char c) const { return c == kind_.first || c == kind_.second; }
+    bool counted(char c) const { return countsLetter(kind_, c); }
     void testWindows(bool atEnd, const Visitor& visit);
     void grow(std::uint64_t position, bool hit, const Visitor& visit);
     void endGrowth(const Visitor& visit);

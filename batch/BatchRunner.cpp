@@ -29,6 +29,7 @@
 #include "analysis/StrandSearch.h"
 #include "analysis/Translation.h"
 #include "batch/BatchSubcommands.h"
+#include "batch/BatchTables.h"
 #include "genefiles/SequenceRecords.h"
 #include "genefiles/StandardFormats.h"
 #include "io/AtomicFile.h"
@@ -378,9 +379,75 @@ std::optional<genefiles::RecordLayout> recordLayoutOf(GeneReading reading)
     return std::nullopt;
 }
 
-// Every record of each input in turn, one record at a time, as the rows of
-// the subcommand's table under one header line. An input that cannot be read
-// ends the table there, with a message, after the rows of the inputs before it.
+// The inputs of a table, opened in turn, with the messages and notes on them.
+class TableInputs final : public TableRecordSource {
+public:
+    TableInputs(const BatchStreams& streams, std::optional<genefiles::RecordLayout> layout,
+                std::span<const std::string> operands)
+        : streams_(streams), layout_(layout), operands_(operands)
+    {
+    }
+
+    genefiles::SequenceRecordReader* nextInput() override
+    {
+        reader_.reset();
+        source_.reset();
+        file_.reset();
+        if (failed_ || next_ >= operands_.size()) {
+            return nullptr;
+        }
+        const std::string& operand = operands_[next_++];
+        auto input = openInput(operand, streams_.input);
+        if (!input) {
+            reportInputFailure(streams_, input.error());
+            failed_ = true;
+            return nullptr;
+        }
+        file_ = std::make_unique<InputFile>(std::move(input.value()));
+        // gzip input is decompressed on the way, whatever its name.
+        source_ = io::openByteSource(file_->fd());
+        reader_ = std::make_unique<genefiles::SequenceRecordReader>(*source_, layout_, nameOfInput(operand));
+        return reader_.get();
+    }
+
+    bool inputDone(genefiles::SequenceRecordReader& records, bool anyRecord) override
+    {
+        if (records.stopped()) {
+            failed_ = true;
+            return false; // the process ends by the signal; nothing more is said
+        }
+        if (records.failed()) {
+            reportInputFailure(streams_, io::sourceFailureMessage(file_->name(), *source_));
+            failed_ = true;
+            return false;
+        }
+        if (!anyRecord) {
+            // An empty table must not pass for a search that found nothing.
+            const char* what = !layout_                                     ? "records"
+                               : *layout_ == genefiles::RecordLayout::Fasta   ? "FASTA records"
+                               : *layout_ == genefiles::RecordLayout::GenBank ? "GenBank entries"
+                                                                             : "records";
+            streams_.errors << messagePrefix << "note: " << file_->name() << ": The file holds no " << what << ".\n";
+        }
+        return true;
+    }
+
+    bool failed() const { return failed_; }
+
+private:
+    const BatchStreams& streams_;
+    std::optional<genefiles::RecordLayout> layout_;
+    std::span<const std::string> operands_;
+    std::size_t next_ = 0;
+    bool failed_ = false;
+    std::unique_ptr<InputFile> file_;
+    std::unique_ptr<io::ByteSource> source_;
+    std::unique_ptr<genefiles::SequenceRecordReader> reader_;
+};
+
+// Every record of each input in turn, as the rows of the subcommand's table
+// under one header line. An input that cannot be read ends the table there,
+// with a message, after the rows of the inputs before it.
 int runTable(const BatchRequest& request, const BatchStreams& streams, std::optional<genefiles::RecordLayout> layout,
              std::span<const std::string> operands)
 {
@@ -393,44 +460,10 @@ int runTable(const BatchRequest& request, const BatchStreams& streams, std::opti
             }
             out << header << '\n';
         }
-        for (const std::string& operand : operands) {
-            auto input = openInput(operand, streams.input);
-            if (!input) {
-                reportInputFailure(streams, input.error());
-                return false;
-            }
-            const InputFile& file = input.value();
-            // gzip input is decompressed on the way, whatever its name.
-            const std::unique_ptr<io::ByteSource> source = io::openByteSource(file.fd());
-            genefiles::SequenceRecordReader records(*source, layout, nameOfInput(operand));
-            genefiles::SequenceRecord record;
-            bool anyRecord = false;
-            while (out && records.next(record)) {
-                anyRecord = true;
-                if (record.bases.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-                    streams.errors << messagePrefix << file.name() << ": record " << record.id
-                                   << " holds more than " << std::numeric_limits<int>::max() << " bases\n";
-                    return false;
-                }
-                table.rows(request, record, out);
-            }
-            if (records.stopped()) {
-                return false; // the process ends by the signal; nothing more is said
-            }
-            if (records.failed()) {
-                reportInputFailure(streams, io::sourceFailureMessage(file.name(), *source));
-                return false;
-            }
-            if (!anyRecord && out) {
-                // An empty table must not pass for a search that found nothing.
-                const char* what = !layout                                     ? "records"
-                                   : *layout == genefiles::RecordLayout::Fasta   ? "FASTA records"
-                                   : *layout == genefiles::RecordLayout::GenBank ? "GenBank entries"
-                                                                                 : "records";
-                streams.errors << messagePrefix << "note: " << file.name() << ": The file holds no " << what << ".\n";
-            }
-        }
-        return true; // an output failure is in the stream's state, reported by deliver
+        TableInputs inputs(streams, layout, operands);
+        const bool completed = writeTableRows(request, inputs, out);
+        // An output failure is in the stream's state, reported by deliver.
+        return completed && !inputs.failed();
     });
 }
 

@@ -298,6 +298,9 @@ std::string tableOptionsFit(const BatchRequest& request)
     if (!table && !strandsInFile && (request.given & options::strand) != 0) {
         return "--strand needs --format tsv or bed";
     }
+    if (!table && (request.given & options::jobs) != 0 && request.subcommand->name != "flatfile") {
+        return "-j needs --format tsv or bed";
+    }
     if (!table && (request.given & options::iupac) != 0 && request.subcommand->name == "flatfile") {
         return "--iupac with flatfile needs --format tsv or bed";
     }
@@ -419,9 +422,9 @@ constexpr std::array optionTable = {
                 takeIupac, false},
     BatchOption{options::jobs, "-j,--jobs", "N",
                 "search with N threads (default: the number of online processors): files at once, and a large "
-                "uncompressed file in parts cut where an entry ends; the result is the same for every N; N is lowered, "
-                "with a note, to what the open-file limit allows (two files a thread) once the soft limit is raised "
-                "to the hard one",
+                "uncompressed file in parts cut where an entry ends; in a table, records and windows of long "
+                "records at once; the result is the same for every N; N is lowered, with a note, to what the "
+                "open-file limit allows (two files a thread) once the soft limit is raised to the hard one",
                 takeJobs, false},
     BatchOption{options::wholeEntries, "--whole-entries", "",
                 "search each entry's whole sequence, of any length, with positions counted from 1 over the entry, "
@@ -442,7 +445,7 @@ constexpr std::array subcommandTable = {
         "PATTERN stands at every position. PATTERN has at most 128 characters.",
         {{{"PATTERN", takePattern}, gene}},
         options::output | options::geneLayouts | options::format | options::strand | options::iupac |
-            options::circular,
+            options::circular | options::jobs,
         tableOptionsFit, runSearch, &searchTable},
     BatchSubcommand{
         "flatfile", "[OPTIONS] PATTERN FILE...", "PATTERN in every entry of GenBank flat files",
@@ -464,20 +467,21 @@ constexpr std::array subcommandTable = {
         "and G, or C and T) make up at least MINPERCENT percent. Both numbers are whole decimal numbers from 1 to "
         "32767 (a percentage above 100 finds nothing). The letter u is never counted.",
         {{{"KIND", takeRichKind}, {"MINLENGTH", takeMinLength}, {"MINPERCENT", takeMinPercentage}, gene}},
-        options::output | options::geneLayouts | options::format, tableOptionsFit, runRich, &richTable},
+        options::output | options::geneLayouts | options::format | options::jobs, tableOptionsFit, runRich,
+        &richTable},
     BatchSubcommand{
         "sites", "[OPTIONS] GENE", "the restriction-site map of the 93 enzymes",
         "Writes the restriction-site map of the gene over the 93 built-in enzymes, as Find Rest. Sites does: for "
         "each enzyme its heading line and the position of the first base after each cut on the given strand.",
-        {{gene}}, options::output | options::geneLayouts | options::format | options::circular, tableOptionsFit,
-        runSites, &sitesTable},
+        {{gene}}, options::output | options::geneLayouts | options::format | options::circular | options::jobs,
+        tableOptionsFit, runSites, &sitesTable},
     BatchSubcommand{
         "translate", "[OPTIONS] [--code CODE | --table N] [--start CODON] GENE", "every protein from each start codon",
         "Reads the gene as RNA (t as u) and writes every protein that begins at an occurrence of the start codon, "
         "in any reading frame, as Translate does.",
         {{gene}},
         options::output | options::geneLayouts | options::code | options::table | options::start | options::format |
-            options::strand | options::startMet | options::circular,
+            options::strand | options::startMet | options::circular | options::jobs,
         tableOptionsFit, runTranslate, &translateTable},
     BatchSubcommand{
         "convert", "--to LAYOUT [OPTIONS] GENE", "the gene as a gene file of that layout",

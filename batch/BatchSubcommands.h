@@ -71,16 +71,15 @@ struct TableColumn {
     std::string_view meaning;
 };
 
-// Writes the rows of one record in the format asked for.
-using RecordRows = void (*)(const BatchRequest& request, const genefiles::SequenceRecord& record,
-                            std::ostream& out);
+// Which rows a table holds.
+enum class TableKind { Search, Rich, Sites, Translate };
 
 // What a subcommand writes with --format.
 struct TableLayout {
     std::span<const TableColumn> columns;  // tsv
     std::string_view bedName;              // what BED's name column holds; empty: no BED
     std::string_view bedScore;             // and its score column
-    RecordRows rows;
+    TableKind kind;
 };
 
 struct BatchSubcommand {

@@ -3,31 +3,71 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "analysis/EnzymeTable.h"
 #include "analysis/GeneticCodes.h"
+#include "analysis/OrderedRun.h"
 #include "analysis/RestrictionMap.h"
 #include "analysis/RichScan.h"
 #include "analysis/SequenceSearch.h"
 #include "analysis/Translation.h"
+#include "io/FileDescriptor.h"
+#include "io/StopSignal.h"
 
 namespace batch {
 
 namespace {
 
-// One row, built field by field and written at once with its LF.
+using analysis::OrderedOutput;
+
+// --- rows ---
+
+// Each character's complement, as analysis::reverseComplement reads it (with
+// `rna`, a pairs with u).
+constexpr std::array<char, 256> makeComplements(bool rna)
+{
+    std::array<char, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        table[static_cast<std::size_t>(byte)] = static_cast<char>(static_cast<unsigned char>(byte));
+    }
+    constexpr std::string_view from = "acgturykmbdhvswn";
+    constexpr std::string_view to = "tgcaayrmkvhdbswn";
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        table[static_cast<unsigned char>(from[i])] = to[i];
+    }
+    if (rna) {
+        table['a'] = 'u';
+    }
+    return table;
+}
+
+constexpr std::array<char, 256> complementOf = makeComplements(false);
+constexpr std::array<char, 256> rnaComplementOf = makeComplements(true);
+
+// One row, field by field, onto a work's output, handed over with its LF;
+// or onto a text kept for later.
 class Row {
 public:
-    explicit Row(std::ostream& out) : out_(out) {}
+    explicit Row(OrderedOutput& out) : out_(&out), line_(out.text()) {}
+    explicit Row(std::string& text) : line_(text) {}
     Row(const Row&) = delete;
     Row& operator=(const Row&) = delete;
     ~Row()
     {
         line_.push_back('\n');
-        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+        if (out_ != nullptr) {
+            out_->pass();
+        }
     }
 
     Row& operator<<(std::string_view field)
@@ -44,8 +84,22 @@ public:
         line_.append(digits, static_cast<std::size_t>(end - digits));
         return *this;
     }
+    Row& operator<<(std::uint64_t number) { return *this << static_cast<long long>(number); }
+    // The bases of `matched` read on the other strand (of RNA with `rna`).
+    Row& reverseComplementOf(std::string_view matched, bool rna)
+    {
+        separate();
+        const std::size_t from = line_.size();
+        line_.append(matched.rbegin(), matched.rend());
+        const std::array<char, 256>& complements = rna ? rnaComplementOf : complementOf;
+        for (std::size_t i = from; i < line_.size(); ++i) {
+            line_[i] = complements[static_cast<unsigned char>(line_[i])];
+        }
+        return *this;
+    }
 
 private:
+
     void separate()
     {
         if (!first_) {
@@ -54,19 +108,14 @@ private:
         first_ = false;
     }
 
-    std::ostream& out_;
-    std::string line_;
+    OrderedOutput* out_ = nullptr;
+    std::string& line_;
     bool first_ = true;
 };
 
 bool bed(const BatchRequest& request)
 {
     return request.format == TableFormat::Bed;
-}
-
-bool circular(const BatchRequest& request, const genefiles::SequenceRecord& record)
-{
-    return request.circular || record.circular;
 }
 
 // A position read round a circle of `length` bases, counted again from 1 past
@@ -76,74 +125,208 @@ long long onCircle(long long position, long long length)
     return length <= 0 ? position : (position - 1) % length + (position >= 1 ? 1 : length + 1);
 }
 
-// --- search and flatfile ---
+// --- the work: windows of records ---
 
-struct Hit {
-    int start;
-    char strand;
+// What every window of a run shares: the request made ready once.
+struct TableContext {
+    TableContext(const BatchRequest& given, TableKind tableKind, std::size_t window)
+        : request(given), kind(tableKind), windowBases(std::max<std::size_t>(window, 1)),
+          // A window's search is made in stretches of a quarter of it, so
+          // that its list of hits stays short too.
+          searchStretch(std::max<std::size_t>(windowBases / 4, 1)), forward(given.pattern, analysis::NonBases::PassNoLetter),
+          otherStrand{analysis::reverseComplement(given.pattern), analysis::reverseComplement(given.pattern, true)},
+          reverse{analysis::IupacPattern(otherStrand[0], analysis::NonBases::PassNoLetter),
+                  analysis::IupacPattern(otherStrand[1], analysis::NonBases::PassNoLetter)}
+    {
+        switch (kind) {
+        case TableKind::Search: carry = std::max<std::size_t>(request.pattern.size(), 1) - 1; break;
+        case TableKind::Sites:
+            for (const analysis::EnzymeEntry& entry : analysis::enzymeTable()) {
+                carry = std::max(carry, static_cast<std::size_t>(entry.siteLength) - 1);
+            }
+            break;
+        case TableKind::Rich:
+        case TableKind::Translate: break; // their scans go on from window to window
+        }
+    }
+
+    const BatchRequest& request;
+    TableKind kind;
+    std::size_t windowBases;
+    std::size_t searchStretch;
+    analysis::IupacPattern forward;
+    std::array<std::string, 2> otherStrand;       // of a record in t, of one in u
+    std::array<analysis::IupacPattern, 2> reverse;
+    std::size_t carry = 0; // bases of a window that the next one of its record begins with
 };
 
-void searchRows(const BatchRequest& request, const genefiles::SequenceRecord& record, std::ostream& out)
+// The sites of one window of a record of several, enzyme by enzyme: where in
+// the record's temporary file they lie.
+struct SpilledSites {
+    std::uint64_t at = 0;
+    std::array<std::uint32_t, analysis::enzymeCount> lengths{};
+};
+
+// What the windows of one record of several share. The scans that go on from
+// window to window take their turns in order; the sites of every window are
+// kept in a temporary file until the last one writes them enzyme by enzyme.
+struct RecordChain {
+    std::mutex mutex;
+    std::condition_variable turnTaken;
+    std::size_t turn = 0; // the window whose turn it is
+    std::unique_ptr<analysis::RichRegionStream> rich;
+    std::unique_ptr<analysis::ProteinStream> proteins;
+    io::FileDescriptor basesFile; // translate, the other strand: the record's bases
+    std::uint64_t basesEnd = 0;
+    std::string basesInMemory;
+    io::FileDescriptor sitesFile;
+    std::uint64_t sitesEnd = 0;
+    std::vector<SpilledSites> sites;
+    std::vector<std::string> sitesInMemory; // when no temporary file is to be had
+};
+
+// Waits for window `index`'s turn; false once the run is ending.
+bool awaitTurn(RecordChain& chain, std::size_t index, const OrderedOutput& out)
 {
+    std::unique_lock lock(chain.mutex);
+    while (chain.turn != index) {
+        if (out.stopping().load(std::memory_order_relaxed)) {
+            return false;
+        }
+        chain.turnTaken.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+void passTurn(RecordChain& chain)
+{
+    {
+        std::lock_guard lock(chain.mutex);
+        ++chain.turn;
+    }
+    chain.turnTaken.notify_all();
+}
+
+// One record's bases in a window, or a window of a longer record.
+struct RecordPiece {
+    std::string id;
+    std::size_t begin = 0;      // in the work's bases: [begin, end)
+    std::size_t end = 0;
+    std::size_t carried = 0;    // bases at begin that the window before of this record ends with
+    std::uint64_t offset = 0;   // the record's position (0-based) of the base at begin
+    bool last = true;           // the record ends with this piece
+    bool rna = false;           // a u stands in the record up to the piece's end
+    bool circular = false;      // the whole record, read round the origin
+    std::shared_ptr<RecordChain> chain; // a record of several windows
+    std::size_t index = 0;      // the window's place in it
+};
+
+class TableWork final : public analysis::OrderedWork {
+public:
+    explicit TableWork(const TableContext& context) : context_(context) {}
+
+    void run(OrderedOutput& out) override
+    {
+        for (const RecordPiece& piece : pieces) {
+            if (out.stopping().load(std::memory_order_relaxed)) {
+                return;
+            }
+            const std::string_view view = std::string_view(bases).substr(piece.begin, piece.end - piece.begin);
+            switch (context_.kind) {
+            case TableKind::Search: searchRows(piece, view, out); break;
+            case TableKind::Rich: richRows(piece, view, out); break;
+            case TableKind::Sites: sitesRows(piece, view, out); break;
+            case TableKind::Translate: translateRows(piece, view, out); break;
+            }
+        }
+    }
+
+    std::string bases;
+    std::vector<RecordPiece> pieces;
+
+private:
+    void searchRows(const RecordPiece& piece, std::string_view view, OrderedOutput& out);
+    void richRows(const RecordPiece& piece, std::string_view view, OrderedOutput& out);
+    void sitesRows(const RecordPiece& piece, std::string_view view, OrderedOutput& out);
+    void translateRows(const RecordPiece& piece, std::string_view view, OrderedOutput& out);
+
+    const TableContext& context_;
+    std::vector<int> forward_;
+    std::vector<int> reverse_;
+};
+
+// --- search and flatfile ---
+
+// Every character of a record is a position here, so n and gaps pass no
+// IUPAC letter as the gene's blanks do. A hit ends after the bases carried
+// into the window (they are fewer than the pattern), so none is found twice.
+void TableWork::searchRows(const RecordPiece& piece, std::string_view view, OrderedOutput& out)
+{
+    const BatchRequest& request = context_.request;
     const std::string& pattern = request.pattern;
-    // On a circle every start is read on over the origin once.
-    const bool round = circular(request, record) && pattern.size() <= record.bases.size();
-    const long long length = static_cast<long long>(record.bases.size());
-    std::string roundBases;
-    if (round) {
-        roundBases = record.bases + record.bases.substr(0, pattern.empty() ? 0 : pattern.size() - 1);
-    }
-    const std::string_view bases = round ? std::string_view(roundBases) : std::string_view(record.bases);
-    if (circular(request, record) && !round) {
-        return; // a pattern longer than the circle
-    }
-    // Every character of a record is a position here, so n and gaps must not
-    // pass an IUPAC letter as the gene's blanks do.
-    const auto find = [&request](std::string_view text, std::string_view what, std::vector<int>& found) {
+    const std::size_t m = pattern.size();
+    const auto find = [&](const analysis::IupacPattern& iupac, std::string_view text, std::string_view what,
+                          std::vector<int>& found) {
         if (request.iupac) {
-            analysis::findIupacMatches(text, what, found, analysis::NonBases::PassNoLetter);
+            iupac.find(text, found);
         } else {
             analysis::findMatches(text, what, found);
         }
     };
-    std::vector<int> forward;
-    std::vector<int> reverse;
-    if (request.strands != Strands::Reverse) {
-        find(bases, pattern, forward);
-    }
-    // The other strand of a record in u is written in u.
-    const bool rna = bases.find('u') != std::string_view::npos;
-    const std::string otherStrand = analysis::reverseComplement(pattern, rna);
-    if (request.strands != Strands::Forward) {
-        find(bases, otherStrand, reverse);
-    }
-    // In order of position, "+" before "-" at the same start: a palindromic
-    // pattern stands on both strands and is reported on each.
-    std::vector<Hit> hits;
-    hits.reserve(forward.size() + reverse.size());
-    std::size_t f = 0;
-    std::size_t r = 0;
-    while (f < forward.size() || r < reverse.size()) {
-        if (r == reverse.size() || (f < forward.size() && forward[f] <= reverse[r])) {
-            hits.push_back({forward[f++], '+'});
-        } else {
-            hits.push_back({reverse[r++], '-'});
+    const auto length = static_cast<long long>(m);
+    // On a circle every start is read on over the origin once; a pattern
+    // longer than the circle stands nowhere.
+    std::string round;
+    std::string_view text = view;
+    if (piece.circular) {
+        if (m > view.size()) {
+            return;
         }
+        round.reserve(view.size() + m);
+        round.append(view).append(view.substr(0, m - 1));
+        text = round;
     }
-    const auto m = static_cast<long long>(pattern.size());
-    for (const Hit& hit : hits) {
-        if (round && hit.start > length) {
-            continue;
+    const auto circle = static_cast<long long>(view.size());
+    const std::size_t starts = context_.searchStretch;
+    for (std::size_t from = 0; from < view.size(); from += starts) {
+        // The starts from..from+starts-1, with the bases their hits reach.
+        const std::string_view stretch = text.substr(from, starts + m - 1);
+        forward_.clear();
+        reverse_.clear();
+        if (request.strands != Strands::Reverse) {
+            find(context_.forward, stretch, pattern, forward_);
         }
-        const std::string_view strand(&hit.strand, 1);
-        if (bed(request)) {
-            Row(out) << record.id << hit.start - 1LL << hit.start - 1LL + m << pattern << 0LL << strand;
-            continue;
+        // The other strand of a record in u is written in u.
+        if (request.strands != Strands::Forward) {
+            find(context_.reverse[piece.rna ? 1 : 0], stretch, context_.otherStrand[piece.rna ? 1 : 0], reverse_);
         }
-        const std::string_view matched = bases.substr(static_cast<std::size_t>(hit.start - 1), pattern.size());
-        const long long end = round ? onCircle(hit.start - 1LL + m, length) : hit.start - 1LL + m;
-        Row(out) << record.id << static_cast<long long>(hit.start) << end << strand << pattern
-                 << (hit.strand == '+' ? std::string(matched) : analysis::reverseComplement(matched, rna));
+        // In order of position, "+" before "-" at the same start: a palindromic
+        // pattern stands on both strands and is reported on each.
+        std::size_t f = 0;
+        std::size_t r = 0;
+        while (f < forward_.size() || r < reverse_.size()) {
+            const bool plus = r == reverse_.size() || (f < forward_.size() && forward_[f] <= reverse_[r]);
+            const int at = plus ? forward_[f++] : reverse_[r++]; // 1-based in the stretch
+            const std::size_t local = from + static_cast<std::size_t>(at - 1);
+            if (local >= view.size()) {
+                continue; // a start past the origin: the circle's first bases again
+            }
+            const auto start = static_cast<long long>(piece.offset + local) + 1;
+            const std::string_view strand = plus ? "+" : "-";
+            if (bed(request)) {
+                Row(out) << piece.id << start - 1 << start - 1 + length << pattern << 0LL << strand;
+                continue;
+            }
+            const std::string_view matched = text.substr(local, m);
+            const long long end = piece.circular ? onCircle(start - 1 + length, circle) : start - 1 + length;
+            Row row(out);
+            row << piece.id << start << end << strand << pattern;
+            if (plus) {
+                row << matched;
+            } else {
+                row.reverseComplementOf(matched, piece.rna);
+            }
+        }
     }
 }
 
@@ -157,35 +340,42 @@ constexpr std::array searchColumns = {
     TableColumn{"matched", "the bases of the hit, read on its own strand"},
 };
 
-} // namespace
-
-const TableLayout searchTable{searchColumns, "PATTERN", "0", searchRows};
-
-namespace {
-
 // --- rich ---
 
-void richRows(const BatchRequest& request, const genefiles::SequenceRecord& record, std::ostream& out)
+void TableWork::richRows(const RecordPiece& piece, std::string_view view, OrderedOutput& out)
 {
-    const std::string_view bases = record.bases;
+    const BatchRequest& request = context_.request;
     const std::string name = request.richKindName + "_rich";
-    for (const analysis::RichRegion& region :
-         analysis::findRichRegions(request.richKind, bases, request.minLength, request.minPercentage)) {
-        const auto from = static_cast<std::size_t>(region.start - 1);
-        const auto length = static_cast<std::size_t>(region.finish - region.start + 1);
-        const std::string_view inside = bases.substr(from, length);
-        const auto counted = std::count_if(inside.begin(), inside.end(), [&](char c) {
-            return analysis::countsLetter(request.richKind, c);
-        });
-        const int percent = analysis::windowPercentage(static_cast<int>(counted), static_cast<int>(length));
+    const auto row = [&](const analysis::LongRichRegion& region) {
+        const std::uint64_t length = region.finish - region.start + 1;
+        const int percent = static_cast<int>(static_cast<double>(region.counted) / static_cast<double>(length) * 100.0);
         if (bed(request)) {
-            Row(out) << record.id << region.start - 1LL << static_cast<long long>(region.finish) << name
-                     << std::min(1000LL, percent * 10LL) << ".";
+            Row(out) << piece.id << region.start - 1 << region.finish << name << std::min(1000LL, percent * 10LL)
+                     << ".";
         } else {
-            Row(out) << record.id << static_cast<long long>(region.start) << static_cast<long long>(region.finish)
-                     << request.richKindName << static_cast<long long>(length) << static_cast<long long>(percent);
+            Row(out) << piece.id << region.start << region.finish << request.richKindName << length
+                     << static_cast<long long>(percent);
         }
+    };
+    if (!piece.chain) {
+        analysis::RichRegionStream scan(request.richKind, request.minLength, request.minPercentage);
+        scan.add(view, row);
+        scan.finish(row);
+        return;
     }
+    RecordChain& chain = *piece.chain;
+    if (!awaitTurn(chain, piece.index, out)) {
+        return;
+    }
+    if (!chain.rich) {
+        chain.rich = std::make_unique<analysis::RichRegionStream>(request.richKind, request.minLength,
+                                                                  request.minPercentage);
+    }
+    chain.rich->add(view, row);
+    if (piece.last) {
+        chain.rich->finish(row);
+    }
+    passTurn(chain);
 }
 
 constexpr std::array richColumns = {
@@ -197,12 +387,6 @@ constexpr std::array richColumns = {
     TableColumn{"percent", "the whole percentage of counted letters from start to end"},
 };
 
-} // namespace
-
-const TableLayout richTable{richColumns, "KIND_rich, such as gc_rich", "ten times the percent column", richRows};
-
-namespace {
-
 // --- sites ---
 
 std::string_view enzymeName(const analysis::EnzymeEntry& entry)
@@ -210,31 +394,137 @@ std::string_view enzymeName(const analysis::EnzymeEntry& entry)
     return entry.label.substr(0, entry.label.find(' '));
 }
 
-void sitesRows(const BatchRequest& request, const genefiles::SequenceRecord& record, std::ostream& out)
+bool writeAllAt(int fd, std::string_view text, std::uint64_t at)
 {
+    while (!text.empty()) {
+        const ssize_t n = ::pwrite(fd, text.data(), text.size(), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+        at += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool readAllAt(int fd, char* into, std::size_t size, std::uint64_t at)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, into, size, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        into += n;
+        size -= static_cast<std::size_t>(n);
+        at += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+// The rows are in the order of the enzyme table, each enzyme's in order of
+// position: a record of several windows keeps each window's rows by enzyme
+// and writes them all once its last window is searched.
+void TableWork::sitesRows(const RecordPiece& piece, std::string_view view, OrderedOutput& out)
+{
+    const BatchRequest& request = context_.request;
     const analysis::EnzymeTable& table = analysis::enzymeTable();
-    const bool round = circular(request, record);
-    const long long length = static_cast<long long>(record.bases.size());
     const analysis::CutPositionTable found = analysis::findAllCutPositions(
-        record.bases, analysis::NonBases::PassNoLetter,
-        round ? workspace::Topology::Circular : workspace::Topology::Linear);
+        view, analysis::NonBases::PassNoLetter,
+        piece.circular ? workspace::Topology::Circular : workspace::Topology::Linear);
+    const auto circle = static_cast<long long>(view.size());
+    std::vector<std::string> byEnzyme(piece.chain ? table.size() : 0);
     for (std::size_t e = 0; e < table.size(); ++e) {
         const analysis::EnzymeEntry& entry = table[e];
         for (const int cut : found[e]) {
-            long long start = cut - entry.cutOffset;
-            long long end = start + entry.siteLength - 1;
-            if (round) {
-                start = onCircle(start, length);
-                end = onCircle(end, length);
+            const long long local = cut - entry.cutOffset; // the site's first base, 1-based in the window
+            if (local - 1 + entry.siteLength <= static_cast<long long>(piece.carried)) {
+                continue; // within the bases carried over: the window before has it
             }
-            if (bed(request)) {
-                Row(out) << record.id << start - 1 << end << enzymeName(entry) << 0LL << "+";
+            long long start = static_cast<long long>(piece.offset) + local;
+            long long end = start + entry.siteLength - 1;
+            if (piece.circular) {
+                start = onCircle(start, circle);
+                end = onCircle(end, circle);
+            }
+            const long long cutAt = static_cast<long long>(piece.offset) + cut;
+            // A record of several windows keeps the row with this enzyme's rows for now.
+            const auto fill = [&](Row&& row) {
+                if (bed(request)) {
+                    row << piece.id << start - 1 << end << enzymeName(entry) << 0LL << "+";
+                } else {
+                    row << piece.id << enzymeName(entry) << entry.site << start << end << cutAt;
+                }
+            };
+            if (piece.chain) {
+                fill(Row(byEnzyme[e]));
             } else {
-                Row(out) << record.id << enzymeName(entry) << entry.site << start << end
-                         << static_cast<long long>(cut);
+                fill(Row(out));
             }
         }
     }
+    if (!piece.chain) {
+        return;
+    }
+    RecordChain& chain = *piece.chain;
+    if (!awaitTurn(chain, piece.index, out)) {
+        return;
+    }
+    if (piece.index == 0) {
+        chain.sitesFile.reset(analysis::anonymousTemporaryFile());
+    }
+    if (chain.sitesFile.isOpen()) {
+        SpilledSites spilled;
+        spilled.at = chain.sitesEnd;
+        for (std::size_t e = 0; e < byEnzyme.size(); ++e) {
+            if (!writeAllAt(chain.sitesFile.get(), byEnzyme[e], chain.sitesEnd)) {
+                chain.sitesFile.reset(); // on in memory
+                break;
+            }
+            spilled.lengths[e] = static_cast<std::uint32_t>(byEnzyme[e].size());
+            chain.sitesEnd += byEnzyme[e].size();
+        }
+        chain.sites.push_back(spilled);
+    }
+    if (!chain.sitesFile.isOpen()) {
+        // No temporary file: every window's rows wait in memory.
+        chain.sitesInMemory.resize(table.size());
+        for (std::size_t e = 0; e < byEnzyme.size(); ++e) {
+            chain.sitesInMemory[e] += byEnzyme[e];
+        }
+    }
+    if (piece.last) {
+        std::string rows;
+        for (std::size_t e = 0; e < table.size(); ++e) {
+            if (chain.sitesFile.isOpen()) {
+                for (const SpilledSites& window : chain.sites) {
+                    std::uint64_t at = window.at;
+                    for (std::size_t before = 0; before < e; ++before) {
+                        at += window.lengths[before];
+                    }
+                    rows.resize(window.lengths[e]);
+                    if (!readAllAt(chain.sitesFile.get(), rows.data(), rows.size(), at)) {
+                        chain.sitesFile.reset();
+                        break;
+                    }
+                    out.text() += rows;
+                    out.pass();
+                }
+            } else if (!chain.sitesInMemory.empty()) {
+                out.text() += chain.sitesInMemory[e];
+                out.pass();
+            }
+        }
+        chain.sites.clear();
+        chain.sitesInMemory.clear();
+        chain.sitesFile.reset();
+    }
+    passTurn(chain);
 }
 
 constexpr std::array sitesColumns = {
@@ -246,21 +536,14 @@ constexpr std::array sitesColumns = {
     TableColumn{"cut", "the first base after the cut, the position the map writes"},
 };
 
-} // namespace
-
-const TableLayout sitesTable{sitesColumns, "the enzyme", "0", sitesRows};
-
-namespace {
-
 // --- translate ---
 
 // NCBI's table numbers of our nine codes, in the order of analysis::geneticCodes().
 constexpr std::array<int, 9> ncbiTables = {1, 2, 3, 4, 5, 6, 4, 9, 10};
 
-void translateRows(const BatchRequest& request, const genefiles::SequenceRecord& record, std::ostream& out)
+void TableWork::translateRows(const RecordPiece& piece, std::string_view view, OrderedOutput& out)
 {
-    std::string rna = record.bases;
-    std::replace(rna.begin(), rna.end(), 't', 'u');
+    const BatchRequest& request = context_.request;
     const analysis::GeneticCode& code = analysis::geneticCodes()[request.geneticCode];
     const analysis::StartCodon& start = analysis::startCodons()[request.startCodon];
     const std::string_view codeName = code.itemText.substr(0, code.itemText.find(' '));
@@ -272,34 +555,114 @@ void translateRows(const BatchRequest& request, const genefiles::SequenceRecord&
             residues = met;
         }
         const auto length = static_cast<long long>(residues.size() - (residues.ends_with('*') ? 1 : 0));
-        Row(out) << record.id << frame << first << end << length << start.itemText << codeName
+        Row(out) << piece.id << frame << first << end << length << start.itemText << codeName
                  << static_cast<long long>(ncbiTables[request.geneticCode]) << residues;
     };
-    const bool round = circular(request, record);
-    const auto length = static_cast<long long>(rna.size());
-    const auto forward = [&](int first, std::string_view residues) {
-        const long long end = first - 1LL + 3LL * static_cast<long long>(residues.size());
-        row((first - 1) % 3 + 1LL, first, round ? onCircle(end, length) : end, residues);
+    const auto forwardRow = [&](std::uint64_t first, std::string_view residues) {
+        const auto at = static_cast<long long>(first);
+        row((at - 1) % 3 + 1, at, at - 1 + 3LL * static_cast<long long>(residues.size()), residues);
     };
-    if (request.strands != Strands::Reverse) {
-        if (round) {
-            analysis::forEachCircularProtein(rna, start.codon, code.table, forward,
-                                             analysis::UnreadableCodons::ReadAsAmbiguous);
-        } else {
-            analysis::forEachProtein(rna, start.codon, code.table, forward,
-                                     analysis::UnreadableCodons::ReadAsAmbiguous);
+    // The other strand's proteins come from its 5' end, so after the record's
+    // last base; `first` is counted on that strand.
+    std::uint64_t recordLength = 0;
+    const auto reverseRow = [&](std::uint64_t onOther, std::string_view residues) {
+        const auto length = static_cast<long long>(recordLength);
+        const long long first = length - static_cast<long long>(onOther) + 1;
+        row(-((length - first) % 3 + 1), first, first + 1 - 3LL * static_cast<long long>(residues.size()), residues);
+    };
+    const bool forward = request.strands != Strands::Reverse;
+    const bool reverse = request.strands != Strands::Forward;
+    if (piece.circular) {
+        // A circle is read round its origin: the whole record is at hand.
+        std::string rna(view);
+        std::replace(rna.begin(), rna.end(), 't', 'u');
+        const auto length = static_cast<long long>(rna.size());
+        if (forward) {
+            analysis::forEachCircularProtein(rna, start.codon, code.table, [&](int first, std::string_view residues) {
+                const long long end = first - 1LL + 3LL * static_cast<long long>(residues.size());
+                row((first - 1) % 3 + 1LL, first, onCircle(end, length), residues);
+            }, analysis::UnreadableCodons::ReadAsAmbiguous);
+        }
+        if (reverse) {
+            analysis::forEachReverseProtein(
+                rna, start.codon, code.table,
+                [&](int first, std::string_view residues) {
+                    const long long end = first + 1LL - 3LL * static_cast<long long>(residues.size());
+                    row(-((length - first) % 3 + 1LL), first, onCircle(end, length), residues);
+                },
+                analysis::UnreadableCodons::ReadAsAmbiguous, workspace::Topology::Circular);
+        }
+        return;
+    }
+    if (!piece.chain) {
+        if (forward) {
+            analysis::ProteinStream proteins(start.codon, code.table);
+            proteins.add(view, forwardRow);
+            proteins.finish(forwardRow);
+        }
+        if (reverse) {
+            recordLength = view.size();
+            analysis::ProteinStream proteins(start.codon, code.table);
+            proteins.add(analysis::reverseComplementRna(view), reverseRow);
+            proteins.finish(reverseRow);
+        }
+        return;
+    }
+    RecordChain& chain = *piece.chain;
+    if (!awaitTurn(chain, piece.index, out)) {
+        return;
+    }
+    if (forward) {
+        if (!chain.proteins) {
+            chain.proteins = std::make_unique<analysis::ProteinStream>(start.codon, code.table);
+        }
+        chain.proteins->add(view, forwardRow);
+        if (piece.last) {
+            chain.proteins->finish(forwardRow);
         }
     }
-    if (request.strands != Strands::Forward) {
-        analysis::forEachReverseProtein(
-            rna, start.codon, code.table,
-            [&](int first, std::string_view residues) {
-                const long long end = first + 1LL - 3LL * static_cast<long long>(residues.size());
-                row(-((length - first) % 3 + 1LL), first, round ? onCircle(end, length) : end, residues);
-            },
-            analysis::UnreadableCodons::ReadAsAmbiguous,
-            round ? workspace::Topology::Circular : workspace::Topology::Linear);
+    if (reverse) {
+        // The record's bases wait in a temporary file (in memory when none is
+        // to be had) to be read back from the end.
+        if (piece.index == 0) {
+            chain.basesFile.reset(analysis::anonymousTemporaryFile());
+        }
+        if (chain.basesFile.isOpen() && !writeAllAt(chain.basesFile.get(), view, chain.basesEnd)) {
+            // On in memory, with what the file holds so far.
+            chain.basesInMemory.resize(chain.basesEnd);
+            if (!readAllAt(chain.basesFile.get(), chain.basesInMemory.data(), chain.basesInMemory.size(), 0)) {
+                chain.basesInMemory.clear();
+            }
+            chain.basesFile.reset();
+        }
+        if (!chain.basesFile.isOpen()) {
+            chain.basesInMemory += view; // from the first window on, or from this one on after a failed write
+        }
+        chain.basesEnd += view.size();
+        if (piece.last) {
+            recordLength = chain.basesEnd;
+            analysis::ProteinStream proteins(start.codon, code.table);
+            if (chain.basesFile.isOpen()) {
+                std::string block;
+                constexpr std::size_t blockSize = std::size_t{256} << 10;
+                for (std::uint64_t at = chain.basesEnd; at > 0;) {
+                    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, at));
+                    at -= size;
+                    block.resize(size);
+                    if (!readAllAt(chain.basesFile.get(), block.data(), size, at)) {
+                        break; // the temporary file lost what was written to it
+                    }
+                    proteins.add(analysis::reverseComplementRna(block), reverseRow);
+                }
+            } else if (chain.basesInMemory.size() == chain.basesEnd) {
+                proteins.add(analysis::reverseComplementRna(chain.basesInMemory), reverseRow);
+            }
+            proteins.finish(reverseRow);
+            chain.basesFile.reset();
+            chain.basesInMemory.clear();
+        }
     }
+    passTurn(chain);
 }
 
 constexpr std::array translateColumns = {
@@ -320,9 +683,126 @@ constexpr std::array translateColumns = {
                            "and the protein goes on"},
 };
 
+// --- planning, on the writing thread: the records cut into windows ---
+
+class TablePlanner {
+public:
+    TablePlanner(const TableContext& context, TableRecordSource& records) : context_(context), records_(records) {}
+
+    bool plan(std::vector<std::unique_ptr<analysis::OrderedWork>>& into)
+    {
+        if (ended_) {
+            return false;
+        }
+        auto work = std::make_unique<TableWork>(context_);
+        const std::size_t windowBases = context_.windowBases;
+        work->bases.reserve(std::min<std::size_t>(windowBases, std::size_t{1} << 20) + context_.carry + 64);
+        while (!ended_ && work->bases.size() < windowBases) {
+            if (reader_ == nullptr) {
+                reader_ = records_.nextInput();
+                anyRecord_ = false;
+                if (reader_ == nullptr) {
+                    ended_ = true;
+                    break;
+                }
+            }
+            if (!recordOpen_) {
+                if (!reader_->nextRecord(id_)) {
+                    ended_ = !records_.inputDone(*reader_, anyRecord_);
+                    reader_ = nullptr;
+                    continue;
+                }
+                anyRecord_ = true;
+                recordOpen_ = true;
+                circular_ = context_.request.circular || reader_->circular();
+                rna_ = false;
+                offset_ = 0;
+                carried_.clear();
+                chain_.reset();
+                index_ = 0;
+            }
+            RecordPiece piece;
+            piece.id = id_;
+            piece.begin = work->bases.size();
+            work->bases += carried_;
+            piece.carried = carried_.size();
+            piece.offset = offset_ - carried_.size();
+            // A circular record is read whole: what runs over its origin needs its first bases at its end.
+            piece.circular = circular_;
+            const bool more = reader_->moreBases(
+                work->bases, circular_ ? std::string::npos : std::max(windowBases, work->bases.size() + 1));
+            if (reader_->failed() || reader_->stopped()) {
+                // A record cut short gives no more rows.
+                work->bases.resize(piece.begin);
+                recordOpen_ = false;
+                records_.inputDone(*reader_, anyRecord_);
+                ended_ = true;
+                break;
+            }
+            piece.end = work->bases.size();
+            const std::string_view taken =
+                std::string_view(work->bases).substr(piece.begin + piece.carried, piece.end - piece.begin - piece.carried);
+            rna_ = rna_ || taken.find('u') != std::string_view::npos;
+            piece.rna = rna_;
+            offset_ += taken.size();
+            piece.last = !more;
+            if (more || chain_) {
+                if (!chain_) {
+                    chain_ = std::make_shared<RecordChain>();
+                }
+                piece.chain = chain_;
+                piece.index = index_++;
+            }
+            if (more) {
+                const std::size_t keep = std::min(context_.carry, piece.end - piece.begin);
+                carried_.assign(work->bases, piece.end - keep, keep);
+            } else {
+                recordOpen_ = false;
+                chain_.reset();
+            }
+            work->pieces.push_back(std::move(piece));
+        }
+        if (work->pieces.empty()) {
+            return false;
+        }
+        into.push_back(std::move(work));
+        return true;
+    }
+
+private:
+    const TableContext& context_;
+    TableRecordSource& records_;
+    genefiles::SequenceRecordReader* reader_ = nullptr;
+    bool anyRecord_ = false;
+    bool ended_ = false;
+    bool recordOpen_ = false;
+    std::string id_;
+    std::uint64_t offset_ = 0;     // bases of the record open taken so far
+    bool rna_ = false;             // a u stands in them
+    bool circular_ = false;        // the record is read round its origin, whole
+    std::string carried_;
+    std::shared_ptr<RecordChain> chain_;
+    std::size_t index_ = 0;
+};
+
 } // namespace
 
-const TableLayout translateTable{translateColumns, "", "", translateRows};
+const TableLayout searchTable{searchColumns, "PATTERN", "0", TableKind::Search};
+const TableLayout richTable{richColumns, "KIND_rich, such as gc_rich", "ten times the percent column",
+                            TableKind::Rich};
+const TableLayout sitesTable{sitesColumns, "the enzyme", "0", TableKind::Sites};
+const TableLayout translateTable{translateColumns, "", "", TableKind::Translate};
+
+bool writeTableRows(const BatchRequest& request, TableRecordSource& records, std::ostream& out, std::size_t windowBases)
+{
+    const TableContext context(request, request.subcommand->table->kind, windowBases);
+    TablePlanner planner(context, records);
+    analysis::OrderedRunHooks hooks;
+    hooks.plan = [&](std::vector<std::unique_ptr<analysis::OrderedWork>>& into) { return planner.plan(into); };
+    hooks.tick = [] { return !io::stopRequested(); };
+    const analysis::OrderedRunEnd end = analysis::runInOrder(request.jobs, out, hooks);
+    return end != analysis::OrderedRunEnd::ended && !io::stopRequested();
+}
 
 std::optional<std::size_t> geneticCodeOfNcbiTable(int number)
 {

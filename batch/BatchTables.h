@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string_view>
 
 #include "batch/BatchSubcommands.h"
+#include "genefiles/SequenceRecords.h"
 
 namespace batch {
 
@@ -15,6 +17,34 @@ extern const TableLayout searchTable;     // search and flatfile
 extern const TableLayout richTable;
 extern const TableLayout sitesTable;
 extern const TableLayout translateTable;  // tsv only
+
+// Where a table run takes its records from: the inputs in order, each opened
+// when its turn comes. Called on the thread that writes the rows.
+class TableRecordSource {
+public:
+    virtual ~TableRecordSource() = default;
+    // The reader of the next input; null when none is left, or when the next
+    // could not be opened (said by the source itself).
+    virtual genefiles::SequenceRecordReader* nextInput() = 0;
+    // The reader has no more records (`anyRecord`: it gave one); false ends
+    // the run there (a read failure or a stop, said by the source).
+    virtual bool inputDone(genefiles::SequenceRecordReader& reader, bool anyRecord) = 0;
+};
+
+// Bases of a window of tableRows: several short records share one, and a
+// long record is searched one window after the other.
+inline constexpr std::size_t tableWindowBases = std::size_t{256} << 10;
+
+// Writes the rows of request's table for every record the source gives, on
+// request.jobs threads (0: every online processor): each record a window of
+// about `windowBases` bases at a time (tests use tiny ones), the windows of
+// one record or of several at once, and the
+// rows in the order that one record after the other gives. Memory stays
+// bounded whatever the records' lengths and the number of rows. False when
+// the run ended early: the source ended it, or a stop signal came; a failed
+// write is in `out`'s state.
+bool writeTableRows(const BatchRequest& request, TableRecordSource& records, std::ostream& out,
+                    std::size_t windowBases = tableWindowBases);
 
 // The genetic code for NCBI table `number`, or none when ours has no
 // counterpart; and the numbers that have one, for messages and help.

@@ -256,7 +256,7 @@ TEST(RichRegionStream, GivesWhatTheWholeScanGivesHoweverTheBasesAreCut)
     // Texts rich and poor in stretches, long runs of uncounted letters after a
     // rich one, n and gaps, against limits from 1 base and 1 % up.
     std::mt19937 random(24);
-    const std::string letters = "acgtn-";
+    const std::string letters = "acgtun-";
     for (int round = 0; round < 300; ++round) {
         const std::size_t n = random() % 400;
         std::string bases;
@@ -273,7 +273,7 @@ TEST(RichRegionStream, GivesWhatTheWholeScanGivesHoweverTheBasesAreCut)
             std::uint64_t counted = 0;
             for (int p = region.start; p <= region.finish; ++p) {
                 const char c = bases[static_cast<std::size_t>(p - 1)];
-                counted += c == kind.first || c == kind.second ? 1 : 0;
+                counted += countsLetter(kind, c) ? 1 : 0;
             }
             expected.push_back({static_cast<std::uint64_t>(region.start), static_cast<std::uint64_t>(region.finish),
                                 counted});

@@ -1,0 +1,200 @@
+// The tables' engine over windows of records: whatever the size of the
+// windows, the read blocks and the number of threads, every table gives the
+// same bytes, with hits and regions across window edges on both strands, and
+// records far longer than a window.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/EnzymeTable.h"
+#include "analysis/RestrictionMap.h"
+#include "analysis/SequenceSearch.h"
+#include "batch/BatchCommandLine.h"
+#include "batch/BatchSubcommands.h"
+#include "batch/BatchTables.h"
+#include "genefiles/SequenceRecords.h"
+#include "io/ByteSource.h"
+
+namespace {
+
+// Texts in memory, each read as a file of records.
+class MemoryRecords final : public batch::TableRecordSource {
+public:
+    MemoryRecords(const std::vector<std::string>& texts, std::size_t blockSize) : texts_(texts), blockSize_(blockSize) {}
+
+    genefiles::SequenceRecordReader* nextInput() override
+    {
+        reader_.reset();
+        if (next_ >= texts_.size()) {
+            return nullptr;
+        }
+        source_ = io::memorySource(texts_[next_++]);
+        reader_ = std::make_unique<genefiles::SequenceRecordReader>(*source_, std::nullopt, "plain", blockSize_);
+        return reader_.get();
+    }
+    bool inputDone(genefiles::SequenceRecordReader& reader, bool) override { return !reader.failed(); }
+
+private:
+    const std::vector<std::string>& texts_;
+    std::size_t blockSize_;
+    std::size_t next_ = 0;
+    std::unique_ptr<io::ByteSource> source_;
+    std::unique_ptr<genefiles::SequenceRecordReader> reader_;
+};
+
+std::string tableRows(const std::vector<std::string_view>& args, const std::vector<std::string>& texts,
+                      std::size_t window, unsigned jobs, std::size_t blockSize = std::size_t{1} << 20)
+{
+    const batch::ParsedCommandLine parsed = batch::parseCommandLine(args);
+    EXPECT_EQ(parsed.action, batch::ParsedCommandLine::Action::Run) << parsed.text;
+    batch::BatchRequest request = parsed.request;
+    request.jobs = jobs;
+    MemoryRecords records(texts, blockSize);
+    std::ostringstream out;
+    EXPECT_TRUE(batch::writeTableRows(request, records, out, window));
+    return out.str();
+}
+
+// Records of many lengths and line layouts, with the patterns below planted
+// often, n runs, gaps and other IUPAC letters, capitals, blanks in lines.
+std::string recordsText(std::mt19937& random, bool genBank, const std::string& lineEnd)
+{
+    const std::vector<std::size_t> lengths = {0, 1, 5, 63, 64, 65, 700, 3000, 9000};
+    const std::vector<std::string> planted = {"gaattc", "ggatg", "catcc", "gcggccgc", "atgaaa", "tag", "ggcc"};
+    std::string text;
+    int record = 0;
+    for (const std::size_t length : lengths) {
+        std::string bases;
+        while (bases.size() < length) {
+            const auto pick = random() % 40;
+            if (pick < 4) {
+                bases += planted[random() % planted.size()];
+            } else if (pick == 4) {
+                bases.append(1 + random() % 20, 'n');
+            } else if (pick == 5) {
+                bases += "-ry";
+            } else {
+                bases += "acgtgcgcatat"[random() % 12];
+            }
+        }
+        bases.resize(length);
+        const std::string id = "r" + std::to_string(record++);
+        if (genBank) {
+            text += "LOCUS       " + id + " " + std::to_string(length) + " bp\n" + "DEFINITION  x.\nORIGIN\n";
+            for (std::size_t at = 0; at < bases.size(); at += 60) {
+                std::string line = std::to_string(at + 1);
+                line.insert(0, 9 - std::min<std::size_t>(line.size(), 9), ' ');
+                for (std::size_t group = at; group < std::min(bases.size(), at + 60); group += 10) {
+                    line += " " + bases.substr(group, 10);
+                }
+                text += line + lineEnd;
+            }
+            text += "//" + lineEnd;
+            continue;
+        }
+        text += ">" + id + " some description" + lineEnd;
+        const std::size_t width = std::vector<std::size_t>{60, 61, 80, 1, 7, 100000}[random() % 6];
+        for (std::size_t at = 0; at < bases.size(); at += width) {
+            std::string line = bases.substr(at, width);
+            if (random() % 5 == 0) {
+                line[0] = static_cast<char>(line[0] - 'a' + 'A' < 'A' ? line[0] : line[0] & ~0x20);
+            }
+            if (random() % 7 == 0) {
+                line += " \t";
+            }
+            text += line + lineEnd;
+        }
+    }
+    return text;
+}
+
+class BatchTableRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::mt19937 random(2024);
+        texts_ = {recordsText(random, false, "\n"), recordsText(random, true, "\r\n"), recordsText(random, false, "\r\n")};
+    }
+    std::vector<std::string> texts_;
+};
+
+TEST_F(BatchTableRun, EveryTableGivesTheSameBytesForEveryWindowAndThreadCount)
+{
+    const std::vector<std::vector<std::string_view>> runs = {
+        {"search", "--format", "tsv", "--strand", "both", "gaattc", "x"},
+        {"search", "--format", "bed", "--strand", "both", "ggatg", "x"},
+        {"search", "--format", "tsv", "--strand", "reverse", "--iupac", "gcnnngc", "x"},
+        {"search", "--format", "bed", "--strand", "both", "--iupac", "n", "x"},
+        {"rich", "--format", "tsv", "gc", "20", "60", "x"},
+        {"rich", "--format", "bed", "at", "3", "40", "x"},
+        {"sites", "--format", "tsv", "x"},
+        {"sites", "--format", "bed", "x"},
+        {"translate", "--format", "tsv", "x"},
+        {"translate", "--format", "tsv", "--table", "2", "--start", "AUA", "x"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(std::string(args[0]) + " " + std::string(args[2]) + " " + std::string(args[args.size() - 2]));
+        const std::string expected = tableRows(args, texts_, std::size_t{1} << 30, 1);
+        ASSERT_GT(expected.size(), 1000u); // every table finds something here
+        for (const std::size_t window : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
+                                         std::size_t{100}, std::size_t{4096}}) {
+            for (const unsigned jobs : {1u, 3u, 8u}) {
+                if (window < 3 && jobs == 8) {
+                    continue;
+                }
+                SCOPED_TRACE("windows of " + std::to_string(window) + ", " + std::to_string(jobs) + " threads");
+                ASSERT_EQ(tableRows(args, texts_, window, jobs, window == 7 ? 61 : std::size_t{1} << 20), expected);
+            }
+        }
+    }
+}
+
+TEST_F(BatchTableRun, SearchAndSitesAreWhatEachWholeRecordGives)
+{
+    // The rows as the whole records give them: the hits of both strands by
+    // position ("+" first), and the sites by enzyme, then by position.
+    std::string search;
+    std::string sites;
+    const analysis::EnzymeTable& table = analysis::enzymeTable();
+    for (const std::string& text : texts_) {
+        const auto source = io::memorySource(text);
+        genefiles::SequenceRecordReader reader(*source, std::nullopt, "plain");
+        genefiles::SequenceRecord record;
+        while (reader.next(record)) {
+            std::vector<int> forward;
+            std::vector<int> reverse;
+            analysis::findMatches(record.bases, "ggatg", forward);
+            analysis::findMatches(record.bases, "catcc", reverse);
+            std::size_t f = 0;
+            std::size_t r = 0;
+            while (f < forward.size() || r < reverse.size()) {
+                const bool plus = r == reverse.size() || (f < forward.size() && forward[f] <= reverse[r]);
+                const int at = plus ? forward[f++] : reverse[r++];
+                search += record.id + "\t" + std::to_string(at - 1) + "\t" + std::to_string(at + 4) + "\tggatg\t0\t" +
+                          (plus ? "+" : "-") + "\n";
+            }
+            const analysis::CutPositionTable cuts =
+                analysis::findAllCutPositions(record.bases, analysis::NonBases::PassNoLetter);
+            for (std::size_t e = 0; e < table.size(); ++e) {
+                for (const int cut : cuts[e]) {
+                    const int start = cut - table[e].cutOffset;
+                    sites += record.id + "\t" + std::to_string(start - 1) + "\t" +
+                             std::to_string(start + table[e].siteLength - 1) + "\t" +
+                             std::string(table[e].label.substr(0, table[e].label.find(' '))) + "\t0\t+\n";
+                }
+            }
+        }
+    }
+    for (const std::size_t window : {std::size_t{5}, std::size_t{1} << 20}) {
+        EXPECT_EQ(tableRows({"search", "--format", "bed", "--strand", "both", "ggatg", "x"}, texts_, window, 4), search);
+        EXPECT_EQ(tableRows({"sites", "--format", "bed", "x"}, texts_, window, 4), sites);
+    }
+}
+
+} // namespace
