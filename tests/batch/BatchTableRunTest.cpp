@@ -4,6 +4,7 @@
 // records far longer than a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <random>
@@ -120,6 +121,10 @@ protected:
     {
         std::mt19937 random(2024);
         texts_ = {recordsText(random, false, "\n"), recordsText(random, true, "\r\n"), recordsText(random, false, "\r\n")};
+        // Records in u, whose other strand is written in u.
+        std::string rna = recordsText(random, false, "\n");
+        std::replace(rna.begin(), rna.end(), 't', 'u');
+        texts_.push_back(rna);
     }
     std::vector<std::string> texts_;
 };
@@ -137,6 +142,8 @@ TEST_F(BatchTableRun, EveryTableGivesTheSameBytesForEveryWindowAndThreadCount)
         {"sites", "--format", "bed", "x"},
         {"translate", "--format", "tsv", "x"},
         {"translate", "--format", "tsv", "--table", "2", "--start", "AUA", "x"},
+        {"translate", "--format", "tsv", "--strand", "both", "--start-met", "--start", "GUG", "x"},
+        {"translate", "--format", "tsv", "--strand", "reverse", "x"},
     };
     for (const auto& args : runs) {
         SCOPED_TRACE(std::string(args[0]) + " " + std::string(args[2]) + " " + std::string(args[args.size() - 2]));
@@ -149,7 +156,7 @@ TEST_F(BatchTableRun, EveryTableGivesTheSameBytesForEveryWindowAndThreadCount)
                     continue;
                 }
                 SCOPED_TRACE("windows of " + std::to_string(window) + ", " + std::to_string(jobs) + " threads");
-                ASSERT_EQ(tableRows(args, texts_, window, jobs, window == 7 ? 61 : std::size_t{1} << 20), expected);
+                ASSERT_TRUE(tableRows(args, texts_, window, jobs, window == 7 ? 61 : std::size_t{1} << 20) == expected);
             }
         }
     }
@@ -170,7 +177,9 @@ TEST_F(BatchTableRun, SearchAndSitesAreWhatEachWholeRecordGives)
             std::vector<int> forward;
             std::vector<int> reverse;
             analysis::findMatches(record.bases, "ggatg", forward);
-            analysis::findMatches(record.bases, "catcc", reverse);
+            // The other strand of a record in u is read in u.
+            const bool rna = record.bases.find('u') != std::string::npos;
+            analysis::findMatches(record.bases, analysis::reverseComplement("ggatg", rna), reverse);
             std::size_t f = 0;
             std::size_t r = 0;
             while (f < forward.size() || r < reverse.size()) {
@@ -192,8 +201,9 @@ TEST_F(BatchTableRun, SearchAndSitesAreWhatEachWholeRecordGives)
         }
     }
     for (const std::size_t window : {std::size_t{5}, std::size_t{1} << 20}) {
-        EXPECT_EQ(tableRows({"search", "--format", "bed", "--strand", "both", "ggatg", "x"}, texts_, window, 4), search);
-        EXPECT_EQ(tableRows({"sites", "--format", "bed", "x"}, texts_, window, 4), sites);
+        EXPECT_TRUE(tableRows({"search", "--format", "bed", "--strand", "both", "ggatg", "x"}, texts_, window, 4) ==
+                    search);
+        EXPECT_TRUE(tableRows({"sites", "--format", "bed", "x"}, texts_, window, 4) == sites);
     }
 }
 
