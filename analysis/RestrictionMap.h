@@ -28,7 +28,7 @@ std::vector<int> listCutPositions(std::string_view site, std::int16_t siteLength
 void writeEnzymeBlock(std::string_view label, const std::vector<int>& cutPositions, std::ostream& resultFile);
 
 // One enzyme block for `site` in `sequence` (the command passes
-// workspace::workSequence), compared letter by letter for equality.
+// the commands' work sequence), compared letter by letter for equality.
 void findExactSites(std::ostream& resultFile, std::string_view site, std::int16_t siteLength,
                     std::string_view label, std::int16_t cutOffset, const workspace::SequenceBuffer& sequence);
 

@@ -4,6 +4,10 @@
 #include <span>
 #include <string_view>
 
+namespace commands {
+struct Context;
+}
+
 namespace app {
 
 // The pull-down menus of the menu bar, left to right.
@@ -12,8 +16,8 @@ enum class MenuTitle : std::uint8_t { file, editGene, search, restrictionEnzymes
 // The ~x~ titles of the menus, indexed by MenuTitle.
 std::span<const std::string_view> menuTitles();
 
-// A command routine: no arguments, no result.
-using Routine = void (*)();
+// A command routine: what it works with is handed to it.
+using Routine = void (*)(commands::Context& context);
 
 // One menu command: its number (app/Commands.h), the menu it sits in, its ~x~
 // label there and the routine that runs it. `lineBefore` puts a separator line

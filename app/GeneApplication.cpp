@@ -1,33 +1,24 @@
 #include "app/GeneApplication.h"
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/Commands.h"
 #include "commands/AppCommands.h"
+#include "commands/CommandContext.h"
 #include "commands/GeneView.h"
 #include "dialogs/SharedDialogs.h"
 #include "tui/MessageBox.h"
+#include "workspace/GeneWorkspace.h"
 
 namespace app {
 
-namespace {
-
-template <class Work>
-void runGuarded(Work routine)
-{
-    try {
-        routine();
-    } catch (const std::exception& e) {
-        tui::messageBox(e.what());
-    }
-}
-
-} // namespace
-
 GeneApplication::GeneApplication(std::unique_ptr<tui::Backend> backend)
-    : tui::Program(std::move(backend)), routines_(commandTable())
+    : tui::Program(std::move(backend)), routines_(commandTable()),
+      state_(std::make_unique<commands::CommandState>()),
+      context_(std::make_unique<commands::Context>(commands::Context{*this, workspace::geneWorkspace, *state_}))
 {
     installBars();
     setBackdrop(&panel_);
@@ -38,11 +29,22 @@ GeneApplication::~GeneApplication()
     setBackdrop(nullptr);
 }
 
-void GeneApplication::dispatchCommand(tui::Event& event)
+void GeneApplication::runGuarded(const std::function<void(commands::Context&)>& routine)
+{
+    try {
+        routine(*context_);
+    } catch (const std::exception& e) {
+        tui::messageBox(*this, e.what());
+    }
+}
+
+void GeneApplication::handleCommand(tui::Event& event)
 {
     // Every way to the end (Alt-X, File Exit, the status line, Ctrl-C) comes here as the quit command.
-    if (event.isCommand(tui::cmQuit) && !dialogs::confirmDiscard()) {
-        event.clear();
+    if (event.isCommand(tui::cmQuit)) {
+        if (!dialogs::confirmDiscard(*this)) {
+            event.clear();
+        }
         return;
     }
     if (event.isCommand(cmViewLastResult)) {
@@ -51,11 +53,10 @@ void GeneApplication::dispatchCommand(tui::Event& event)
         return;
     }
     if (event.isCommand(cmShowPanelGene)) {
-        runGuarded([this] { commands::showGeneOf(panel_.selectedSlot()); });
+        runGuarded([this](commands::Context& context) { commands::showGeneOf(context, panel_.selectedSlot()); });
         event.clear();
         return;
     }
-    tui::Program::dispatchCommand(event);
     if (event.type != tui::EventType::Command) {
         return;
     }

@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     {
         app::GeneApplication application(std::make_unique<tui::NcursesBackend>());
         application.setStopCheck(&io::stopRequested);
-        commands::tellOfRescuedGenes();
+        commands::tellOfRescuedGenes(application);
         application.run();
     }
     // A hangup or SIGTERM may come with genes not saved: each is written to a

@@ -30,9 +30,9 @@ std::string credits()
 
 } // namespace
 
-void showAbout()
+void showAbout(Context& context)
 {
-    tui::Program& program = tui::Program::current();
+    tui::Program& program = context.program;
     tui::Dialog box({0, 0, 65, 16}, "About Helixbench");
     box.centreWithin(program.desktopSize());
     box.add<tui::StaticText>(tui::Rect{1, 1, 64, 12}, description);

@@ -1,9 +1,11 @@
 #include "commands/WorkspaceCommands.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "commands/CommandSteps.h"
 #include "dialogs/SharedDialogs.h"
 #include "dialogs/WorkProgress.h"
 #include "genefiles/SequenceImport.h"
@@ -33,7 +35,7 @@ constexpr std::array<std::array<std::string_view, pageFieldCount>, 3> pageLabels
 // Runs one GenBank page; on OK its six header fields become the typed texts,
 // each cut or padded to exactly 80 characters. Returns false on Cancel, with
 // the header untouched.
-bool askGenBankPage(std::size_t page)
+bool askGenBankPage(Context& context, std::size_t page)
 {
     tui::Dialog dialog({18, 0, 62, 23}, "Add a GenBank Gene");
     std::array<tui::InputLine*, pageFieldCount> inputs{};
@@ -50,16 +52,16 @@ bool askGenBankPage(std::size_t page)
     for (tui::InputLine* input : inputs) {
         input->setText(blanks);
     }
-    if (tui::Program::current().execView(dialog) == tui::cmCancel) {
+    if (context.program.execView(dialog) == tui::cmCancel) {
         return false;
     }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         std::string text = inputs[i]->text().substr(0, workspace::textFieldCapacity);
         text.resize(workspace::textFieldCapacity, ' ');
-        workspace::geneWorkspace.genBankHeader.field(static_cast<int>(page * pageFieldCount + i + 1)).assign(text);
+        context.genes.genBankHeader.field(static_cast<int>(page * pageFieldCount + i + 1)).assign(text);
     }
     // Typed fields are no longer the record a loaded gene came from.
-    workspace::geneWorkspace.genBankHeader.record.clear();
+    context.genes.genBankHeader.record.clear();
     return true;
 }
 
@@ -67,14 +69,15 @@ bool askGenBankPage(std::size_t page)
 // A file that cannot be read leaves them blank and is reported; what the file
 // held that did not become bases (more than 14000, other IUPAC letters,
 // further records) or no bases at all is told in one message.
-void importBasesInto(workspace::SequenceBuffer& slot)
+void importBasesInto(Context& context, workspace::GeneKind kind, workspace::SequenceBuffer& slot)
 {
-    if (!dialogs::chooseResultFile(dialogs::FileUse::Read)) {
+    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Read);
+    if (!path) {
         return;
     }
     workspace::SequenceBuffer work;
-    dialogs::ReadProgress progress("Add a Gene");
-    const auto imported = genefiles::importSequenceText(workspace::resultFilePath(), work, progress.watcher());
+    dialogs::ReadProgress progress(context.program, "Add a Gene");
+    const auto imported = genefiles::importSequenceText(*path, work, progress.watcher());
     progress.close();
     // Stopped by Esc, Ctrl-C or a signal: the slot keeps what it held when the read began.
     if (progress.stopped() || io::stopRequested()) {
@@ -82,47 +85,49 @@ void importBasesInto(workspace::SequenceBuffer& slot)
     }
     slot = work;
     if (!imported) {
-        dialogs::showError(imported.error());
+        dialogs::showError(context.program, imported.error());
         return;
     }
-    workspace::noteSlotSource(workspace::chosenGeneKind(), workspace::resultFilePath());
+    workspace::noteSlotSource(kind, *path);
     if (const std::string notes = genefiles::importMessage(imported.value()); !notes.empty()) {
-        tui::messageBox(notes, tui::MessageKind::Warning);
+        tui::messageBox(context.program, notes, tui::MessageKind::Warning);
     }
 }
 
 } // namespace
 
-void addGene()
+void addGene(Context& context)
 {
-    if (!dialogs::chooseGeneKind("Add a Gene", "Format for the New Gene")) {
+    const std::optional<workspace::GeneKind> kind = chooseGeneKind(context, "Add a Gene", "Format for the New Gene");
+    if (!kind) {
         return;
     }
-    switch (workspace::chosenGeneKind()) {
+    workspace::GeneWorkspace& genes = context.genes;
+    switch (*kind) {
     case workspace::GeneKind::Fasta: {
         // The slot is emptied before the name is asked, so Cancel leaves it empty.
-        workspace::geneWorkspace.clearSlot(workspace::GeneKind::Fasta);
+        genes.clearSlot(workspace::GeneKind::Fasta);
         workspace::PromptText name;
-        if (!dialogs::promptText("Create a FASTA Gene", "Name of the Gene", name)) {
+        if (!dialogs::promptText(context.program, "Create a FASTA Gene", "Name of the Gene", name)) {
             return;
         }
-        workspace::geneWorkspace.fastaName.assign(name.view());
-        importBasesInto(workspace::geneWorkspace.fastaSequence);
+        genes.fastaName.assign(name.view());
+        importBasesInto(context, *kind, genes.fastaSequence);
         break;
     }
     case workspace::GeneKind::RawData:
-        workspace::geneWorkspace.clearSlot(workspace::GeneKind::RawData);
-        importBasesInto(workspace::geneWorkspace.rawDataSequence);
+        genes.clearSlot(workspace::GeneKind::RawData);
+        importBasesInto(context, *kind, genes.rawDataSequence);
         break;
     case workspace::GeneKind::GenBank:
         // Each confirmed page stays in effect; the old bases go only once all three are confirmed.
         for (std::size_t page = 0; page < pageLabels.size(); ++page) {
-            if (!askGenBankPage(page)) {
+            if (!askGenBankPage(context, page)) {
                 return;
             }
         }
-        workspace::geneWorkspace.genBankSequence.clear();
-        importBasesInto(workspace::geneWorkspace.genBankSequence);
+        genes.genBankSequence.clear();
+        importBasesInto(context, *kind, genes.genBankSequence);
         break;
     }
 }

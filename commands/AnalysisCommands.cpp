@@ -16,13 +16,14 @@
 #include "analysis/SequenceSearch.h"
 #include "analysis/StrandSearch.h"
 #include "analysis/Translation.h"
+#include "commands/CommandSteps.h"
 #include "dialogs/ChoiceDialog.h"
 #include "dialogs/SharedDialogs.h"
 #include "dialogs/WorkProgress.h"
 #include "io/AtomicFile.h"
 #include "io/FileResult.h"
-#include "tui/MessageBox.h"
 #include "io/ReadableFile.h"
+#include "tui/MessageBox.h"
 #include "tui/Program.h"
 #include "workspace/GeneWorkspace.h"
 #include "workspace/SlotHistory.h"
@@ -38,42 +39,33 @@ constexpr std::string_view richGeneLabel = "Which Type of Gene?";
 constexpr std::string_view minLengthLabel = "What is the minimum length?";
 constexpr std::string_view minPercentageLabel = "What is the minimum percentage?";
 
-FlatFileProgressTiming progressTiming;
-
-// The last answers of each scan kind, by its first two letters.
-struct RememberedAnswers {
-    char first;
-    char second;
-    RichScanAnswers answers;
-};
-std::vector<RememberedAnswers> richScanAnswers;
-
-const workspace::SequenceBuffer& chosenGene()
+// The gene-kind chooser, then the chosen slot's bases. An analysis of an
+// empty slot would only write an empty result: that is said instead ("The
+// FASTA slot is empty.") and nothing is returned, as for Cancel.
+const workspace::SequenceBuffer* chooseGeneWithBases(Context& context, std::string_view title,
+                                                     std::string_view label)
 {
-    return workspace::geneWorkspace.sequence(workspace::chosenGeneKind());
-}
-
-// An analysis of an empty slot would only write an empty result: says so
-// instead ("The FASTA slot is empty.") and returns false.
-bool chosenGeneHoldsBases()
-{
-    if (chosenGene().length() > 0) {
-        return true;
+    const std::optional<workspace::GeneKind> kind = chooseGeneKind(context, title, label);
+    if (!kind) {
+        return nullptr;
     }
-    dialogs::showError("The " + std::string(workspace::geneKindName(workspace::chosenGeneKind())) +
-                       " slot is empty.");
-    return false;
+    const workspace::SequenceBuffer& gene = context.genes.sequence(*kind);
+    if (gene.length() > 0) {
+        return &gene;
+    }
+    dialogs::showError(context.program, "The " + std::string(workspace::geneKindName(*kind)) + " slot is empty.");
+    return nullptr;
 }
 
-// Replaces the file that the file-name rule chose with what `produce` writes.
-// A file that cannot be written is reported by name and reason; it and any
-// older file of that name stay as they were.
+// Replaces the file `path` that the file-name rule chose with what `produce`
+// writes. A file that cannot be written is reported by name and reason; it
+// and any older file of that name stay as they were.
 // Returns whether the file was written.
-bool writeChosenFile(const std::function<bool(std::ostream&)>& produce)
+bool writeChosenFile(Context& context, const std::string& path, const std::function<bool(std::ostream&)>& produce)
 {
-    const io::WriteResult result = io::writeFileAtomically(workspace::resultFilePath(), produce);
+    const io::WriteResult result = io::writeFileAtomically(path, produce);
     if (result.failed()) {
-        dialogs::showError(result.error);
+        dialogs::showError(context.program, result.error);
     }
     return result.written();
 }
@@ -93,10 +85,11 @@ std::string shownPattern(std::string_view pattern)
 // Asks for one limit of a rich-region scan. A value the scan cannot use is
 // refused with a message and asked for again, the refused text selected in
 // the prompt; Cancel gives nothing back.
-std::optional<int> askScanLimit(std::string_view title, std::string_view label, analysis::ScanLimit limit)
+std::optional<int> askScanLimit(tui::Program& program, std::string_view title, std::string_view label,
+                                analysis::ScanLimit limit)
 {
     workspace::PromptText text;
-    if (!dialogs::promptText(title, label, text)) {
+    if (!dialogs::promptText(program, title, label, text)) {
         return std::nullopt;
     }
     while (true) {
@@ -105,8 +98,8 @@ std::optional<int> askScanLimit(std::string_view title, std::string_view label, 
         if (problem.empty()) {
             return number.value;
         }
-        dialogs::showError(problem);
-        if (!dialogs::promptTextAgain(title, label, text)) {
+        dialogs::showError(program, problem);
+        if (!dialogs::promptTextAgain(program, title, label, text)) {
             return std::nullopt;
         }
     }
@@ -140,18 +133,19 @@ constexpr std::array<std::string_view, 2> startResidueItems{"~A~s the code reads
 
 } // namespace
 
-std::optional<analysis::PromptNumber> promptNumber(std::string_view title, std::string_view label)
+std::optional<analysis::PromptNumber> promptNumber(tui::Program& program, std::string_view title,
+                                                   std::string_view label)
 {
     workspace::PromptText text;
-    if (!dialogs::promptText(title, label, text)) {
+    if (!dialogs::promptText(program, title, label, text)) {
         return std::nullopt;
     }
     return analysis::readPromptNumber(text.view());
 }
 
-std::optional<RichScanAnswers> lastRichScanAnswers(const analysis::RichScanKind& kind)
+std::optional<RichScanAnswers> lastRichScanAnswers(const CommandState& state, const analysis::RichScanKind& kind)
 {
-    for (const RememberedAnswers& r : richScanAnswers) {
+    for (const RememberedScanAnswers& r : state.richScanAnswers) {
         if (r.first == kind.first && r.second == kind.second) {
             return r.answers;
         }
@@ -159,131 +153,128 @@ std::optional<RichScanAnswers> lastRichScanAnswers(const analysis::RichScanKind&
     return std::nullopt;
 }
 
-void forgetRichScanAnswers()
+void searchSequence(Context& context)
 {
-    richScanAnswers.clear();
-}
-
-void setFlatFileProgressTiming(const FlatFileProgressTiming& timing)
-{
-    progressTiming = timing;
-}
-
-void searchSequence()
-{
-    if (!dialogs::chooseGeneKind(searchTitle, whichGeneLabel) || !chosenGeneHoldsBases()) {
+    const workspace::SequenceBuffer* gene = chooseGeneWithBases(context, searchTitle, whichGeneLabel);
+    if (gene == nullptr) {
         return;
     }
-    const workspace::SequenceBuffer searchCopy = chosenGene();
+    const workspace::SequenceBuffer searchCopy = *gene;
     workspace::PromptText text;
-    if (!dialogs::promptText(searchTitle, sequenceLabel, text)) {
+    if (!dialogs::promptText(context.program, searchTitle, sequenceLabel, text)) {
         return;
     }
     const analysis::SearchPattern pattern = analysis::searchPattern(text.view());
-    const std::optional<std::uint16_t> strand = dialogs::chooseOne(searchStrandDialog, searchStrandItems);
+    const std::optional<std::uint16_t> strand = dialogs::chooseOne(context.program, searchStrandDialog, searchStrandItems);
     if (!strand) {
         return;
     }
     const auto strands = static_cast<analysis::SearchStrands>(*strand);
-    if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
+    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
+    if (!path) {
         return;
     }
     const std::vector<analysis::StrandHit> positions =
         analysis::findStrandMatches(analysis::bufferSequence(searchCopy), pattern.view(), strands);
-    if (!writeChosenFile([&](std::ostream& out) {
+    if (!writeChosenFile(context, *path, [&](std::ostream& out) {
             analysis::writeStrandSearchResult(out, positions);
             return true;
         })) {
         return;
     }
     if (positions.empty()) {
-        dialogs::noteWrittenEmpty("No occurrence of " + shownPattern(pattern.view()) + "; the result file is empty.");
+        noteWrittenEmpty(context, *path, "No occurrence of " + shownPattern(pattern.view()) + "; the result file is empty.");
     } else {
-        dialogs::noteWritten(counted(positions.size(), "position", "positions") + " of " +
+        noteWritten(context, *path, counted(positions.size(), "position", "positions") + " of " +
                              shownPattern(pattern.view()) + ".");
     }
 }
 
-void searchFlatFile()
+void searchFlatFile(Context& context)
 {
     workspace::PromptText text;
-    if (!dialogs::promptText(searchTitle, sequenceLabel, text)) {
+    if (!dialogs::promptText(context.program, searchTitle, sequenceLabel, text)) {
         return;
     }
     const analysis::SearchPattern pattern = analysis::searchPattern(text.view());
-    if (!dialogs::chooseResultFile(dialogs::FileUse::Read)) {
+    const std::optional<std::string> flatName = dialogs::chooseResultFile(context.program, dialogs::FileUse::Read);
+    if (!flatName) {
         return;
     }
-    const std::string flatName = workspace::resultFilePath();
-    io::FileResult<io::ReadableFile> flatFile = io::openForReading(flatName);
+    io::FileResult<io::ReadableFile> flatFile = io::openForReading(*flatName);
     if (!flatFile) {
-        dialogs::showError(flatFile.error());
+        dialogs::showError(context.program, flatFile.error());
         return;
     }
     // Cancel here closes the flat file with flatFile.
-    if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
+    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
+    if (!path) {
         return;
     }
 
-    dialogs::WorkProgress progress(std::string(searchTitle), "Searching the flat file", "Esc stops the search.",
-                                   progressTiming.showAfter);
+    dialogs::WorkProgress progress(context.program, std::string(searchTitle), "Searching the flat file",
+                                   "Esc stops the search.", context.state.flatFileProgress.showAfter);
     // The same engine as helixbench-batch flatfile: every core, a large file
     // in parts; progress and Esc on this thread.
-    const analysis::FlatFileInput input{flatName, {}, flatFile.value().fd()};
+    const analysis::FlatFileInput input{*flatName, {}, flatFile.value().fd()};
     analysis::FlatFileRunOptions options;
     options.progress = [&progress](std::uint64_t done, std::uint64_t total) { return progress.update(done, total); };
-    options.progressEvery = progressTiming.updateEvery;
+    options.progressEvery = context.state.flatFileProgress.updateEvery;
     options.totalBytes = flatFile.value().size();
-    options.work = &workspace::workSequence;
+    options.work = &context.state.workSequence;
     analysis::FlatFileRunReport report;
-    const bool written = writeChosenFile([&](std::ostream& out) {
+    const bool written = writeChosenFile(context, *path, [&](std::ostream& out) {
         report = analysis::runFlatFileSearch(std::span(&input, 1), pattern.view(), out, options);
         // Stopped by Esc or by a read error: no result file replaces the old one.
         // An output failure stays in the stream's state and is reported by name.
         progress.close(); // before any message on how it went
-        return report.end != analysis::FlatFileSearchEnd::cancelled && report.end != analysis::FlatFileSearchEnd::readFailed;
+        return report.end != analysis::FlatFileSearchEnd::cancelled &&
+               report.end != analysis::FlatFileSearchEnd::readFailed;
     });
     if (report.end == analysis::FlatFileSearchEnd::readFailed) {
-        dialogs::showError(report.failure);
+        dialogs::showError(context.program, report.failure);
     } else if (report.ok() && !report.entriesCut.empty() && report.entriesCut.front() > 0) {
         // a note on what went unsearched, not a failure (and not when no search ran)
-        tui::messageBox(analysis::entriesCutMessage(report.entriesCut.front()), tui::MessageKind::Warning);
+        tui::messageBox(context.program, analysis::entriesCutMessage(report.entriesCut.front()), tui::MessageKind::Warning);
     }
     if (!written) {
         return;
     }
     const std::string entries = counted(report.entriesSearched, "entry", "entries");
     if (report.matches == 0) {
-        dialogs::noteWrittenEmpty("No occurrence of " + shownPattern(pattern.view()) + " in " + entries +
+        noteWrittenEmpty(context, *path, "No occurrence of " + shownPattern(pattern.view()) + " in " + entries +
                                   "; the result file is empty.");
     } else {
-        dialogs::noteWritten(counted(report.matches, "occurrence", "occurrences") + " of " +
+        noteWritten(context, *path, counted(report.matches, "occurrence", "occurrences") + " of " +
                              shownPattern(pattern.view()) + " in " + entries + " searched.");
     }
 }
 
-void scanRichRegions(const analysis::RichScanKind& kind)
+void scanRichRegions(Context& context, const analysis::RichScanKind& kind)
 {
-    if (!dialogs::chooseGeneKind(kind.title, richGeneLabel) || !chosenGeneHoldsBases()) {
+    const workspace::SequenceBuffer* gene = chooseGeneWithBases(context, kind.title, richGeneLabel);
+    if (gene == nullptr) {
         return;
     }
-    const workspace::SequenceBuffer scanCopy = chosenGene();
-    const std::optional<int> minLength = askScanLimit(kind.title, minLengthLabel, analysis::ScanLimit::MinimumLength);
+    const workspace::SequenceBuffer scanCopy = *gene;
+    const std::optional<int> minLength = askScanLimit(context.program, kind.title, minLengthLabel, analysis::ScanLimit::MinimumLength);
     if (!minLength) {
         return;
     }
     const std::optional<int> minPercentage =
-        askScanLimit(kind.title, minPercentageLabel, analysis::ScanLimit::MinimumPercentage);
+        askScanLimit(context.program, kind.title, minPercentageLabel, analysis::ScanLimit::MinimumPercentage);
     if (!minPercentage) {
         return;
     }
-    std::erase_if(richScanAnswers, [&](const RememberedAnswers& r) { return r.first == kind.first && r.second == kind.second; });
-    richScanAnswers.push_back({kind.first, kind.second, {*minLength, *minPercentage}});
-    if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
+    std::vector<RememberedScanAnswers>& answers = context.state.richScanAnswers;
+    std::erase_if(answers, [&](const RememberedScanAnswers& r) { return r.first == kind.first && r.second == kind.second; });
+    answers.push_back({kind.first, kind.second, {*minLength, *minPercentage}});
+    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
+    if (!path) {
         return;
     }
     std::size_t regions = 0;
-    if (!writeChosenFile([&](std::ostream& out) {
+    if (!writeChosenFile(context, *path, [&](std::ostream& out) {
             regions = analysis::writeRichRegions(kind, scanCopy, *minLength, *minPercentage, out);
             return true;
         })) {
@@ -294,45 +285,47 @@ void scanRichRegions(const analysis::RichScanKind& kind)
     const std::string windows = "in windows of " + std::to_string(*minLength) + "+ bases at " +
                                 std::to_string(*minPercentage) + "%";
     if (regions == 0) {
-        dialogs::noteWrittenEmpty("No " + std::string(kind.heading) + " " + windows + ": the result file is empty.");
+        noteWrittenEmpty(context, *path, "No " + std::string(kind.heading) + " " + windows + ": the result file is empty.");
     } else {
-        dialogs::noteWritten(std::to_string(regions) + " " + std::string(kind.heading) + (regions == 1 ? " " : "s ") +
+        noteWritten(context, *path, std::to_string(regions) + " " + std::string(kind.heading) + (regions == 1 ? " " : "s ") +
                              windows + ".");
     }
 }
 
-void mapRestrictionSites()
+void mapRestrictionSites(Context& context)
 {
-    if (!dialogs::chooseGeneKind("Search for RE Sites", whichGeneLabel) || !chosenGeneHoldsBases()) {
+    const workspace::SequenceBuffer* gene = chooseGeneWithBases(context, "Search for RE Sites", whichGeneLabel);
+    if (gene == nullptr) {
         return;
     }
-    workspace::workSequence = chosenGene();
-    if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
+    context.state.workSequence = *gene;
+    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
+    if (!path) {
         return;
     }
     analysis::RestrictionMapCounts counts;
-    if (!writeChosenFile([&counts](std::ostream& out) {
-            counts = analysis::writeRestrictionMap(workspace::workSequence, out);
+    if (!writeChosenFile(context, *path, [&](std::ostream& out) {
+            counts = analysis::writeRestrictionMap(context.state.workSequence, out);
             return true;
         })) {
         return;
     }
-    dialogs::noteWritten(std::to_string(counts.enzymesThatCut) + " of " + std::to_string(analysis::enzymeTable().size()) +
+    noteWritten(context, *path, std::to_string(counts.enzymesThatCut) + " of " + std::to_string(analysis::enzymeTable().size()) +
                          " enzymes cut, at " + counted(counts.sites, "site", "sites") + ".");
 }
 
-void translateToProtein()
+void translateToProtein(Context& context)
 {
-    const std::optional<std::uint16_t> code = dialogs::chooseOne(geneticCodeDialog, analysis::geneticCodeItems());
+    const std::optional<std::uint16_t> code = dialogs::chooseOne(context.program, geneticCodeDialog, analysis::geneticCodeItems());
     if (!code) {
         return;
     }
-    const std::optional<std::uint16_t> start = dialogs::chooseOne(startCodonDialog, analysis::startCodonItems());
+    const std::optional<std::uint16_t> start = dialogs::chooseOne(context.program, startCodonDialog, analysis::startCodonItems());
     if (!start) {
         return;
     }
     analysis::TranslationChoices choices;
-    const std::optional<std::uint16_t> frames = dialogs::chooseOne(translationFramesDialog, translationFrameItems);
+    const std::optional<std::uint16_t> frames = dialogs::chooseOne(context.program, translationFramesDialog, translationFrameItems);
     if (!frames) {
         return;
     }
@@ -341,30 +334,32 @@ void translateToProtein()
                                      : analysis::TranslationStrands::Both;
     // AUG reads as M under every code.
     if (analysis::startCodons().at(*start).codon != "aug") {
-        const std::optional<std::uint16_t> residue = dialogs::chooseOne(startResidueDialog, startResidueItems);
+        const std::optional<std::uint16_t> residue = dialogs::chooseOne(context.program, startResidueDialog, startResidueItems);
         if (!residue) {
             return;
         }
         choices.startAsMet = *residue == 1;
     }
-    if (!dialogs::chooseGeneKind(searchTitle, whichGeneLabel) || !chosenGeneHoldsBases()) {
+    const workspace::SequenceBuffer* gene = chooseGeneWithBases(context, searchTitle, whichGeneLabel);
+    if (gene == nullptr) {
         return;
     }
     // analysis::writeTranslation reads its own RNA copy of this one.
-    const workspace::SequenceBuffer geneCopy = chosenGene();
-    if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
+    const workspace::SequenceBuffer geneCopy = *gene;
+    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
+    if (!path) {
         return;
     }
     const analysis::GeneticCode& geneticCode = analysis::geneticCodes().at(*code);
     const std::string_view startCodon = analysis::startCodons().at(*start).codon;
     std::size_t proteins = 0;
-    if (!writeChosenFile([&](std::ostream& out) {
+    if (!writeChosenFile(context, *path, [&](std::ostream& out) {
             proteins = analysis::writeTranslation(geneCopy, geneticCode, startCodon, out, choices);
             return true;
         })) {
         return;
     }
-    dialogs::noteWritten(counted(proteins, "protein", "proteins") + " from " + std::string(startCodon) + ".");
+    noteWritten(context, *path, counted(proteins, "protein", "proteins") + " from " + std::string(startCodon) + ".");
 }
 
 } // namespace commands

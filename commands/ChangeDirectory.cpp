@@ -9,16 +9,12 @@ namespace {
 constexpr int directoryHistoryList = 1;
 }
 
-void changeDirectory()
+void changeDirectory(Context& context)
 {
-    tui::Program* program = tui::Program::instance();
-    if (program == nullptr) {
-        return;
-    }
     // The dialog changes the current directory itself; how it ended does not matter.
-    tui::files::DirectoryPicker dialog(directoryHistoryList);
-    if (program->validView(dialog)) {
-        program->execView(dialog);
+    tui::files::DirectoryPicker dialog(context.program, directoryHistoryList);
+    if (context.program.validView(dialog)) {
+        context.program.execView(dialog);
     }
 }
 

@@ -15,35 +15,39 @@ namespace {
 constexpr std::uint16_t allGenes = 3;
 }
 
-void deleteGene()
+void deleteGene(Context& context)
 {
     static constexpr std::array<std::string_view, 4> slots{"~F~ASTA", "~R~aw Data", "~G~enbank", "~A~ll Genes"};
-    workspace::geneKindChoice = 0;
-    const std::optional<std::uint16_t> choice = dialogs::chooseOne(
+    std::uint16_t& choice = context.state.geneKindChoice;
+    choice = 0;
+    const std::optional<std::uint16_t> chosen = dialogs::chooseOne(
+        context.program,
         {{18, 3, 55, 15}, "Delete a Gene from Memory", {3, 3, 26, 7}, "Which Gene should we Delete?",
          {12, 9, 22, 11}, {25, 9, 35, 11}},
-        slots, workspace::geneKindChoice);
-    if (!choice) {
+        slots, choice);
+    if (!chosen) {
         return;
     }
-    workspace::geneKindChoice = *choice;
+    choice = *chosen;
     // One gene is named by the choice itself; all of them at once could hold
     // one the user forgot to save.
-    if (workspace::geneKindChoice == allGenes && !dialogs::confirmDiscard()) {
+    if (choice == allGenes && !dialogs::confirmDiscard(context.program)) {
         return;
     }
-    for (const workspace::GeneKind kind : {workspace::GeneKind::Fasta, workspace::GeneKind::RawData, workspace::GeneKind::GenBank}) {
-        if (workspace::geneKindChoice == static_cast<std::uint16_t>(kind) || workspace::geneKindChoice == allGenes) {
-            workspace::geneWorkspace.clearSlot(kind);
+    using workspace::GeneKind;
+    for (const GeneKind kind : {GeneKind::Fasta, GeneKind::RawData, GeneKind::GenBank}) {
+        if (choice == static_cast<std::uint16_t>(kind) || choice == allGenes) {
+            context.genes.clearSlot(kind);
             workspace::forgetSlot(kind);
         }
     }
 }
 
-void newWorkspace()
+void newWorkspace(Context& context)
 {
-    if (dialogs::confirmDiscard()) {
-        workspace::clearWorkspace();
+    if (dialogs::confirmDiscard(context.program)) {
+        context.genes.clear();
+        workspace::forgetAllSlots();
     }
 }
 

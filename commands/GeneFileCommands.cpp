@@ -1,7 +1,9 @@
 #include "commands/GeneFileCommands.h"
 
+#include <optional>
 #include <string>
 
+#include "commands/CommandSteps.h"
 #include "dialogs/SharedDialogs.h"
 #include "dialogs/WorkProgress.h"
 #include "genefiles/GeneFileFormat.h"
@@ -14,55 +16,56 @@
 namespace commands {
 
 using workspace::GeneKind;
-using workspace::geneWorkspace;
 
-void saveGene()
+void saveGene(Context& context)
 {
-    if (!dialogs::chooseGeneKind("Save a Gene", "Gene Type to Save")) {
+    const std::optional<GeneKind> kind = chooseGeneKind(context, "Save a Gene", "Gene Type to Save");
+    if (!kind) {
         return;
     }
-    if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
+    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
+    if (!path) {
         return;
     }
     // The writer replaces the file only once every byte is on disk, so a
     // failure leaves the old file as it was; the workspace is only read.
-    const GeneKind kind = workspace::chosenGeneKind();
-    const io::WriteResult result = genefiles::saveGeneFile(kind, geneWorkspace, workspace::resultFilePath());
+    const io::WriteResult result = genefiles::saveGeneFile(*kind, context.genes, *path);
     if (result.failed()) {
-        dialogs::showError(result.error);
+        dialogs::showError(context.program, result.error);
         return;
     }
-    workspace::noteSlotStored(kind, workspace::resultFilePath());
-    const int bases = geneWorkspace.sequence(kind).length();
-    dialogs::noteWritten("the " + std::string(workspace::geneKindName(kind)) + " gene, " + std::to_string(bases) +
-                         (bases == 1 ? " base." : " bases."));
+    workspace::noteSlotStored(*kind, *path);
+    const int bases = context.genes.sequence(*kind).length();
+    noteWritten(context, *path,
+                "the " + std::string(workspace::geneKindName(*kind)) + " gene, " + std::to_string(bases) +
+                    (bases == 1 ? " base." : " bases."));
 }
 
-void loadGene()
+void loadGene(Context& context)
 {
-    if (!dialogs::chooseGeneKind("Load a Gene", "Type of Gene to Load?")) {
+    const std::optional<GeneKind> kind = chooseGeneKind(context, "Load a Gene", "Type of Gene to Load?");
+    if (!kind) {
         return;
     }
-    const GeneKind kind = workspace::chosenGeneKind();
     // The slot keeps its gene until a file has been chosen and read whole; a
     // read stopped by Esc, Ctrl-C or a signal changes nothing.
-    if (!dialogs::chooseResultFile(dialogs::FileUse::Read)) {
+    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Read);
+    if (!path) {
         return;
     }
-    const std::string path = workspace::resultFilePath();
-    dialogs::ReadProgress progress("Load a Gene");
-    const auto loaded = genefiles::loadGeneFile(kind, path, geneWorkspace, progress.watcher());
+    dialogs::ReadProgress progress(context.program, "Load a Gene");
+    const auto loaded = genefiles::loadGeneFile(*kind, *path, context.genes, progress.watcher());
     progress.close();
     if (progress.stopped() || io::stopRequested()) {
         return;
     }
     if (!loaded) {
-        dialogs::showError(loaded.error());
+        dialogs::showError(context.program, loaded.error());
         return;
     }
-    workspace::noteSlotStored(kind, path);
+    workspace::noteSlotStored(*kind, *path);
     if (const std::string notes = genefiles::importMessage(loaded.value()); !notes.empty()) {
-        tui::messageBox(notes, tui::MessageKind::Warning);
+        tui::messageBox(context.program, notes, tui::MessageKind::Warning);
     }
 }
 

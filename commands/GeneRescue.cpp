@@ -130,7 +130,7 @@ std::vector<std::string> rescuedGeneFiles()
     return found;
 }
 
-void tellOfRescuedGenes()
+void tellOfRescuedGenes(tui::Program& program)
 {
     const std::vector<std::string> files = rescuedGeneFiles();
     if (files.empty()) {
@@ -143,7 +143,7 @@ void tellOfRescuedGenes()
     }
     text += files.size() == 1 ? ". Load a Gene reads it back; remove the file once the gene is saved."
                               : ". Load a Gene reads them back; remove the files once the genes are saved.";
-    tui::messageBox(text, tui::MessageKind::Information);
+    tui::messageBox(program, text, tui::MessageKind::Information);
 }
 
 } // namespace commands

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+namespace tui {
+class Program;
+}
+
 namespace commands {
 
 // What a rescue wrote: the files, by absolute name, and the messages of
@@ -26,6 +30,6 @@ std::vector<std::string> rescuedGeneFiles();
 
 // At the start: when rescue files lie in the current directory or $HOME, a
 // message box says where, and that Load a Gene reads them.
-void tellOfRescuedGenes();
+void tellOfRescuedGenes(tui::Program& program);
 
 } // namespace commands

@@ -9,6 +9,7 @@
 #include "analysis/SequenceSearch.h"
 #include "analysis/StrandSearch.h"
 #include "commands/AnalysisCommands.h"
+#include "commands/CommandSteps.h"
 #include "dialogs/SharedDialogs.h"
 #include "io/AtomicFile.h"
 #include "tui/Keys.h"
@@ -50,14 +51,14 @@ tui::Style rowStyle(ViewRowKind kind)
 }
 
 // Asks for a whole number; nothing on Cancel, and a message (then nothing) for a number that is none.
-std::optional<int> askNumber(std::string_view title, std::string_view label, int lowest)
+std::optional<int> askNumber(tui::Program& program, std::string_view title, std::string_view label, int lowest)
 {
-    const std::optional<analysis::PromptNumber> number = commands::promptNumber(title, label);
+    const std::optional<analysis::PromptNumber> number = commands::promptNumber(program, title, label);
     if (!number) {
         return std::nullopt;
     }
     if (!number->inRange || number->value < lowest) {
-        tui::messageBox("Please give a whole number from " + std::to_string(lowest) + " to 32767.");
+        tui::messageBox(program, "Please give a whole number from " + std::to_string(lowest) + " to 32767.");
         return std::nullopt;
     }
     return number->value;
@@ -65,14 +66,14 @@ std::optional<int> askNumber(std::string_view title, std::string_view label, int
 
 } // namespace
 
-ShownGene shownGeneOf(workspace::GeneKind kind)
+ShownGene shownGeneOf(const workspace::GeneWorkspace& genes, workspace::GeneKind kind)
 {
-    const analysis::GeneSketch sketch = analysis::geneSketchOf(workspace::geneWorkspace, kind);
+    const analysis::GeneSketch sketch = analysis::geneSketchOf(genes, kind);
     return {sketch.name, std::string(sketch.bases), sketch.circular, sketch.features};
 }
 
-GeneViewWindow::GeneViewWindow(ShownGene gene)
-    : Dialog({0, 0, 80, 23}, gene.name), gene_(std::move(gene))
+GeneViewWindow::GeneViewWindow(Context& context, ShownGene gene)
+    : Dialog({0, 0, 80, 23}, gene.name), context_(context), gene_(std::move(gene))
 {
     setAnchored(true);
     sketch_.name = gene_.name;
@@ -186,7 +187,7 @@ void GeneViewWindow::writeSvg(std::ostream& out) const
 {
     if (mode_ == Mode::Plot) {
         std::vector<analysis::RichRegion> regions;
-        if (const auto answers = commands::lastRichScanAnswers(*plotKind_)) {
+        if (const auto answers = commands::lastRichScanAnswers(context_.state, *plotKind_)) {
             regions = analysis::findRichRegions(*plotKind_, gene_.bases, answers->minLength, answers->minPercentage);
         }
         analysis::writePlotSvg(gene_.name, static_cast<int>(gene_.bases.size()), plotWindows_, *plotKind_,
@@ -292,7 +293,7 @@ void GeneViewWindow::drawMap(tui::DrawContext& context)
 void GeneViewWindow::drawPlot(tui::DrawContext& context)
 {
     std::vector<analysis::RichRegion> regions;
-    if (const auto answers = commands::lastRichScanAnswers(*plotKind_)) {
+    if (const auto answers = commands::lastRichScanAnswers(context_.state, *plotKind_)) {
         regions = analysis::findRichRegions(*plotKind_, gene_.bases, answers->minLength, answers->minPercentage);
     }
     const analysis::PlotPage page = analysis::layoutPlot(plotWindows_, *plotKind_, static_cast<int>(gene_.bases.size()),
@@ -307,7 +308,7 @@ void GeneViewWindow::drawPlot(tui::DrawContext& context)
 void GeneViewWindow::askPosition()
 {
     const int length = static_cast<int>(gene_.bases.size());
-    if (const std::optional<int> position = askNumber("Go to a Position", "Which position?", 1)) {
+    if (const std::optional<int> position = askNumber(context_.program, "Go to a Position", "Which position?", 1)) {
         goToPosition(std::min(*position, std::max(length, 1)));
     }
 }
@@ -315,7 +316,7 @@ void GeneViewWindow::askPosition()
 void GeneViewWindow::askPattern()
 {
     workspace::PromptText text;
-    if (dialogs::promptText("Find in the Gene", "What is the sequence?", text)) {
+    if (dialogs::promptText(context_.program, "Find in the Gene", "What is the sequence?", text)) {
         find(text.view());
     }
 }
@@ -323,7 +324,7 @@ void GeneViewWindow::askPattern()
 void GeneViewWindow::askEnzymes()
 {
     workspace::PromptText text;
-    if (!dialogs::promptText("Enzymes to Show", "Names, unique or all?", text)) {
+    if (!dialogs::promptText(context_.program, "Enzymes to Show", "Names, unique or all?", text)) {
         return;
     }
     const std::vector<std::string> unknown = chooseSites(text.view());
@@ -332,17 +333,17 @@ void GeneViewWindow::askEnzymes()
         for (const std::string& n : unknown) {
             names += (names.empty() ? "" : ", ") + n;
         }
-        tui::messageBox("No enzyme of the table is called " + names + ".", tui::MessageKind::Warning);
+        tui::messageBox(context_.program, "No enzyme of the table is called " + names + ".", tui::MessageKind::Warning);
     }
 }
 
 void GeneViewWindow::askPlot()
 {
-    const std::optional<int> window = askNumber("Base Content Plot", "Window (bases, 100)?", 0);
+    const std::optional<int> window = askNumber(context_.program, "Base Content Plot", "Window (bases, 100)?", 0);
     if (!window) {
         return;
     }
-    const std::optional<int> step = askNumber("Base Content Plot", "Step (bases, 10)?", 0);
+    const std::optional<int> step = askNumber(context_.program, "Base Content Plot", "Step (bases, 10)?", 0);
     if (!step) {
         return;
     }
@@ -354,19 +355,20 @@ void GeneViewWindow::askPlot()
 
 void GeneViewWindow::saveSvg()
 {
-    if (!dialogs::chooseResultFile(dialogs::FileUse::Write)) {
+    const std::optional<std::string> path = dialogs::chooseResultFile(context_.program, dialogs::FileUse::Write);
+    if (!path) {
         return;
     }
-    const io::WriteResult result = io::writeFileAtomically(workspace::resultFilePath(), [this](std::ostream& out) {
+    const io::WriteResult result = io::writeFileAtomically(*path, [this](std::ostream& out) {
         writeSvg(out);
         return true;
     });
     if (result.failed()) {
-        dialogs::showError(result.error);
+        dialogs::showError(context_.program, result.error);
         return;
     }
     if (result.written()) {
-        note_ = "Saved " + workspace::resultFilePath();
+        note_ = "Saved " + *path;
     }
 }
 
@@ -434,27 +436,22 @@ bool GeneViewWindow::handleWheel(int steps, tui::Point)
     return true;
 }
 
-void showGeneOf(workspace::GeneKind kind)
+void showGeneOf(Context& context, workspace::GeneKind kind)
 {
-    tui::Program* program = tui::Program::instance();
-    if (program == nullptr) {
-        return;
-    }
     if (!workspace::slotHoldsGene(kind)) {
-        tui::messageBox("The " + std::string(workspace::geneKindName(kind)) + " slot is empty.",
+        tui::messageBox(context.program, "The " + std::string(workspace::geneKindName(kind)) + " slot is empty.",
                         tui::MessageKind::Information);
         return;
     }
-    GeneViewWindow window(shownGeneOf(kind));
-    program->execView(window);
+    GeneViewWindow window(context, shownGeneOf(context.genes, kind));
+    context.program.execView(window);
 }
 
-void showGene()
+void showGene(Context& context)
 {
-    if (!dialogs::chooseGeneKind("Show a Gene", "Show which gene?")) {
-        return;
+    if (const std::optional<workspace::GeneKind> kind = chooseGeneKind(context, "Show a Gene", "Show which gene?")) {
+        showGeneOf(context, *kind);
     }
-    showGeneOf(workspace::chosenGeneKind());
 }
 
 } // namespace commands

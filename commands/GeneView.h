@@ -9,6 +9,7 @@
 #include "analysis/GeneDrawing.h"
 #include "analysis/SequenceView.h"
 #include "analysis/StrandSearch.h"
+#include "commands/CommandContext.h"
 #include "tui/Dialog.h"
 #include "workspace/GeneWorkspace.h"
 
@@ -23,8 +24,8 @@ struct ShownGene {
     std::vector<analysis::FeatureSpan> features;
 };
 
-// The gene of a slot as the view shows it.
-ShownGene shownGeneOf(workspace::GeneKind kind);
+// The gene of a slot of `genes` as the view shows it.
+ShownGene shownGeneOf(const workspace::GeneWorkspace& genes, workspace::GeneKind kind);
 
 // The read-only view of one gene, filling the desktop. Sequence mode shows
 // the numbered bases with the chosen enzymes' sites above them (at first the
@@ -41,7 +42,9 @@ class GeneViewWindow : public tui::Dialog {
 public:
     enum class Mode { Sequence, Map, Plot };
 
-    explicit GeneViewWindow(ShownGene gene);
+    // Its prompts run on `context.program`; the plot marks the rich-region
+    // scans last answered in `context.state`.
+    GeneViewWindow(Context& context, ShownGene gene);
 
     std::optional<tui::Rect> boundsOn(tui::Point desktop) const override
     {
@@ -96,6 +99,7 @@ private:
     void askPlot();
     void saveSvg();
 
+    Context& context_;
     ShownGene gene_;
     analysis::GeneSketch sketch_;
     analysis::CutPositionTable cuts_;
@@ -116,8 +120,8 @@ private:
 };
 
 // Edit Gene, Show a Gene: asks which gene, then shows it.
-void showGene();
+void showGene(Context& context);
 // Shows the gene of `kind` (from the workspace panel); an empty slot is said in a message.
-void showGeneOf(workspace::GeneKind kind);
+void showGeneOf(Context& context, workspace::GeneKind kind);
 
 } // namespace commands

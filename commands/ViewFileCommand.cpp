@@ -10,32 +10,27 @@
 #include "tui/MessageBox.h"
 #include "tui/Program.h"
 #include "tui/files/FileViewer.h"
-#include "workspace/GeneWorkspace.h"
 
 namespace commands {
 
 namespace {
 
-void showFile(const std::string& path)
+void showFile(tui::Program& program, const std::string& path)
 {
-    tui::Program* program = tui::Program::instance();
-    if (program == nullptr) {
-        return;
-    }
-    tui::files::FileViewer viewer(path);
+    tui::files::FileViewer viewer(path, [&program] { return program.escapePressed(); });
     if (!viewer.isOpen()) {
         if (viewer.openError() == ECANCELED) {
             return;  // Esc while a compressed file was being decompressed
         }
-        dialogs::showError(!viewer.damage().empty() ? path + " is damaged: " + viewer.damage()
+        dialogs::showError(program, !viewer.damage().empty() ? path + " is damaged: " + viewer.damage()
                            : viewer.openError() != 0
                                ? io::cannotReadMessage(path, viewer.openError())
                                : io::cannotMessage("read", path, io::notRegularFileReason(viewer.fileMode())));
         return;
     }
-    viewer.setTextPrompt([]() -> std::optional<std::string> {
+    viewer.setTextPrompt([&program]() -> std::optional<std::string> {
         workspace::PromptText text;
-        if (!dialogs::promptText("Find in the File", "What text?", text)) {
+        if (!dialogs::promptText(program, "Find in the File", "What text?", text)) {
             return std::nullopt;
         }
         // The prompt's blanks around the text are no part of it.
@@ -46,26 +41,26 @@ void showFile(const std::string& path)
         }
         return std::string(typed.substr(first, typed.find_last_not_of(' ') - first + 1));
     });
-    program->execView(viewer);
+    program.execView(viewer);
 }
 
 } // namespace
 
-void viewLastResult()
+void viewLastResult(Context& context)
 {
-    const std::string& path = dialogs::lastWrittenFile();
+    const std::string& path = context.state.lastWrittenFile;
     if (path.empty()) {
-        tui::messageBox("No command has written a file yet. File, View a File opens any file.",
+        tui::messageBox(context.program, "No command has written a file yet. File, View a File opens any file.",
                         tui::MessageKind::Information);
         return;
     }
-    showFile(path);
+    showFile(context.program, path);
 }
 
-void viewAFile()
+void viewAFile(Context& context)
 {
-    if (dialogs::chooseFileToView()) {
-        showFile(workspace::resultFilePath());
+    if (const std::optional<std::string> path = dialogs::chooseFileToView(context.program)) {
+        showFile(context.program, *path);
     }
 }
 

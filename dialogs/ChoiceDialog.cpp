@@ -9,13 +9,9 @@
 
 namespace dialogs {
 
-std::optional<std::uint16_t> chooseOne(const ChoiceLayout& layout, std::span<const std::string_view> items,
-                                       std::uint16_t initial)
+std::optional<std::uint16_t> chooseOne(tui::Program& program, const ChoiceLayout& layout,
+                                       std::span<const std::string_view> items, std::uint16_t initial)
 {
-    tui::Program* program = tui::Program::instance();
-    if (program == nullptr) {
-        return std::nullopt;
-    }
     tui::Dialog dialog(layout.bounds, std::string(layout.title));
     auto& choices =
         dialog.add<tui::RadioButtons>(layout.choices, std::vector<std::string>(items.begin(), items.end()));
@@ -23,7 +19,7 @@ std::optional<std::uint16_t> chooseOne(const ChoiceLayout& layout, std::span<con
     dialog.add<tui::Button>(layout.ok, "~O~k", tui::cmOK, true);
     dialog.add<tui::Button>(layout.cancel, "Cancel", tui::cmCancel);
     choices.setValue(initial);
-    if (program->execView(dialog) == tui::cmCancel) {
+    if (program.execView(dialog) == tui::cmCancel) {
         return std::nullopt;
     }
     return choices.value();

@@ -7,6 +7,10 @@
 
 #include "tui/Geometry.h"
 
+namespace tui {
+class Program;
+}
+
 namespace dialogs {
 
 // Where the parts of a "choose one of these" dialog sit: the dialog on the
@@ -21,9 +25,9 @@ struct ChoiceLayout {
     tui::Rect cancel;
 };
 
-// Runs the dialog with `initial` selected. Returns the index of the chosen
-// item on OK, or nothing on Cancel (and when no program is running).
-std::optional<std::uint16_t> chooseOne(const ChoiceLayout& layout, std::span<const std::string_view> items,
-                                       std::uint16_t initial = 0);
+// Runs the dialog on `program` with `initial` selected. Returns the index of
+// the chosen item on OK, or nothing on Cancel.
+std::optional<std::uint16_t> chooseOne(tui::Program& program, const ChoiceLayout& layout,
+                                       std::span<const std::string_view> items, std::uint16_t initial = 0);
 
 } // namespace dialogs

@@ -27,65 +27,57 @@ constexpr std::size_t promptBlanks = 80;
 
 // With `anyEntry`, a name that exists as something other than a regular file
 // (a FIFO, a device) is taken too, for the caller to say what it is.
-void runFilePrompt(const char* title, const char* button, tui::files::FilePickerUse use, bool anyEntry = false)
+std::optional<std::string> runFilePrompt(tui::Program& program, const char* title, const char* button,
+                                         tui::files::FilePickerUse use, bool anyEntry = false)
 {
-    tui::Program* program = tui::Program::instance();
-    if (program == nullptr) {
-        return;
-    }
-    tui::files::FilePicker dialog("*.txt", title, "~N~ame", button, use, fileHistoryList);
-    if (!program->validView(dialog) || program->execView(dialog) == tui::cmCancel) {
-        return;
+    tui::files::FilePicker dialog(program, "*.txt", title, "~N~ame", button, use, fileHistoryList);
+    if (!program.validView(dialog) || program.execView(dialog) == tui::cmCancel) {
+        return std::nullopt;
     }
     const std::string& full = dialog.fullName();
     if (full.empty()) {
-        return;
+        return std::nullopt;
     }
     struct stat info {};
     const bool otherEntry = anyEntry && ::stat(full.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
     if (use == tui::files::FilePickerUse::Open && !fileExists(full) && !otherEntry) {
-        showError("Cannot find file (" + full + ").");
-        return;
+        showError(program, "Cannot find file (" + full + ").");
+        return std::nullopt;
     }
-    workspace::resultFileName.assign(full);
+    // A name is used without the blanks at its end, as a prompt's text is.
+    return full.substr(0, full.find_last_not_of(' ') + 1);
 }
 
 } // namespace
 
-bool chooseGeneKind(std::string_view title, std::string_view label)
+std::optional<workspace::GeneKind> chooseGeneKind(tui::Program& program, std::string_view title,
+                                                  std::string_view label)
 {
     static constexpr std::array<std::string_view, 3> kinds{"~F~ASTA", "~R~aw Data", "~G~enbank"};
-    workspace::geneKindChoice = 0;
     const std::optional<std::uint16_t> kind =
-        chooseOne({{18, 3, 55, 14}, title, {3, 3, 26, 6}, label, {12, 8, 22, 10}, {25, 8, 35, 10}}, kinds,
-                  workspace::geneKindChoice);
+        chooseOne(program, {{18, 3, 55, 14}, title, {3, 3, 26, 6}, label, {12, 8, 22, 10}, {25, 8, 35, 10}}, kinds);
     if (!kind) {
-        return false;
+        return std::nullopt;
     }
-    workspace::geneKindChoice = *kind;
-    return true;
+    return static_cast<workspace::GeneKind>(*kind);
 }
 
-bool promptText(std::string_view title, std::string_view label, workspace::PromptText& text)
+bool promptText(tui::Program& program, std::string_view title, std::string_view label, workspace::PromptText& text)
 {
     text.fillBlanks(promptBlanks);
-    return promptTextAgain(title, label, text);
+    return promptTextAgain(program, title, label, text);
 }
 
-bool promptTextAgain(std::string_view title, std::string_view label, workspace::PromptText& text)
+bool promptTextAgain(tui::Program& program, std::string_view title, std::string_view label,
+                     workspace::PromptText& text)
 {
-    tui::Program* program = tui::Program::instance();
-    if (program == nullptr) {
-        text.fillBlanks(promptBlanks);
-        return false;
-    }
     tui::Dialog dialog({18, 6, 62, 15}, std::string(title));
     auto& input = dialog.add<tui::InputLine>(tui::Rect{3, 3, 40, 4}, workspace::promptTextCapacity);
     dialog.add<tui::Label>(tui::Rect{2, 2, 34, 3}, std::string(label), &input);
     dialog.add<tui::Button>(tui::Rect{15, 6, 25, 8}, "~O~k", tui::cmOK, true);
     dialog.add<tui::Button>(tui::Rect{28, 6, 38, 8}, "Cancel", tui::cmCancel);
     input.setText(text.view());
-    if (program->execView(dialog) == tui::cmCancel) {
+    if (program.execView(dialog) == tui::cmCancel) {
         text.fillBlanks(promptBlanks);
         return false;
     }
@@ -93,14 +85,14 @@ bool promptTextAgain(std::string_view title, std::string_view label, workspace::
     return true;
 }
 
-void promptOpenFile()
+std::optional<std::string> promptOpenFile(tui::Program& program)
 {
-    runFilePrompt("Open File", "~O~pen", tui::files::FilePickerUse::Open);
+    return runFilePrompt(program, "Open File", "~O~pen", tui::files::FilePickerUse::Open);
 }
 
-void promptSaveFile()
+std::optional<std::string> promptSaveFile(tui::Program& program)
 {
-    runFilePrompt("Save File", "O~K~", tui::files::FilePickerUse::Save);
+    return runFilePrompt(program, "Save File", "O~K~", tui::files::FilePickerUse::Save);
 }
 
 bool fileExists(std::string_view name)
@@ -115,29 +107,24 @@ bool fileExists(std::string_view name)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool chooseFileToView()
+std::optional<std::string> chooseFileToView(tui::Program& program)
 {
-    workspace::blankResultFileName();
-    runFilePrompt("Open File", "~O~pen", tui::files::FilePickerUse::Open, true);
-    return workspace::resultFileChosen();
+    return runFilePrompt(program, "Open File", "~O~pen", tui::files::FilePickerUse::Open, true);
 }
 
-bool chooseResultFile(FileUse use)
+std::optional<std::string> chooseResultFile(tui::Program& program, FileUse use)
 {
+    if (use == FileUse::Read) {
+        return promptOpenFile(program);
+    }
     while (true) {
-        workspace::blankResultFileName();
-        if (use == FileUse::Read) {
-            promptOpenFile();
-            return workspace::resultFileChosen();
-        }
-        promptSaveFile();
-        if (!workspace::resultFileChosen()) {
-            return false;
+        std::optional<std::string> path = promptSaveFile(program);
+        if (!path) {
+            return std::nullopt;
         }
         // No goes back to the Save dialog, where Cancel ends the command.
-        const std::string path = workspace::resultFilePath();
-        if (!fileExists(path) || tui::askYesNo(replaceQuestion(path))) {
-            return true;
+        if (!fileExists(*path) || tui::askYesNo(program, replaceQuestion(*path))) {
+            return path;
         }
     }
 }
@@ -147,7 +134,7 @@ std::string replaceQuestion(std::string_view path)
     return std::filesystem::path(path).filename().string() + " already exists. Replace it?";
 }
 
-bool confirmDiscard()
+bool confirmDiscard(tui::Program& program)
 {
     const std::vector<workspace::GeneKind> unsaved = workspace::unsavedSlots();
     if (unsaved.empty()) {
@@ -157,50 +144,37 @@ bool confirmDiscard()
     for (const workspace::GeneKind kind : unsaved) {
         kinds.append(kinds.empty() ? "" : ", ").append(workspace::geneKindName(kind));
     }
-    return tui::askYesNo("Genes not saved: " + kinds + ". Discard them?");
+    return tui::askYesNo(program, "Genes not saved: " + kinds + ". Discard them?");
 }
 
-namespace {
-std::string lastWritten;
-}
-
-void noteWritten(std::string_view summary)
+void noteWritten(tui::Program& program, std::string_view path, std::string_view summary)
 {
-    lastWritten = workspace::resultFilePath();
-    tui::Program* program = tui::Program::instance();
-    if (program == nullptr || program->statusLine() == nullptr) {
+    if (program.statusLine() == nullptr) {
         return;
     }
     // The name loses its beginning rather than the summary its numbers.
     const std::string before = "Wrote ";
     const std::string after = ": " + std::string(summary);
-    const int room = program->backend().size().x - 2;
-    std::string name = lastWritten;
+    const int room = program.backend().size().x - 2;
+    std::string name(path);
     const auto fixed = static_cast<int>(before.size() + after.size());
     if (fixed + static_cast<int>(name.size()) > room && room - fixed > 3) {
         const auto keep = static_cast<std::size_t>(room - fixed - 3);
         name = "..." + name.substr(name.size() - keep);
     }
-    program->statusLine()->setNote(before + name + after);
+    program.statusLine()->setNote(before + name + after);
 }
 
-void noteWrittenEmpty(std::string_view text)
+void noteWrittenEmpty(tui::Program& program, std::string_view text)
 {
-    lastWritten = workspace::resultFilePath();
-    tui::Program* program = tui::Program::instance();
-    if (program != nullptr && program->statusLine() != nullptr) {
-        program->statusLine()->setNote(std::string(text));
+    if (program.statusLine() != nullptr) {
+        program.statusLine()->setNote(std::string(text));
     }
 }
 
-const std::string& lastWrittenFile()
+void showError(tui::Program& program, std::string_view message)
 {
-    return lastWritten;
-}
-
-void showError(std::string_view message)
-{
-    tui::messageBox(message, tui::MessageKind::Error);
+    tui::messageBox(program, message, tui::MessageKind::Error);
 }
 
 } // namespace dialogs

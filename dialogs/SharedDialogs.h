@@ -1,37 +1,45 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "workspace/FixedText.h"
+#include "workspace/GeneWorkspace.h"
+
+namespace tui {
+class Program;
+}
 
 namespace dialogs {
 
-// The gene-kind chooser. Sets geneKindChoice to 0, runs the dialog and, on OK,
-// stores the chosen kind (0 FASTA, 1 Raw Data, 2 GenBank) in geneKindChoice.
-// Returns false on Cancel; geneKindChoice is then 0.
-bool chooseGeneKind(std::string_view title, std::string_view label);
+// Every dialog here runs on the program it is handed.
+
+// The gene-kind chooser, opening on FASTA. Returns the chosen kind on OK and
+// nothing on Cancel.
+std::optional<workspace::GeneKind> chooseGeneKind(tui::Program& program, std::string_view title,
+                                                  std::string_view label);
 
 // The one-line text prompt. Opens holding 80 blanks (shown selected); on OK
 // stores what stood in the input line (up to 128 characters, unchanged) in
 // `text` and returns true. Returns false on Cancel and leaves `text` as 80 blanks.
-bool promptText(std::string_view title, std::string_view label, workspace::PromptText& text);
+bool promptText(tui::Program& program, std::string_view title, std::string_view label, workspace::PromptText& text);
 
 // The same prompt opening with what `text` holds (shown selected), to ask
 // again for a value that was refused. On Cancel `text` becomes 80 blanks.
-bool promptTextAgain(std::string_view title, std::string_view label, workspace::PromptText& text);
+bool promptTextAgain(tui::Program& program, std::string_view title, std::string_view label,
+                     workspace::PromptText& text);
 
-// The Open dialog ("Open File", wildcard "*.txt", history list 2). On success
-// resultFileName holds the absolute name of an existing regular file (up to
-// 4095 bytes, never cut); otherwise it is left as it was (a name that is no
-// existing regular file is reported with "Cannot find file (%s).").
-void promptOpenFile();
+// The Open dialog ("Open File", wildcard "*.txt", history list 2). Returns
+// the absolute name of an existing regular file (up to 4095 bytes, never cut,
+// without trailing blanks), or nothing (a name that is no existing regular
+// file is reported with "Cannot find file (%s).").
+std::optional<std::string> promptOpenFile(tui::Program& program);
 
-// The Save dialog ("Save File", same wildcard and history list). On success
-// resultFileName holds the absolute name of the chosen file, which need not
-// exist but whose directory does (the dialog refuses others and stays open);
-// otherwise it is left as it was.
-void promptSaveFile();
+// The Save dialog ("Save File", same wildcard and history list). Returns the
+// absolute name of the chosen file, which need not exist but whose directory
+// does (the dialog refuses others and stays open), or nothing.
+std::optional<std::string> promptSaveFile(tui::Program& program);
 
 // True exactly for an existing regular file (a symbolic link to one counts).
 // Never opens the file, so a FIFO or a device cannot make it wait. The name is
@@ -41,17 +49,17 @@ bool fileExists(std::string_view name);
 
 enum class FileUse { Read, Write };
 
-// The file-name rule: blanks resultFileName, runs the Open or Save prompt and
-// returns whether a file was chosen (its name is then workspace::resultFilePath()).
-// A file chosen in the Save dialog that exists already is replaced only after
-// replaceQuestion() is answered Yes; No opens the Save dialog again.
-bool chooseResultFile(FileUse use);
+// The file-name rule: runs the Open or Save prompt and returns the chosen
+// file, or nothing. A file chosen in the Save dialog that exists already is
+// replaced only after replaceQuestion() is answered Yes; No opens the Save
+// dialog again.
+std::optional<std::string> chooseResultFile(tui::Program& program, FileUse use);
 
 // The Open dialog for a file to look at: as chooseResultFile(FileUse::Read),
 // but a name that exists as something else than a regular file or a directory
 // (a FIFO, a device, a socket) is taken as well, so that the viewer can say
 // what it is instead of "Cannot find file".
-bool chooseFileToView();
+std::optional<std::string> chooseFileToView(tui::Program& program);
 
 // "NAME already exists. Replace it?", NAME being the last part of `path`.
 std::string replaceQuestion(std::string_view path);
@@ -59,19 +67,16 @@ std::string replaceQuestion(std::string_view path);
 // Asks "Genes not saved: KINDS. Discard them?" when a slot holds a gene that
 // changed since it was last saved or loaded (KINDS lists them, "FASTA, GenBank").
 // Returns true when nothing would be lost or the answer was Yes.
-bool confirmDiscard();
+bool confirmDiscard(tui::Program& program);
 
-// After a command wrote the file named by resultFileName: the status line
-// shows "Wrote NAME: SUMMARY" until the next key (NAME shortened at its
-// beginning to fit the screen), and F3 will show that file.
-void noteWritten(std::string_view summary);
+// After a command wrote the file `path`: the status line shows "Wrote NAME:
+// SUMMARY" until the next key (NAME shortened at its beginning to fit the
+// screen).
+void noteWritten(tui::Program& program, std::string_view path, std::string_view summary);
 // The same for a result that is empty, with `text` saying so in place of the summary.
-void noteWrittenEmpty(std::string_view text);
-
-// The file a command wrote last (empty before the first).
-const std::string& lastWrittenFile();
+void noteWrittenEmpty(tui::Program& program, std::string_view text);
 
 // The error message box (40 by 9, centred, titled "Error", one OK button).
-void showError(std::string_view message);
+void showError(tui::Program& program, std::string_view message);
 
 } // namespace dialogs

@@ -29,30 +29,29 @@ std::string amountText(std::uint64_t bytes)
 
 } // namespace
 
-WorkProgress::WorkProgress(std::string title, std::string doing, std::string stopHint,
+WorkProgress::WorkProgress(tui::Program& program, std::string title, std::string doing, std::string stopHint,
                            std::chrono::milliseconds showAfter)
-    : title_(std::move(title)), doing_(std::move(doing)), stopHint_(std::move(stopHint)), showAfter_(showAfter),
+    : program_(program), title_(std::move(title)), doing_(std::move(doing)), stopHint_(std::move(stopHint)), showAfter_(showAfter),
       started_(Clock::now())
 {
 }
 
 bool WorkProgress::update(std::uint64_t done, std::uint64_t total)
 {
-    tui::Program* program = tui::Program::instance();
-    if (program == nullptr || stopped_) {
-        return !stopped_;
+    if (stopped_) {
+        return false;
     }
     const Clock::time_point now = Clock::now();
     if (!box_) {
         if (!closed_ && now - started_ >= showAfter_) {
-            box_.emplace(title_, text(done, total));
+            box_.emplace(program_, title_, text(done, total));
             shownAt_ = now;
         }
     } else if (now - shownAt_ >= redrawEvery) {
         box_->setText(text(done, total));
         shownAt_ = now;
     }
-    stopped_ = program->escapePressed();
+    stopped_ = program_.escapePressed();
     return !stopped_;
 }
 
@@ -81,8 +80,8 @@ void setReadProgressTiming(const ReadProgressTiming& timing)
     readTiming.intervalBytes = std::max<std::uint64_t>(timing.intervalBytes, 1);
 }
 
-ReadProgress::ReadProgress(std::string title)
-    : progress_(std::move(title), "Reading the file", "Esc stops the reading.", readTiming.showAfter)
+ReadProgress::ReadProgress(tui::Program& program, std::string title)
+    : progress_(program, std::move(title), "Reading the file", "Esc stops the reading.", readTiming.showAfter)
 {
 }
 

@@ -18,7 +18,9 @@ class WorkProgress {
 public:
     // `title` is the box's title, `doing` what it says is going on ("Searching
     // the flat file"), `stopHint` its last line ("Esc stops the search.").
-    WorkProgress(std::string title, std::string doing, std::string stopHint, std::chrono::milliseconds showAfter);
+    // The box shows on `program`.
+    WorkProgress(tui::Program& program, std::string title, std::string doing, std::string stopHint,
+                 std::chrono::milliseconds showAfter);
 
     // Called with the bytes done so far and the total (0: unknown). Returns
     // false once the work is to stop.
@@ -36,6 +38,7 @@ public:
     std::string text(std::uint64_t done, std::uint64_t total) const;
 
 private:
+    tui::Program& program_;
     std::string title_;
     std::string doing_;
     std::string stopHint_;
@@ -61,7 +64,7 @@ void setReadProgressTiming(const ReadProgressTiming& timing);
 // the file's size, it returns false to stop the read.
 class ReadProgress {
 public:
-    explicit ReadProgress(std::string title);
+    ReadProgress(tui::Program& program, std::string title);
     std::function<bool(std::uint64_t done, std::uint64_t total)> watcher();
     bool stopped() const { return progress_.stopped(); }
     void close() { progress_.close(); }

@@ -25,37 +25,29 @@ int extraRows(std::string_view text, const Program& program)
 
 } // namespace
 
-CommandId messageBox(std::string_view text, MessageKind kind)
+CommandId messageBox(Program& program, std::string_view text, MessageKind kind)
 {
-    Program* program = Program::instance();
-    if (program == nullptr) {
-        return cmCancel;
-    }
     const char* title = kind == MessageKind::Error ? "Error" : kind == MessageKind::Warning ? "Warning" : "Information";
-    const int extra = extraRows(text, *program);
+    const int extra = extraRows(text, program);
     const int height = messageBoxHeight + extra;
     Dialog box({0, 0, messageBoxWidth, height}, title);
-    box.centreWithin(program->desktopSize());
+    box.centreWithin(program.desktopSize());
     box.add<StaticText>(Rect{3, 2, messageBoxWidth - 3, height - 3}, std::string(text));
     box.add<Button>(Rect{15, 6 + extra, 25, 8 + extra}, "O~K~", cmOK, true);
-    return program->execView(box);
+    return program.execView(box);
 }
 
-bool askYesNo(std::string_view question)
+bool askYesNo(Program& program, std::string_view question)
 {
-    Program* program = Program::instance();
-    if (program == nullptr) {
-        return false;
-    }
-    const int extra = extraRows(question, *program);
+    const int extra = extraRows(question, program);
     const int height = messageBoxHeight + extra;
     Dialog box({0, 0, messageBoxWidth, height}, "Confirm");
-    box.centreWithin(program->desktopSize());
+    box.centreWithin(program.desktopSize());
     box.add<StaticText>(Rect{3, 2, messageBoxWidth - 3, height - 3}, std::string(question));
     box.add<Button>(Rect{8, 6 + extra, 18, 8 + extra}, "~Y~es", cmYes);
     auto& no = box.add<Button>(Rect{22, 6 + extra, 32, 8 + extra}, "~N~o", cmNo, true);
     no.focus();
-    return program->execView(box) == cmYes;
+    return program.execView(box) == cmYes;
 }
 
 } // namespace tui

@@ -9,34 +9,12 @@
 
 namespace tui {
 
-namespace {
-Program* currentProgram = nullptr;
-}
-
 Program::Program(std::unique_ptr<Backend> backend) : backend_(std::move(backend))
 {
-    assert(currentProgram == nullptr && "only one Program at a time");
-    currentProgram = this;
     layout();
 }
 
-Program::~Program()
-{
-    if (currentProgram == this) {
-        currentProgram = nullptr;
-    }
-}
-
-Program& Program::current()
-{
-    assert(currentProgram != nullptr && "no Program exists");
-    return *currentProgram;
-}
-
-Program* Program::instance()
-{
-    return currentProgram;
-}
+Program::~Program() = default;
 
 Rect Program::desktopArea() const
 {
@@ -365,6 +343,7 @@ void Program::runMenu(int index)
 
 void Program::dispatchCommand(Event& event)
 {
+    handleCommand(event);
     if (event.isCommand(cmQuit)) {
         endRun();
         event.clear();
@@ -391,33 +370,27 @@ void Program::removeWindow(View& view)
 
 // ---- ProgressBox ----
 
-ProgressBox::ProgressBox(std::string title, std::string text)
+ProgressBox::ProgressBox(Program& program, std::string title, std::string text) : program_(program)
 {
     const int w = 44;
     const int h = 7;
     box_ = std::make_unique<Dialog>(Rect{0, 0, w, h}, std::move(title));
     text_ = &box_->add<StaticText>(Rect{2, 2, w - 2, h - 2}, std::move(text));
-    if (Program* p = Program::instance()) {
-        box_->centreWithin(p->desktopSize());
-        p->addWindow(*box_);
-        p->redraw();
-    }
+    box_->centreWithin(program_.desktopSize());
+    program_.addWindow(*box_);
+    program_.redraw();
 }
 
 ProgressBox::~ProgressBox()
 {
-    if (Program* p = Program::instance()) {
-        p->removeWindow(*box_);
-        p->redraw();
-    }
+    program_.removeWindow(*box_);
+    program_.redraw();
 }
 
 void ProgressBox::setText(std::string text)
 {
     text_->setText(std::move(text));
-    if (Program* p = Program::instance()) {
-        p->redraw();
-    }
+    program_.redraw();
 }
 
 } // namespace tui

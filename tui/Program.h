@@ -30,23 +30,19 @@ Rect placeOnDesktop(Rect design, Point desktop);
 
 // The one context of a run: it owns the backend, the desktop (the rows between
 // the menu bar and the status line), the menu bar and the status line, and it
-// runs the event loops. Command routines reach it through Program::current()
-// and run their dialogs with execView(). Exactly one may exist at a time.
+// runs the event loops. Whoever runs a dialog is handed the program and runs
+// it with execView(); nothing reaches it through a global.
 //
 // A program built directly has no menu bar and no status line; an application
 // class derives from it, overrides buildMenuBar() / buildStatusLine() and calls
-// installBars() from its constructor.
+// installBars() from its constructor, and takes its own commands in
+// handleCommand().
 class Program {
 public:
     explicit Program(std::unique_ptr<Backend> backend);
     virtual ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
-
-    // The program that exists now. Calling it while none exists is a programming error.
-    static Program& current();
-    // The program that exists now, or nullptr.
-    static Program* instance();
 
     Backend& backend() { return *backend_; }
     MenuBar* menuBar() { return menuBar_.get(); }
@@ -85,9 +81,11 @@ public:
     }
 
     // The event handler of the main loop, given every command event (menu
-    // choices, status-line keys). The layer's own handling: cmQuit ends run(),
-    // cmMenu opens the menu bar. Handled events are cleared.
-    virtual void dispatchCommand(Event& event);
+    // choices, status-line keys): first handleCommand(), then, for an event it
+    // left, the layer's own handling: cmQuit ends run(), cmMenu opens the menu
+    // bar (and the command chosen there comes back here). Handled events are
+    // cleared.
+    void dispatchCommand(Event& event);
 
     // Draws everything and shows it now.
     void redraw();
@@ -120,6 +118,10 @@ public:
     void layout();
 
 protected:
+    // The application's own commands, before the layer's; it clears what it
+    // handled. The layer's program handles none.
+    virtual void handleCommand(Event& event) { (void)event; }
+
     // Builds the bars through the two builders below; call it from the
     // constructor of the most derived class.
     void installBars();
@@ -150,7 +152,7 @@ private:
 // screen is as before.
 class ProgressBox {
 public:
-    ProgressBox(std::string title, std::string text);
+    ProgressBox(Program& program, std::string title, std::string text);
     ~ProgressBox();
     ProgressBox(const ProgressBox&) = delete;
     ProgressBox& operator=(const ProgressBox&) = delete;
@@ -158,6 +160,7 @@ public:
     void setText(std::string text);
 
 private:
+    Program& program_;
     std::unique_ptr<Dialog> box_;
     StaticText* text_ = nullptr;
 };

@@ -5,9 +5,6 @@
 namespace workspace {
 
 GeneWorkspace geneWorkspace;
-std::uint16_t geneKindChoice = 0;
-PathText resultFileName;
-SequenceBuffer workSequence;
 
 void GenBankHeader::clear()
 {
@@ -56,39 +53,10 @@ const SequenceBuffer& GeneWorkspace::sequence(GeneKind kind) const
     return const_cast<GeneWorkspace*>(this)->sequence(kind);
 }
 
-GeneKind chosenGeneKind()
-{
-    return geneKindChoice <= 2 ? static_cast<GeneKind>(geneKindChoice) : GeneKind::Fasta;
-}
-
-void blankResultFileName()
-{
-    resultFileName.fillBlanks(promptTextCapacity);
-}
-
-bool resultFileChosen()
-{
-    return !resultFileName.startsWithBlank();
-}
-
-std::string resultFilePath()
-{
-    return std::string(resultFileName.trimmedRight());
-}
-
-void clearWorkspace()
-{
-    geneWorkspace.clear();
-    forgetAllSlots();
-}
-
 void resetProgramState()
 {
     geneWorkspace.clear();
     forgetAllSlots();
-    geneKindChoice = 0;
-    resultFileName.assign("");
-    workSequence.clear();
 }
 
 } // namespace workspace

@@ -73,28 +73,11 @@ struct GeneWorkspace {
     friend bool operator==(const GeneWorkspace& a, const GeneWorkspace& b) = default;
 };
 
-// The program-wide values shared by the commands. They live for the whole run.
+// The genes of the program's run: the store that the commands are handed and
+// the panel shows. It lives for the whole run.
 extern GeneWorkspace geneWorkspace;
-extern std::uint16_t geneKindChoice;   // last gene choice: 0..2 as GeneKind, 3 for "All Genes"
-extern PathText resultFileName;        // last chosen file, blank-filled before each prompt
-extern SequenceBuffer workSequence;    // working copy for the flat-file search and the restriction map
 
-// The GeneKind that geneKindChoice names (0..2).
-GeneKind chosenGeneKind();
-
-// Blanks resultFileName before a file prompt: 128 blanks, length 128.
-void blankResultFileName();
-
-// True when a file prompt left a name: the first character is not a blank.
-bool resultFileChosen();
-
-// The chosen name without trailing blanks.
-std::string resultFilePath();
-
-// New: clears the three slots; geneKindChoice, resultFileName and workSequence stay.
-void clearWorkspace();
-
-// Puts every program-wide value back to the start state (for tests).
+// Puts the genes and the slots' history back to the start state (for tests).
 void resetProgramState();
 
 } // namespace workspace

@@ -12,6 +12,7 @@
 
 #include "app/Commands.h"
 #include "app/GeneApplication.h"
+#include "commands/CommandContext.h"
 #include "tests/support/HeadlessCommands.h"
 #include "tui/Canvas.h"
 #include "tui/HeadlessBackend.h"
@@ -28,7 +29,7 @@ const std::vector<std::uint16_t> allCommands{100, 101, 105, 107, 117, 118, 119, 
 // The command table with routines that only record that they ran.
 std::vector<std::uint16_t> ran;
 template <std::size_t I>
-void record()
+void record(commands::Context&)
 {
     ran.push_back(app::commandTable()[I].number);
 }
@@ -125,13 +126,13 @@ TEST_F(AppFixture, NewEmptiesAFilledWorkspace)
     workspace::geneWorkspace.fastaName.assign("abc");
     workspace::geneWorkspace.rawDataSequence.assign("acgt");
     workspace::geneWorkspace.genBankHeader.field(18).assign("x");
-    workspace::geneKindChoice = 2;
+    application.commandState().geneKindChoice = 2;
     screen.pushKey(charKey('y'));  // Genes not saved: discard them
     Event e = Event::commandEvent(app::cmNew);
     application.dispatchCommand(e);
     EXPECT_FALSE(screen.ranDry());
     EXPECT_EQ(workspace::geneWorkspace, workspace::GeneWorkspace{});
-    EXPECT_EQ(workspace::geneKindChoice, 2);
+    EXPECT_EQ(application.commandState().geneKindChoice, 2);
 }
 
 TEST_F(AppFixture, DiscardQuestionComesExactlyWhenAGeneChangedSinceSavedOrLoaded)
@@ -388,7 +389,7 @@ TEST_F(AppFixture, AboutBoxIsCentredWithItsTexts)
 TEST_F(AppFixture, FailingRoutineIsReportedAndTheProgramGoesOn)
 {
     static const std::array<app::CommandEntry, 1> failing{
-        {{app::cmNew, app::MenuTitle::file, "~N~ew", [] { throw std::runtime_error("Cannot write /x: No space left on device"); }}}};
+        {{app::cmNew, app::MenuTitle::file, "~N~ew", [](commands::Context&) { throw std::runtime_error("Cannot write /x: No space left on device"); }}}};
     application.setRoutines(failing);
     screen.pushKey(kbAltF);
     screen.pushKey(charKey('n'));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/HeadlessCommands.h"
+#include "tests/support/CommandsFixture.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/Keys.h"
 #include "workspace/GeneWorkspace.h"
@@ -35,7 +35,7 @@ std::string padded(const std::string& text)
     return s;
 }
 
-struct AddGeneTest : HeadlessCommandsTest<> {
+struct AddGeneTest : CommandsTest<> {
     TemporaryDirectory dir{"helix-add-gene"};
 
     AddGeneTest() { geneWorkspace = filledWorkspace(); }
@@ -79,14 +79,14 @@ TEST_F(AddGeneTest, FastaTakesTheNameAsTypedAndTheFileLetters)
         screen.typeText(row.typed);
         screen.pushKey(kbEnter);
         openFile(file);
-        commands::addGene();
+        commands::addGene(context);
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(screen.pendingSteps(), 0u);
         GeneWorkspace expected = filledWorkspace();
         expected.fastaName.assign(row.expectedName);
         expected.fastaSequence.assign("acgu");
         EXPECT_EQ(geneWorkspace, expected);
-        EXPECT_EQ(workspace::geneKindChoice, 0);
+        EXPECT_EQ(state.geneKindChoice, 0);
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(AddGeneTest, RawDataAndGenBankTakeTheWholeFile)
     geneWorkspace = filledWorkspace();
     chooseKind(GeneKind::RawData);
     openFile(file);
-    commands::addGene();
+    commands::addGene(context);
     EXPECT_EQ(geneWorkspace.rawDataSequence.sequence(), "acgtttuu");
 
     chooseKind(GeneKind::GenBank);
@@ -106,10 +106,10 @@ TEST_F(AddGeneTest, RawDataAndGenBankTakeTheWholeFile)
     fillPage();
     fillPage();
     openFile(file);
-    commands::addGene();
+    commands::addGene(context);
     EXPECT_FALSE(screen.ranDry());
     EXPECT_EQ(geneWorkspace.genBankSequence.sequence(), "acgtttuu");
-    EXPECT_EQ(workspace::geneKindChoice, 2);
+    EXPECT_EQ(state.geneKindChoice, 2);
 }
 
 // Each way out before the bases are read leaves the slot as far as it was replaced.
@@ -200,7 +200,7 @@ TEST_F(AddGeneTest, CancelStopsTheReplacementWhereItStands)
         SCOPED_TRACE(row.name);
         geneWorkspace = filledWorkspace();
         row.script();
-        commands::addGene();
+        commands::addGene(context);
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(screen.pendingSteps(), 0u);
         GeneWorkspace expected = filledWorkspace();
@@ -232,7 +232,7 @@ TEST_F(AddGeneTest, GenBankPagesShowTheirLabelsAndFillEighteenFieldsOf80)
     screen.capture();
     fillPage({"", "", "", "", "", "bases"});
     openFile(file);
-    commands::addGene();
+    commands::addGene(context);
     EXPECT_FALSE(screen.ranDry());
     EXPECT_EQ(screen.pendingSteps(), 0u);
 
@@ -313,7 +313,7 @@ TEST_F(AddGeneTest, OneMessageSaysWhatTheFileHeldBesidesTheBases)
             screen.capture();
             screen.pushKey(kbEnter);
         }
-        commands::addGene();
+        commands::addGene(context);
         // Without a message box nothing waits for input, so the script cannot run dry.
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(screen.pendingSteps(), 0u);
@@ -337,7 +337,7 @@ TEST_F(AddGeneTest, AnUnreadableFileIsReportedAndLeavesNoBases)
         openFile(row.file);
         screen.capture();
         screen.pushKey(kbEnter);
-        commands::addGene();
+        commands::addGene(context);
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(screen.pendingSteps(), 0u);
         EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Error "), withoutBlanks("Cannot read " + row.file + ": " + row.reason));

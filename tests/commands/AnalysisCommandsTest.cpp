@@ -22,7 +22,7 @@
 #include "io/AtomicFile.h"
 #include "io/StopSignal.h"
 #include "tests/hardening/WithoutRootPowers.h"
-#include "tests/support/HeadlessCommands.h"
+#include "tests/support/CommandsFixture.h"
 #include "tests/support/Gzip.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/Canvas.h"
@@ -56,14 +56,14 @@ public:
     std::function<void()> onPoll;  // e.g. a signal arriving while the command works
 };
 
-struct AnalysisCommandsTest : HeadlessCommandsTest<PollRecordingScreen> {
+struct AnalysisCommandsTest : CommandsTest<PollRecordingScreen> {
     TemporaryDirectory scratch{"helix-anacmds"};
     const fs::path root = scratch.path();
 
     void TearDown() override
     {
         io::setWriteFailureAfterBytes(std::nullopt);
-        commands::setFlatFileProgressTiming({});
+        state.flatFileProgress = {};
     }
 
     // Types a full name into the file dialog's name field and confirms it.
@@ -149,7 +149,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
         const char* name;
         std::function<void()> fillSlots;
         std::function<void(const fs::path& out)> script;
-        std::function<void()> command;
+        std::function<void(commands::Context&)> command;
         std::string expected;
         std::string workSequenceAfter;  // the bases workSequence holds afterwards
         std::string noted;              // how the status line's note ends
@@ -175,7 +175,7 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
              type("75");
              chooseFile(out);
          },
-         [] { commands::scanRichRegions(analysis::gcRichKind); },
+         [](commands::Context& c) { commands::scanRichRegions(c, analysis::gcRichKind); },
          crlf({"G-C Rich region", "start:  2", "finish: 7", " "}), "",
          ": 1 G-C Rich region in windows of 4+ bases at 75%."},
         {"restriction map of the GenBank gene",
@@ -218,15 +218,16 @@ TEST_F(AnalysisCommandsTest, EachCommandWritesItsResultFile)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         workspace::resetProgramState();
+        state = {};
         row.fillSlots();
         const workspace::GeneWorkspace before = geneWorkspace;
         const fs::path out = root / ("result" + std::to_string(++number) + ".txt");
         row.script(out);
-        row.command();
+        row.command(context);
         EXPECT_EQ(screen.pendingSteps(), 0u);
         EXPECT_EQ(readBytes(out), row.expected);
         EXPECT_TRUE(geneWorkspace == before);
-        EXPECT_EQ(workspace::workSequence.sequence(), row.workSequenceAfter);
+        EXPECT_EQ(state.workSequence.sequence(), row.workSequenceAfter);
         // The note names the file (its beginning dropped if the line is too short) and counts what was found.
         const std::string note = program.note();
         EXPECT_TRUE(note.starts_with("Wrote ")) << note;
@@ -243,7 +244,7 @@ TEST_F(AnalysisCommandsTest, AnEmptyResultIsNotedAsEmpty)
     struct Row {
         const char* name;
         std::function<void()> script;
-        std::function<void()> command;
+        std::function<void(commands::Context&)> command;
         std::string note;
     };
     const Row rows[] = {
@@ -262,7 +263,7 @@ TEST_F(AnalysisCommandsTest, AnEmptyResultIsNotedAsEmpty)
              type("90");
              chooseFile(root / "at.txt");
          },
-         [] { commands::scanRichRegions(analysis::atRichKind); },
+         [](commands::Context& c) { commands::scanRichRegions(c, analysis::atRichKind); },
          "No A-T Rich region in windows of 5+ bases at 90%: the result file is empty."},
         {"flat-file search",
          [&] {
@@ -275,9 +276,10 @@ TEST_F(AnalysisCommandsTest, AnEmptyResultIsNotedAsEmpty)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         workspace::resetProgramState();
+        state = {};
         geneWorkspace.fastaSequence.assign("ggccggccgg");
         row.script();
-        row.command();
+        row.command(context);
         expectScriptUsedUp();
         EXPECT_EQ(program.note(), row.note);
         program.redraw();
@@ -299,7 +301,7 @@ TEST_F(AnalysisCommandsTest, StrandAndFrameChoicesReadTheOtherStrand)
         const char* name;
         std::string gene;
         std::function<void(const fs::path& out)> script;
-        std::function<void()> command;
+        std::function<void(commands::Context&)> command;
         std::string expected;
     };
     // catcc is ggatg's reverse complement; ttatttcac is gtgaaataa's.
@@ -343,7 +345,7 @@ TEST_F(AnalysisCommandsTest, StrandAndFrameChoicesReadTheOtherStrand)
         geneWorkspace.fastaSequence.assign(row.gene);
         const fs::path out = root / ("strands" + std::to_string(++number) + ".txt");
         row.script(out);
-        row.command();
+        row.command(context);
         expectScriptUsedUp();
         EXPECT_EQ(readBytes(out), row.expected);
     }
@@ -355,7 +357,7 @@ TEST_F(AnalysisCommandsTest, TranslationDialogsStandAtTheirBoundsWithTheirItems)
     screen.pushKey(kbEnter);
     screen.capture();
     screen.pushKey(kbEsc);
-    commands::translateToProtein();
+    commands::translateToProtein(context);
     EXPECT_FALSE(screen.ranDry());
     ASSERT_EQ(screen.captures().size(), 2u);
     constexpr int top = 1;  // the desktop's first screen row
@@ -424,7 +426,7 @@ TEST_F(AnalysisCommandsTest, EachCommandAsksItsDialogsInOrderWithTheirTitlesAndL
     };
     struct Row {
         const char* name;
-        std::function<void()> command;
+        std::function<void(commands::Context&)> command;
         std::vector<Asked> dialogs;
     };
     std::vector<Row> rows = {
@@ -445,7 +447,7 @@ TEST_F(AnalysisCommandsTest, EachCommandAsksItsDialogsInOrderWithTheirTitlesAndL
     for (const analysis::RichScanKind* kind :
          {&analysis::gcRichKind, &analysis::atRichKind, &analysis::purineRichKind, &analysis::pyrimidineRichKind}) {
         const std::string title(kind->title);
-        rows.push_back({kind->title.data(), [kind] { commands::scanRichRegions(*kind); },
+        rows.push_back({kind->title.data(), [kind](commands::Context& c) { commands::scanRichRegions(c, *kind); },
                         {chooser(title, "Which Type of Gene?"), prompt(title, "What is the minimum length?", "4"),
                          prompt(title, "What is the minimum percentage?", "50"), save}});
     }
@@ -461,7 +463,7 @@ TEST_F(AnalysisCommandsTest, EachCommandAsksItsDialogsInOrderWithTheirTitlesAndL
                 type(asked.typed);
             }
         }
-        row.command();
+        row.command(context);
         EXPECT_EQ(screen.pendingSteps(), 0u);
         ASSERT_EQ(screen.captures().size(), shot + row.dialogs.size());
         for (std::size_t i = 0; i < row.dialogs.size(); ++i) {
@@ -501,7 +503,7 @@ TEST_F(AnalysisCommandsTest, CancelInAnyTranslationDialogLeavesNoFile)
             screen.typeText((root / "out.txt").string());  // typed, never confirmed
         }
         screen.pushKey(kbEsc);
-        commands::translateToProtein();
+        commands::translateToProtein(context);
         EXPECT_EQ(screen.pendingSteps(), 0u);
         EXPECT_TRUE(namesIn(root).empty());
         EXPECT_TRUE(geneWorkspace == before);
@@ -515,14 +517,14 @@ TEST_F(AnalysisCommandsTest, AnAnalysisOfAnEmptySlotSaysSoAndWritesNoFile)
     struct Row {
         const char* name;
         std::vector<tui::KeyCode> keys;  // the choices up to the gene kind
-        std::function<void()> command;
+        std::function<void(commands::Context&)> command;
         std::string message;
     };
     const Row rows[] = {
         {"sequence search of the Raw Data slot", {kbDown, kbEnter}, commands::searchSequence,
          "The Raw Data slot is empty."},
         {"GC-rich scan of the GenBank slot", {kbDown, kbDown, kbEnter},
-         [] { commands::scanRichRegions(analysis::gcRichKind); }, "The GenBank slot is empty."},
+         [](commands::Context& c) { commands::scanRichRegions(c, analysis::gcRichKind); }, "The GenBank slot is empty."},
         {"restriction map of the Raw Data slot", {kbDown, kbEnter}, commands::mapRestrictionSites,
          "The Raw Data slot is empty."},
         {"translation of the GenBank slot", {kbEnter, kbEnter, kbEnter, kbDown, kbDown, kbEnter},
@@ -536,7 +538,7 @@ TEST_F(AnalysisCommandsTest, AnAnalysisOfAnEmptySlotSaysSoAndWritesNoFile)
         }
         screen.capture();
         screen.pushKey(kbEnter);  // the message box
-        row.command();
+        row.command(context);
         EXPECT_EQ(screen.pendingSteps(), 0u);
         ASSERT_EQ(screen.captures().size(), shot + 1);
         EXPECT_EQ(boxTextWithoutBlanks(screen.captures()[shot]), withoutBlanks(row.message));
@@ -578,7 +580,7 @@ TEST_F(AnalysisCommandsTest, RefusedScanLimitShowsWhyAndCreatesNoFile)
         screen.pushKey(kbEnter);  // the message box
         screen.capture();
         screen.pushKey(kbEsc);    // the same prompt again: Cancel ends the command
-        commands::scanRichRegions(analysis::gcRichKind);
+        commands::scanRichRegions(context, analysis::gcRichKind);
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(screen.pendingSteps(), 0u);
         ASSERT_EQ(screen.captures().size(), shot + 2);
@@ -603,7 +605,7 @@ TEST_F(AnalysisCommandsTest, RefusedScanLimitAskedAgainTakesTheCorrectedValue)
     screen.pushKey(kbEnter);
     type("75");
     chooseFile(root / "gc.txt");
-    commands::scanRichRegions(analysis::gcRichKind);
+    commands::scanRichRegions(context, analysis::gcRichKind);
     expectScriptUsedUp();
     EXPECT_EQ(readBytes(root / "gc.txt"), "G-C Rich region\r\nstart:  2\r\nfinish: 7\r\n \r\n");
 }
@@ -622,7 +624,7 @@ void expectRefusedMap(AnalysisCommandsTest& test, const fs::path& target, const 
     }
     test.screen.capture();
     test.screen.pushKey(kbEnter);
-    commands::mapRestrictionSites();
+    commands::mapRestrictionSites(test.context);
     EXPECT_FALSE(test.screen.ranDry());
     EXPECT_EQ(test.screen.pendingSteps(), 0u);
     ASSERT_GT(test.screen.captures().size(), shot);
@@ -709,7 +711,7 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
     writeBytes(flat, entries);
     writeBytes(out, "older\r\n");
     // The box at once; no update but the last one, which counts every byte.
-    commands::setFlatFileProgressTiming({std::chrono::milliseconds(0), std::chrono::milliseconds(60000)});
+    state.flatFileProgress = {std::chrono::milliseconds(0), std::chrono::milliseconds(60000)};
     program.redraw();
     const std::vector<std::string> idle = screen.lines();
 
@@ -728,7 +730,7 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
         } else {
             screen.pushKey(std::string_view(stop) == "Esc" ? kbEsc : kbCtrlC);
         }
-        commands::searchFlatFile();
+        commands::searchFlatFile(context);
         screen.onPoll = nullptr;
         io::setStopSignalForTesting(0);
         EXPECT_EQ(screen.pendingSteps(), 0u);
@@ -750,7 +752,7 @@ TEST_F(AnalysisCommandsTest, FlatFileSearchShowsProgressAndEscKeepsTheOlderFile)
     chooseFile(flat);
     chooseFile(out);
     screen.pushKey(charKey('y'));
-    commands::searchFlatFile();
+    commands::searchFlatFile(context);
     EXPECT_FALSE(screen.ranDry());
     EXPECT_FALSE(screen.atPolls.empty());
     const std::string result = readBytes(out);
@@ -780,7 +782,7 @@ TEST_F(AnalysisCommandsTest, UnreadableFlatFileIsReportedAndNoResultIsWritten)
     screen.pushKey(charKey('y'));
     screen.capture();
     screen.pushKey(kbEnter);
-    commands::searchFlatFile();
+    commands::searchFlatFile(context);
     EXPECT_FALSE(screen.ranDry());
     EXPECT_EQ(screen.pendingSteps(), 0u);
     ASSERT_EQ(screen.captures().size(), 1u);
@@ -821,7 +823,7 @@ TEST_F(AnalysisCommandsTest, CompressedFlatFileIsSearchedAsItsPlainForm)
             screen.capture();
             screen.pushKey(kbEnter);
         }
-        commands::searchFlatFile();
+        commands::searchFlatFile(context);
         EXPECT_EQ(screen.pendingSteps(), 0u);
         if (row.error.empty()) {
             EXPECT_EQ(readBytes(out), expected);
@@ -857,7 +859,7 @@ TEST_F(AnalysisCommandsTest, EntriesCutShortAreNotedAsAWarningAfterTheResultIsWr
     const std::size_t shown = screen.captures().size();
     screen.capture();
     screen.pushKey(kbEnter);
-    commands::searchFlatFile();
+    commands::searchFlatFile(context);
     EXPECT_EQ(screen.pendingSteps(), 0u);
     ASSERT_EQ(screen.captures().size(), shown + 1);
     EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Warning "),
@@ -887,7 +889,7 @@ TEST(PromptNumber, ReadsTheConfirmedTextAndReportsCancel)
         } else {
             screen.pushKey(kbEsc);
         }
-        const auto number = commands::promptNumber("Search for a GC Rich Region", "What is the minimum length?");
+        const auto number = commands::promptNumber(program, "Search for a GC Rich Region", "What is the minimum length?");
         ASSERT_EQ(number.has_value(), row.value.has_value());
         if (number) {
             EXPECT_EQ(number->value, *row.value);

@@ -4,6 +4,7 @@
 
 #include "commands/AppCommands.h"
 #include "dialogs/SharedDialogs.h"
+#include "commands/CommandContext.h"
 #include "tests/support/DialogsFixture.h"
 #include "tui/Keys.h"
 #include "tui/files/DirectoryPicker.h"
@@ -15,14 +16,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ChangeDirectoryTest = DialogsFixture;
+// The dialogs' fixture with the context the application hands a command.
+struct ChangeDirectoryTest : DialogsFixture {
+    commands::CommandState state;
+    commands::Context context{program, workspace::geneWorkspace, state};
+};
 
 TEST_F(ChangeDirectoryTest, OpensOnTheCurrentDirectoryAsATree)
 {
     fs::create_directories(root / "beta");
     fs::create_directories(root / "alpha");
     writeFile(root / "file.txt");
-    files::DirectoryPicker picker(1);
+    files::DirectoryPicker picker(program, 1);
     EXPECT_EQ(picker.nameField().text(), root.string());
     ASSERT_GE(picker.treePaths().size(), 3u);
     EXPECT_EQ(picker.treePaths().front(), "/");
@@ -93,7 +98,7 @@ TEST_F(ChangeDirectoryTest, TypedPickedChdirRevertAndMissing)
         SCOPED_TRACE(row.name);
         fs::current_path(root);
         row.script();
-        commands::changeDirectory();
+        commands::changeDirectory(context);
         EXPECT_EQ(screen.pendingSteps(), 0u);
         EXPECT_EQ(fs::current_path(), row.expected);
     }
@@ -111,7 +116,7 @@ TEST_F(ChangeDirectoryTest, TypedPickedChdirRevertAndMissing)
         screen.pushKey(kbEnter);
         screen.capture();
         screen.pushKeys({kbEnter, kbEsc});
-        commands::changeDirectory();
+        commands::changeDirectory(context);
         EXPECT_EQ(fs::current_path(), root);
         EXPECT_NE(boxText(screen.captures().back()).find("Cannot change to"), std::string::npos);
     }
@@ -129,7 +134,7 @@ TEST_F(ChangeDirectoryTest, ALostCurrentDirectoryIsSaidAndOKTakesTheOneAboveIt)
     screen.pushKey(kbEnter);
     screen.capture();
     screen.pushKey(kbEnter);
-    commands::changeDirectory();
+    commands::changeDirectory(context);
     EXPECT_EQ(screen.pendingSteps(), 0u);
     EXPECT_FALSE(screen.ranDry());
     EXPECT_EQ(fs::current_path(), root);
@@ -149,19 +154,18 @@ TEST_F(ChangeDirectoryTest, HistoryAndTheFileDialogsFollow)
     writeFile(root / "alpha" / "gene.txt");
     screen.typeText("alpha");
     screen.pushKey(kbEnter);
-    commands::changeDirectory();
+    commands::changeDirectory(context);
     EXPECT_EQ(files::recalledNames(1), std::vector<std::string>{(root / "alpha").string()});
 
     // The file dialog now opens in alpha and a bare name is found there.
     screen.typeText("gene");
     screen.pushKey(kbEnter);
-    EXPECT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Read));
-    EXPECT_EQ(workspace::resultFileName.str(), (root / "alpha" / "gene.txt").string());
+    EXPECT_EQ(dialogs::chooseResultFile(program, dialogs::FileUse::Read), (root / "alpha" / "gene.txt").string());
 
     // Back to root by the history list: Down in the field, pick, Enter.
     fs::current_path(root);
     screen.pushKeys({kbDown, kbEnter, kbEnter});
-    commands::changeDirectory();
+    commands::changeDirectory(context);
     EXPECT_EQ(fs::current_path(), root / "alpha");
     EXPECT_FALSE(screen.ranDry());
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/HeadlessCommands.h"
+#include "tests/support/CommandsFixture.h"
 #include "workspace/GeneWorkspace.h"
 #include "commands/WorkspaceCommands.h"
 
@@ -19,11 +19,11 @@ GeneWorkspace filledWorkspace()
     return testsupport::filledWorkspace({"gene one", "acgtacgt", std::string(14000, 'g'), "field ", "uuaacc"});
 }
 
-struct DeleteFixture : testsupport::HeadlessCommandsTest<> {
+struct DeleteFixture : testsupport::CommandsTest<> {
     DeleteFixture()
     {
         workspace::geneWorkspace = filledWorkspace();
-        workspace::geneKindChoice = 2;
+        state.geneKindChoice = 2;
     }
 };
 
@@ -49,9 +49,9 @@ TEST_F(DeleteFixture, EachChoiceEmptiesItsSlots)
         for (KeyCode k : c.keys) {
             screen.pushKey(k);
         }
-        commands::deleteGene();
+        commands::deleteGene(context);
         EXPECT_FALSE(screen.ranDry());
-        EXPECT_EQ(workspace::geneKindChoice, c.choice);
+        EXPECT_EQ(state.geneKindChoice, c.choice);
         GeneWorkspace expected = filledWorkspace();
         for (GeneKind k : c.emptied) {
             expected.clearSlot(k);
@@ -63,10 +63,10 @@ TEST_F(DeleteFixture, EachChoiceEmptiesItsSlots)
 TEST_F(DeleteFixture, AllGenesGivesTheStateOfNewButChoiceThree)
 {
     screen.pushKeys({kbUp, kbEnter, kbAltY});  // up from FASTA wraps to All Genes; Yes, discard them
-    commands::deleteGene();
+    commands::deleteGene(context);
     EXPECT_EQ(workspace::geneWorkspace, GeneWorkspace{});
     EXPECT_EQ(workspace::geneWorkspace.fastaName.length(), 80u);
-    EXPECT_EQ(workspace::geneKindChoice, 3);
+    EXPECT_EQ(state.geneKindChoice, 3);
 }
 
 TEST_F(DeleteFixture, CancelChangesNothing)
@@ -83,14 +83,14 @@ TEST_F(DeleteFixture, CancelChangesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        workspace::geneKindChoice = 2;
+        state.geneKindChoice = 2;
         for (const Event& e : c.input) {
             screen.pushEvent(e);
         }
-        commands::deleteGene();
+        commands::deleteGene(context);
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(workspace::geneWorkspace, filledWorkspace());
-        EXPECT_EQ(workspace::geneKindChoice, 0);
+        EXPECT_EQ(state.geneKindChoice, 0);
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(DeleteFixture, DialogShowsItsTextsAtItsBounds)
 {
     screen.capture();
     screen.pushKey(kbEsc);
-    commands::deleteGene();
+    commands::deleteGene(context);
     const auto& rows = screen.captures().at(0);
     // At (18, 3) on the desktop: screen column 18, row 4.
     const auto row = [&](int y) { return decodeUtf8(rows[static_cast<std::size_t>(4 + y)]); };

@@ -13,7 +13,7 @@
 
 #include "io/AtomicFile.h"
 #include "commands/GeneFileCommands.h"
-#include "tests/support/HeadlessCommands.h"
+#include "tests/support/CommandsFixture.h"
 #include "tests/hardening/WithoutRootPowers.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/Keys.h"
@@ -34,7 +34,7 @@ GeneWorkspace filledWorkspace()
         {"abc", "acgu", std::string(61, 'g') + "tu", "field ", std::string(125, 'a') + "c"});
 }
 
-struct GeneCommandsTest : HeadlessCommandsTest<> {
+struct GeneCommandsTest : CommandsTest<> {
     TemporaryDirectory dir{"helix-genefiles"};
 
     GeneCommandsTest() { geneWorkspace = filledWorkspace(); }
@@ -67,7 +67,7 @@ TEST_F(GeneCommandsTest, EachKindSavedComesBackWhenLoaded)
         const std::string file = dir.file("gene" + std::to_string(static_cast<int>(row.kind)) + ".txt");
         geneWorkspace = filledWorkspace();
         chooseKindAndFile(row.kind, file);
-        commands::saveGene();
+        commands::saveGene(context);
         expectScriptUsedUp();
         EXPECT_EQ(geneWorkspace, filledWorkspace());
         if (!row.fileText.empty()) {
@@ -76,8 +76,9 @@ TEST_F(GeneCommandsTest, EachKindSavedComesBackWhenLoaded)
 
         // As after a new start: an empty workspace, then Load.
         workspace::resetProgramState();
+        state = {};
         chooseKindAndFile(row.kind, file);
-        commands::loadGene();
+        commands::loadGene(context);
         expectScriptUsedUp();
         GeneWorkspace expected;
         expected.clearSlot(row.kind);
@@ -93,7 +94,7 @@ TEST_F(GeneCommandsTest, EachKindSavedComesBackWhenLoaded)
         }
         expected.sequence(row.kind) = filledWorkspace().sequence(row.kind);
         EXPECT_EQ(geneWorkspace, expected);
-        EXPECT_EQ(workspace::geneKindChoice, static_cast<std::uint16_t>(row.kind));
+        EXPECT_EQ(state.geneKindChoice, static_cast<std::uint16_t>(row.kind));
     }
 }
 
@@ -113,7 +114,7 @@ TEST_F(GeneCommandsTest, LoadKeepsTheGeneUntilAFileIsChosenAndRead)
             } else {
                 screen.pushKey(kbEsc);
             }
-            commands::loadGene();
+            commands::loadGene(context);
             expectScriptUsedUp();
             EXPECT_EQ(geneWorkspace, filledWorkspace());
         }
@@ -122,7 +123,7 @@ TEST_F(GeneCommandsTest, LoadKeepsTheGeneUntilAFileIsChosenAndRead)
     // Cancel in the chooser changes nothing.
     geneWorkspace = filledWorkspace();
     screen.pushKey(kbEsc);
-    commands::loadGene();
+    commands::loadGene(context);
     expectScriptUsedUp();
     EXPECT_EQ(geneWorkspace, filledWorkspace());
 }
@@ -138,7 +139,7 @@ TEST_F(GeneCommandsTest, SaveAsksBeforeReplacingAnExistingFileAndCancelWritesNot
     screen.pushKey(kbEnter);
     screen.capture();
     screen.pushKey(kbEsc);
-    commands::saveGene();
+    commands::saveGene(context);
     expectScriptUsedUp();
     EXPECT_EQ(boxTextWithoutBlanks(screen.captures().at(0), " Confirm "), "gene.txtalreadyexists.Replaceit?");
     EXPECT_NE(screen.captures().at(1)[2].find(" Save File "), std::string::npos);
@@ -150,7 +151,7 @@ TEST_F(GeneCommandsTest, SaveAsksBeforeReplacingAnExistingFileAndCancelWritesNot
     screen.pushKey(charKey('n'));
     type(file);
     screen.pushKey(charKey('y'));
-    commands::saveGene();
+    commands::saveGene(context);
     expectScriptUsedUp();
     EXPECT_EQ(readBytes(file), "<abc>\r\nacgu" + std::string(56, ' ') + "\r\n");
     EXPECT_FALSE(workspace::slotChanged(GeneKind::Fasta));
@@ -161,7 +162,7 @@ TEST_F(GeneCommandsTest, SaveAsksBeforeReplacingAnExistingFileAndCancelWritesNot
         for (const KeyCode k : keys) {
             screen.pushKey(k);
         }
-        commands::saveGene();
+        commands::saveGene(context);
         expectScriptUsedUp();
     }
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"gene.txt"}));
@@ -225,7 +226,7 @@ TEST_F(GeneCommandsTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
         }
         screen.capture();
         screen.pushKey(kbEnter);
-        commands::saveGene();
+        commands::saveGene(context);
         io::setWriteFailureAfterBytes(std::nullopt);
         expectScriptUsedUp();
         ASSERT_FALSE(screen.captures().empty());
@@ -251,7 +252,7 @@ TEST_F(GeneCommandsTest, LoadSaysWhyAFileCannotBeRead)
         chooseKindAndFile(GeneKind::RawData, row.file);
         screen.capture();
         screen.pushKey(kbEnter);
-        commands::loadGene();
+        commands::loadGene(context);
         expectScriptUsedUp();
         EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back()), withoutBlanks("Cannot read " + row.file + ": " + row.reason));
         EXPECT_EQ(geneWorkspace, filledWorkspace());
@@ -293,7 +294,7 @@ TEST_F(GeneCommandsTest, LoadSaysWhatTheFileHeldBesidesTheBases)
             screen.capture();
             screen.pushKey(kbEnter);
         }
-        commands::loadGene();
+        commands::loadGene(context);
         expectScriptUsedUp();
         EXPECT_EQ(geneWorkspace.sequence(row.kind).sequence(), row.bases);
         ASSERT_EQ(screen.captures().size(), before + (row.message.empty() ? 0 : 1));

@@ -7,7 +7,7 @@
 #include <random>
 #include <sstream>
 
-#include "tests/support/HeadlessCommands.h"
+#include "tests/support/CommandsFixture.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "analysis/ContentPlot.h"
 #include "analysis/RichScanKind.h"
@@ -49,7 +49,7 @@ struct Size {
     int height;
 };
 
-class GeneViewScreen : public testsupport::HeadlessCommandsTest<>, public ::testing::WithParamInterface<Size> {
+class GeneViewScreen : public testsupport::CommandsTest<>, public ::testing::WithParamInterface<Size> {
 protected:
     GeneViewScreen()
     {
@@ -90,7 +90,7 @@ protected:
 
 TEST_P(GeneViewScreen, PositionsGroupsSitesAboveTheirBasesAndAFeatureBar)
 {
-    GeneViewWindow window(gene());
+    GeneViewWindow window(context, gene());
     screen.pushKeys({tui::kbDown, tui::kbDown});  // to the third line (121..180): EcoRI in view
     screen.capture();
     screen.pushKey(tui::kbEsc);
@@ -122,7 +122,7 @@ TEST_P(GeneViewScreen, PositionsGroupsSitesAboveTheirBasesAndAFeatureBar)
 
 TEST_P(GeneViewScreen, FindOnBothStrandsAndNextHit)
 {
-    GeneViewWindow window(gene());
+    GeneViewWindow window(context, gene());
     screen.pushKey(charKey('/'));
     type("cgggg");  // stands at 401 on the other strand only
     screen.capture();
@@ -150,7 +150,7 @@ TEST_P(GeneViewScreen, GoToAPositionAndScrollKeys)
     commands::ShownGene g;
     g.name = "long";
     g.bases = randomBases(14000, 1);
-    GeneViewWindow window(std::move(g));
+    GeneViewWindow window(context, std::move(g));
     screen.pushKey(charKey('g'));
     type("7000");
     screen.capture();
@@ -173,7 +173,7 @@ TEST_P(GeneViewScreen, MapShowsEveryChosenSiteAndTheScale)
 {
     commands::ShownGene g = gene();
     g.circular = true;
-    GeneViewWindow window(std::move(g));
+    GeneViewWindow window(context, std::move(g));
     screen.pushKey(charKey('m'));
     screen.capture();
     screen.pushKeys({tui::kbEsc, tui::kbEsc});
@@ -193,8 +193,8 @@ TEST_P(GeneViewScreen, MapShowsEveryChosenSiteAndTheScale)
 
 TEST_P(GeneViewScreen, PlotAsksWindowAndStepAndMarksTheLastRichScan)
 {
-    commands::forgetRichScanAnswers();
-    GeneViewWindow window(gene());
+    state.richScanAnswers.clear();
+    GeneViewWindow window(context, gene());
     screen.pushKey(charKey('p'));
     type("50");
     type("25");
@@ -215,7 +215,7 @@ TEST_P(GeneViewScreen, PlotAsksWindowAndStepAndMarksTheLastRichScan)
 INSTANTIATE_TEST_SUITE_P(Sizes, GeneViewScreen, ::testing::Values(Size{80, 25}, Size{120, 40}),
                          [](const auto& p) { return std::to_string(p.param.width) + "x" + std::to_string(p.param.height); });
 
-using GeneViewCommand = testsupport::HeadlessCommandsTest<>;
+using GeneViewCommand = testsupport::CommandsTest<>;
 
 TEST_F(GeneViewCommand, ShowAGeneAsksWhichAndSaveWritesTheSvg)
 {
@@ -227,7 +227,7 @@ TEST_F(GeneViewCommand, ShowAGeneAsksWhichAndSaveWritesTheSvg)
     screen.pushKey(tui::kbF2);
     type((dir.path() / "map.svg").string());
     screen.pushKeys({tui::kbEsc, tui::kbEsc});
-    commands::showGene();
+    commands::showGene(context);
     expectScriptUsedUp();
     std::ifstream in(dir.path() / "map.svg");
     std::stringstream svg;
@@ -240,7 +240,7 @@ TEST_F(GeneViewCommand, AnEmptySlotIsSaid)
 {
     screen.capture();
     screen.pushKey(tui::kbEnter);
-    commands::showGeneOf(workspace::GeneKind::GenBank);
+    commands::showGeneOf(context, workspace::GeneKind::GenBank);
     expectScriptUsedUp();
     EXPECT_EQ(testsupport::boxText(screen.captures().at(0), " Information "), "The GenBank slot is empty.");
 }

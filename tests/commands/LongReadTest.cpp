@@ -11,7 +11,7 @@
 #include "commands/WorkspaceCommands.h"
 #include "dialogs/WorkProgress.h"
 #include "tests/support/Gzip.h"
-#include "tests/support/HeadlessCommands.h"
+#include "tests/support/CommandsFixture.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/HeadlessBackend.h"
 #include "tui/Keys.h"
@@ -36,7 +36,7 @@ public:
     std::vector<std::string> atPolls;
 };
 
-struct LongReadTest : HeadlessCommandsTest<PollRecordingScreen> {
+struct LongReadTest : CommandsTest<PollRecordingScreen> {
     TemporaryDirectory dir{"helix-long-read"};
     LongReadTest() { dialogs::setReadProgressTiming({std::chrono::milliseconds(0), 1}); }
     ~LongReadTest() override { dialogs::setReadProgressTiming({}); }
@@ -59,7 +59,7 @@ TEST_F(LongReadTest, ProgressShowsAndEscOrCtrlCStopTheReadWithoutChangingTheSlot
     const std::string fasta = longFile("fasta.txt", "<new>\r\nacgt\r\n");
     struct Row {
         const char* name;
-        void (*command)();
+        testsupport::CommandRoutine command;
         GeneKind kind;
         const std::string& file;
         KeyCode stop;  // kbNoKey: the read runs to its end
@@ -85,7 +85,7 @@ TEST_F(LongReadTest, ProgressShowsAndEscOrCtrlCStopTheReadWithoutChangingTheSlot
         // What the slot holds when the read begins (Add and Load empty it first).
         workspace::GeneWorkspace atRead = before;
         atRead.clearSlot(row.kind);
-        row.command();
+        row.command(context);
         expectScriptUsedUp();
         ASSERT_FALSE(screen.atPolls.empty());
         const std::string& during = screen.atPolls.front();
@@ -131,7 +131,7 @@ TEST_F(LongReadTest, TheProgressBoxIsGoneBeforeTheNoteOrTheError)
     writeBytes(damaged, member.substr(0, member.size() - 100));
     const struct {
         const char* name;
-        void (*command)();
+        testsupport::CommandRoutine command;
         GeneKind kind;
         const std::string& file;
         const char* boxTitle;
@@ -148,7 +148,7 @@ TEST_F(LongReadTest, TheProgressBoxIsGoneBeforeTheNoteOrTheError)
         type(row.file);
         screen.capture();
         screen.pushKey(kbEnter);
-        row.command();
+        row.command(context);
         expectScriptUsedUp();
         ASSERT_FALSE(screen.atPolls.empty()) << "no long read";
         ASSERT_EQ(screen.captures().size(), shown + 1);

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include "commands/AppCommands.h"
-#include "tests/support/HeadlessCommands.h"
+#include "tests/support/CommandsFixture.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace {
 
-using ViewFile = testsupport::HeadlessCommandsTest<>;
+using ViewFile = testsupport::CommandsTest<>;
 
 TEST_F(ViewFile, AFifoOrADeviceIsNamedForWhatItIsAndAMissingFileIsNotFound)
 {
@@ -33,7 +33,7 @@ TEST_F(ViewFile, AFifoOrADeviceIsNamedForWhatItIsAndAMissingFileIsNotFound)
         type(row.path);
         screen.capture();
         screen.pushKey(tui::kbEnter);
-        commands::viewAFile();
+        commands::viewAFile(context);
         expectScriptUsedUp();
         EXPECT_EQ(testsupport::boxTextWithoutBlanks(screen.captures().back()), testsupport::withoutBlanks(row.message));
     }

@@ -5,7 +5,6 @@
 #include "tui/Keys.h"
 
 using namespace tui;
-using workspace::resultFileName;
 
 namespace {
 
@@ -13,12 +12,10 @@ using ChooserTest = DialogsFixture;
 
 TEST_F(ChooserTest, OkUntouchedGivesFastaAndShowsTheLayout)
 {
-    workspace::geneKindChoice = 2;
     screen.capture();
     screen.pushKey(kbEnter);
-    EXPECT_TRUE(dialogs::chooseGeneKind("Load a Gene", "Type of Gene to Load?"));
+    EXPECT_EQ(dialogs::chooseGeneKind(program, "Load a Gene", "Type of Gene to Load?"), workspace::GeneKind::Fasta);
     EXPECT_FALSE(screen.ranDry());
-    EXPECT_EQ(workspace::geneKindChoice, 0);
     const auto& rows = screen.captures().at(0);
     // Bounds (18, 3, 55, 14) on the desktop, which starts at screen row 1.
     EXPECT_EQ(decodeUtf8(rows[4]).find(glyph::doubleTopLeft), 18u);
@@ -49,12 +46,13 @@ TEST_F(ChooserTest, ChoicesAndCancel)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        workspace::geneKindChoice = 2;
         for (KeyCode k : row.keys) {
             screen.pushKey(k);
         }
-        EXPECT_EQ(dialogs::chooseGeneKind("Search for RE Sites", "Search which gene?"), row.confirmed);
-        EXPECT_EQ(workspace::geneKindChoice, row.choice);
+        const std::optional<workspace::GeneKind> kind =
+            dialogs::chooseGeneKind(program, "Search for RE Sites", "Search which gene?");
+        EXPECT_EQ(kind.has_value(), row.confirmed);
+        EXPECT_EQ(static_cast<std::uint16_t>(kind.value_or(workspace::GeneKind::Fasta)), row.choice);
         EXPECT_EQ(screen.pendingSteps(), 0u);
     }
     EXPECT_FALSE(screen.ranDry());
@@ -82,7 +80,7 @@ TEST_F(TextPromptTest, UntouchedTypedAndFullLength)
         workspace::PromptText text("old");
         screen.typeText(row.typed);
         screen.pushKey(kbEnter);
-        EXPECT_EQ(dialogs::promptText("Create a FASTA Gene", "Name of the Gene", text), row.confirmed);
+        EXPECT_EQ(dialogs::promptText(program, "Create a FASTA Gene", "Name of the Gene", text), row.confirmed);
         EXPECT_EQ(text.str(), row.expected);
     }
     EXPECT_FALSE(screen.ranDry());
@@ -94,7 +92,7 @@ TEST_F(TextPromptTest, CancelAndLayout)
     screen.typeText("gattaca");
     screen.capture();
     screen.pushKey(kbEsc);
-    EXPECT_FALSE(dialogs::promptText("Search for a Sequence", "What is the sequence?", text));
+    EXPECT_FALSE(dialogs::promptText(program, "Search for a Sequence", "What is the sequence?", text));
     EXPECT_FALSE(screen.ranDry());
     EXPECT_EQ(text.str(), std::string(80, ' '));
     const auto& rows = screen.captures().at(0);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "io/AtomicFile.h"
-#include "tests/support/HeadlessCommands.h"
+#include "tests/support/CommandsFixture.h"
 #include "tests/hardening/WithoutRootPowers.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/Keys.h"
@@ -57,7 +57,7 @@ inline TreeSnapshot snapshotOf(const fs::path& dir)
 // A headless program with fresh program-wide values, a filled workspace and a
 // scratch directory (readable by everyone, the current directory during the
 // test, removed afterwards).
-struct FaultFixture : testsupport::HeadlessCommandsTest<> {
+struct FaultFixture : testsupport::CommandsTest<> {
     testsupport::TemporaryDirectory scratch{"helix-faults"};
     const fs::path root = scratch.path();
     testsupport::CurrentDirectory inScratch{root};
@@ -98,7 +98,7 @@ struct FaultFixture : testsupport::HeadlessCommandsTest<> {
     // Runs `command` over the queued script, as the user "nobody" when
     // `unprivileged`. Returns the error box text (all blanks dropped) seen at
     // the expectMessageBox() step, or "" without one.
-    std::string runCommand(const std::function<void()>& command, bool unprivileged = false)
+    std::string runCommand(const std::function<void(commands::Context&)>& command, bool unprivileged = false)
     {
         const std::size_t capturesBefore = screen.captures().size();
         {
@@ -106,7 +106,7 @@ struct FaultFixture : testsupport::HeadlessCommandsTest<> {
             if (unprivileged) {
                 withoutRoot.emplace();
             }
-            command();
+            command(context);
         }
         return screen.captures().size() > capturesBefore ? testsupport::boxTextWithoutBlanks(screen.captures().back())
                                                          : "";

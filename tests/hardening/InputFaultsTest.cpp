@@ -33,7 +33,7 @@ using InputFaultsTest = FaultFixture;
 struct InputCommand {
     const char* name;
     std::function<void(FaultFixture&)> before;  // the keys up to its Open dialog
-    std::function<void()> run;
+    std::function<void(commands::Context&)> run;
     // The workspace when no bases come from the file, made from the filled one.
     // `readStarted`: the file opened and its first read failed.
     std::function<void(GeneWorkspace&, bool readStarted)> withoutFile;

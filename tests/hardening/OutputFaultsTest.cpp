@@ -27,7 +27,7 @@ using workspace::geneWorkspace;
 struct OutputCommand {
     const char* name;
     std::function<void(FaultFixture&)> before;  // the keys up to its Save dialog
-    std::function<void()> run;
+    std::function<void(commands::Context&)> run;
 };
 
 // Where a write fails part-way (through the writer's seam).
@@ -206,7 +206,7 @@ TEST_F(OutputFaultsTest, EveryFaultOnAResultFileKeepsTheOldFileAndSaysWhy)
              f.type("4");
              f.type("50");
          },
-         [] { commands::scanRichRegions(analysis::gcRichKind); }},
+         [](commands::Context& c) { commands::scanRichRegions(c, analysis::gcRichKind); }},
         {"restriction map", [](FaultFixture& f) { f.screen.pushKey(kbEnter); }, commands::mapRestrictionSites},
         {"translation", [](FaultFixture& f) { f.screen.pushKeys({kbEnter, kbEnter, kbEnter, kbEnter}); },
          commands::translateToProtein},

@@ -29,7 +29,7 @@ TEST_F(ProgramFixture, MessageBoxIsCentredWithWrappedTextAndOneOkButton)
 {
     screen.capture();
     screen.pushKey(kbEnter);
-    EXPECT_EQ(messageBox("Cannot find file (/home/ana/some/missing/file.txt)."), cmOK);
+    EXPECT_EQ(messageBox(program, "Cannot find file (/home/ana/some/missing/file.txt)."), cmOK);
     EXPECT_FALSE(screen.ranDry());
     const auto& rows = screen.captures().at(0);
     // 40 by 9 on the 80 by 23 desktop: columns 20..59, screen rows 8..16.
@@ -65,7 +65,7 @@ TEST_F(ProgramFixture, YesNoQuestionAnswersYesOnlyWhenAsked)
         for (const KeyCode key : row.keys) {
             screen.pushKey(key);
         }
-        EXPECT_EQ(askYesNo("gene.txt already exists. Replace it?"), row.yes);
+        EXPECT_EQ(askYesNo(program, "gene.txt already exists. Replace it?"), row.yes);
         EXPECT_EQ(screen.pendingSteps(), 0u);
     }
     EXPECT_FALSE(screen.ranDry());
@@ -76,7 +76,7 @@ TEST_F(ProgramFixture, ALongQuestionMakesItsBoxTallerSoThatItsEndShows)
     const std::string question = std::string(200, 'x') + ".txt already exists. Replace it?";
     screen.capture();
     screen.pushKey(kbEsc);
-    EXPECT_FALSE(askYesNo(question));
+    EXPECT_FALSE(askYesNo(program, question));
     const auto& rows = screen.captures().at(0);
     std::string all;
     for (const auto& r : rows) {
@@ -95,17 +95,19 @@ TEST_F(ProgramFixture, ScriptRunningDryUnwindsEveryModalLoop)
     std::vector<CommandId> results;
     struct Opener : Button {
         using Button::Button;
+        Program* program = nullptr;
         Dialog* inner = nullptr;
         std::vector<CommandId>* results = nullptr;
         bool handleKey(const Event& key) override
         {
             if (key.key == kbEnter) {
-                results->push_back(Program::current().execView(*inner));
+                results->push_back(program->execView(*inner));
             }
             return false;
         }
     };
     auto& opener = outer.add<Opener>(Rect{2, 2, 12, 4}, "~G~o", CommandId{200});
+    opener.program = &program;
     opener.inner = &inner;
     opener.results = &results;
     screen.pushKey(kbEnter);  // opens the inner dialog, then the script is empty
@@ -224,7 +226,7 @@ TEST_F(ProgramFixture, EscapeCheckAndProgressBox)
     program.redraw();
     const std::string before = screen.text();
     {
-        ProgressBox box("Working", "Scanning entry 1");
+        ProgressBox box(program, "Working", "Scanning entry 1");
         EXPECT_NE(screen.text().find("Scanning entry 1"), std::string::npos);
         box.setText("Scanning entry 2");
         EXPECT_NE(screen.text().find("Scanning entry 2"), std::string::npos);
@@ -270,12 +272,11 @@ namespace {
 struct RecordingProgram : Program {
     using Program::Program;
     std::vector<CommandId> dispatched;
-    void dispatchCommand(Event& event) override
+    void handleCommand(Event& event) override
     {
         if (event.type == EventType::Command) {
             dispatched.push_back(event.command);
         }
-        Program::dispatchCommand(event);
     }
 };
 

@@ -33,13 +33,3 @@ TEST(GeneWorkspace, ClearGivesEightyBlankFieldsAndBlankBases)
     EXPECT_EQ(w.rawDataSequence.length(), 0);
 }
 
-TEST(ResultFileName, BlankedNameMeansNoFileChosen)
-{
-    resetProgramState();
-    blankResultFileName();
-    EXPECT_EQ(resultFileName.length(), 128u);
-    EXPECT_FALSE(resultFileChosen());
-    resultFileName.assign("/tmp/a b.txt   ");
-    EXPECT_TRUE(resultFileChosen());
-    EXPECT_EQ(resultFilePath(), "/tmp/a b.txt");
-}

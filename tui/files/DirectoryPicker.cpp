@@ -33,15 +33,16 @@ std::string treeLine(std::size_t depth, bool last, const std::string& name)
 
 } // namespace
 
-DirectoryPicker::DirectoryPicker(int historyList)
+DirectoryPicker::DirectoryPicker(Program& program, int historyList)
     : Dialog({0, 0, dialogWidth, dialogHeight}, "Change Directory"),
+      program_(program),
       historyList_(historyList)
 {
     StartingDirectory start = startingDirectory();
     start_ = std::move(start.path);
     notice_ = std::move(start.notice);
     mark_ = &add<StaticText>(Rect{2, 1, 58, 2}, std::move(start.mark));
-    name_ = &add<RecallLine>(Rect{3, 3, 54, 4}, maxFullNameLength, historyList_);
+    name_ = &add<RecallLine>(Rect{3, 3, 54, 4}, maxFullNameLength, historyList_, program_);
     add<RecallMark>(Rect{54, 3, 57, 4}, *name_);
     add<Label>(Rect{2, 2, 30, 3}, "Directory ~n~ame", name_);
     tree_ = &add<PickList>(Rect{3, 6, 42, 16});
@@ -59,9 +60,7 @@ DirectoryPicker::DirectoryPicker(int historyList)
             showTree(paths_[static_cast<std::size_t>(index)]);
         }
     };
-    if (Program* program = Program::instance()) {
-        centreWithin(program->desktopSize());
-    }
+    centreWithin(program_.desktopSize());
     showTree(start_);
 }
 
@@ -104,15 +103,15 @@ bool DirectoryPicker::changeTo(std::string_view typed)
     const std::string_view text = trimBlanks(typed);
     const std::string full = resolvePath(shown_, text.empty() ? std::string_view(".") : text);
     if (full.size() > maxFullNameLength) {
-        messageBox(tooLongNameMessage());
+        messageBox(program_, tooLongNameMessage());
         return false;
     }
     if (!isDirectory(full)) {
-        messageBox("Cannot find directory (" + full + ").");
+        messageBox(program_, "Cannot find directory (" + full + ").");
         return false;
     }
     if (::chdir(full.c_str()) != 0) {
-        messageBox("Cannot change to " + full + ": " + std::strerror(errno));
+        messageBox(program_, "Cannot change to " + full + ": " + std::strerror(errno));
         return false;
     }
     rememberName(historyList_, full);
@@ -124,7 +123,7 @@ bool DirectoryPicker::changeTo(std::string_view typed)
 void DirectoryPicker::opened()
 {
     if (!notice_.empty()) {
-        messageBox(notice_, MessageKind::Warning);
+        messageBox(program_, notice_, MessageKind::Warning);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "tui/files/PickList.h"
 
 namespace tui {
+class Program;
 class StaticText;
 }
 
@@ -27,7 +28,8 @@ namespace tui::files {
 // message and the dialog stays open. Esc closes it without a further change.
 class DirectoryPicker : public Dialog {
 public:
-    explicit DirectoryPicker(int historyList);
+    // Its messages show on `program`.
+    DirectoryPicker(Program& program, int historyList);
     ~DirectoryPicker() override;
 
     // The absolute directory of each tree line.
@@ -53,6 +55,7 @@ public:
 private:
     void showTree(std::string dir);
 
+    Program& program_;
     int historyList_;
     std::string start_;
     std::string notice_;

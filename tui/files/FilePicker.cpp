@@ -41,15 +41,16 @@ public:
     }
 };
 
-FilePicker::FilePicker(std::string wildcard, std::string title, std::string nameLabel, std::string button,
-                       FilePickerUse use, int historyList)
+FilePicker::FilePicker(Program& program, std::string wildcard, std::string title, std::string nameLabel,
+                       std::string button, FilePickerUse use, int historyList)
     : Dialog({0, 0, dialogWidth, dialogHeight}, std::move(title)),
+      program_(program),
       wildcard_(std::move(wildcard)),
       extension_(extensionOf(wildcard_)),
       use_(use),
       historyList_(historyList)
 {
-    name_ = &add<RecallLine>(Rect{3, 3, 58, 4}, maxFullNameLength, historyList_);
+    name_ = &add<RecallLine>(Rect{3, 3, 58, 4}, maxFullNameLength, historyList_, program_);
     add<RecallMark>(Rect{58, 3, 61, 4}, *name_);
     add<Label>(Rect{2, 2, 20, 3}, std::move(nameLabel), name_);
     list_ = &add<PickList>(Rect{3, 6, 46, 16});
@@ -60,9 +61,7 @@ FilePicker::FilePicker(std::string wildcard, std::string title, std::string name
     list_->onCursorMoved = [this](int index) { cursorMoved(index); };
     list_->onPicked = [this](int index) { picked(index); };
     mark_ = &add<StaticText>(Rect{2, 1, 62, 2}, "");
-    if (Program* program = Program::instance()) {
-        centreWithin(program->desktopSize());
-    }
+    centreWithin(program_.desktopSize());
     StartingDirectory start = startingDirectory();
     notice_ = std::move(start.notice);
     if (!notice_.empty()) {
@@ -126,13 +125,13 @@ bool FilePicker::acceptTyped(std::string_view typed)
     }
     std::string full = resolvePath(directory_, text);
     if (full.size() > maxFullNameLength) {
-        messageBox(tooLongNameMessage());
+        messageBox(program_, tooLongNameMessage());
         return false;
     }
     if (const std::string_view last = lastComponent(full); hasWildcard(last)) {
         const std::string dir = parentOf(full);
         if (!isDirectory(dir)) {
-            messageBox("Cannot find directory (" + dir + ").");
+            messageBox(program_, "Cannot find directory (" + dir + ").");
             return false;
         }
         wildcard_ = std::string(last);
@@ -144,16 +143,16 @@ bool FilePicker::acceptTyped(std::string_view typed)
         return false;
     }
     if (text.back() == '/') {
-        messageBox("Cannot find directory (" + full + ").");
+        messageBox(program_, "Cannot find directory (" + full + ").");
         return false;
     }
     full = withDefaultExtension(std::move(full), extension_);
     if (full.size() > maxFullNameLength) {
-        messageBox(tooLongNameMessage());
+        messageBox(program_, tooLongNameMessage());
         return false;
     }
     if (use_ == FilePickerUse::Save && !isDirectory(parentOf(full))) {
-        messageBox("Cannot find directory (" + parentOf(full) + ").");
+        messageBox(program_, "Cannot find directory (" + parentOf(full) + ").");
         return false;
     }
     fullName_ = std::move(full);
@@ -164,7 +163,7 @@ bool FilePicker::acceptTyped(std::string_view typed)
 void FilePicker::opened()
 {
     if (!notice_.empty()) {
-        messageBox(notice_, MessageKind::Warning);
+        messageBox(program_, notice_, MessageKind::Warning);
     }
 }
 

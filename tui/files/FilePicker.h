@@ -9,6 +9,7 @@
 #include "tui/files/DirectoryListing.h"
 
 namespace tui {
+class Program;
 class StaticText;
 }
 
@@ -34,8 +35,8 @@ enum class FilePickerUse { Open, Save };
 class FilePicker : public Dialog {
 public:
     // `button` is the confirm button's title ("~O~pen", "O~K~"); `historyList`
-    // the number of the name field's history list.
-    FilePicker(std::string wildcard, std::string title, std::string nameLabel, std::string button,
+    // the number of the name field's history list. Its messages show on `program`.
+    FilePicker(Program& program, std::string wildcard, std::string title, std::string nameLabel, std::string button,
                FilePickerUse use, int historyList);
     ~FilePicker() override;
 
@@ -67,6 +68,7 @@ private:
     void cursorMoved(int index);
     void picked(int index);
 
+    Program& program_;
     std::string wildcard_;
     std::string extension_;
     FilePickerUse use_;

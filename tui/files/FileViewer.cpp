@@ -119,7 +119,8 @@ bool writeAll(int fd, const char* bytes, std::size_t size)
 
 } // namespace
 
-FileViewer::FileViewer(std::string path) : Dialog({0, 0, 80, 23}, path), path_(std::move(path))
+FileViewer::FileViewer(std::string path, std::function<bool()> escapePressed)
+    : Dialog({0, 0, 80, 23}, path), path_(std::move(path)), escapePressed_(std::move(escapePressed))
 {
     setAnchored(true);
     // Non-blocking, so that a FIFO cannot hold the open; it is refused below.
@@ -161,7 +162,7 @@ FileViewer::FileViewer(std::string path) : Dialog({0, 0, 80, 23}, path), path_(s
             sinceEscapeCheck += static_cast<std::uint64_t>(n);
             if (sinceEscapeCheck >= searchEscapeEvery) {
                 sinceEscapeCheck = 0;
-                if (Program* program = Program::instance(); program != nullptr && program->escapePressed()) {
+                if (escapePressed_ && escapePressed_()) {
                     openError_ = ECANCELED;
                     break;
                 }
@@ -360,7 +361,7 @@ bool FileViewer::searchFrom(std::uint64_t from, std::uint64_t after)
         sinceEscapeCheck += bytes.size();
         if (sinceEscapeCheck >= searchEscapeEvery) {
             sinceEscapeCheck = 0;
-            if (Program* program = Program::instance(); program != nullptr && program->escapePressed()) {
+            if (escapePressed_ && escapePressed_()) {
                 note_ = "Search stopped";
                 return false;
             }

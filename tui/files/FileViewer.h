@@ -35,7 +35,9 @@ public:
 
     // Opens `path` for reading; isOpen() tells whether it could. A path that
     // is no regular file is refused without waiting on it (a FIFO, a device).
-    explicit FileViewer(std::string path);
+    // `escapePressed`, when given, is asked now and then during long work (the
+    // decompression of a gzip file, a search): true stops it.
+    explicit FileViewer(std::string path, std::function<bool()> escapePressed = {});
     ~FileViewer() override;
     FileViewer(const FileViewer&) = delete;
     FileViewer& operator=(const FileViewer&) = delete;
@@ -106,6 +108,7 @@ private:
     bool lineNumbers_ = false;
     std::uint64_t countedTo_ = 0;  // line numbers: lines counted up to here
     std::uint64_t countedLines_ = 0;
+    std::function<bool()> escapePressed_;
     std::function<std::optional<std::string>()> askText_;
     std::string findText_;
     std::optional<std::uint64_t> match_;

@@ -57,19 +57,18 @@ void forgetAllNames()
     historyLists().clear();
 }
 
-RecallLine::RecallLine(Rect bounds, std::size_t maxLength, int historyList)
-    : InputLine(bounds, maxLength), historyList_(historyList)
+RecallLine::RecallLine(Rect bounds, std::size_t maxLength, int historyList, Program& program)
+    : InputLine(bounds, maxLength), historyList_(historyList), program_(program)
 {
 }
 
 bool RecallLine::openHistory()
 {
-    Program* program = Program::instance();
     std::vector<std::string> names = recalledNames(historyList_);
-    if (program == nullptr || names.empty()) {
+    if (names.empty()) {
         return false;
     }
-    const Point desk = program->desktopSize();
+    const Point desk = program_.desktopSize();
     const Point at = desktopOrigin(*this);
     const int rows = std::min(static_cast<int>(names.size()), 8);
     int w = width() + 2;
@@ -91,7 +90,7 @@ bool RecallLine::openHistory()
         picked = index;
         popup.endModal(cmOK);
     };
-    if (program->execView(popup) != cmOK || picked < 0) {
+    if (program_.execView(popup) != cmOK || picked < 0) {
         return false;
     }
     setText(names[static_cast<std::size_t>(picked)]);

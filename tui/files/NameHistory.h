@@ -7,6 +7,10 @@
 
 #include "tui/Controls.h"
 
+namespace tui {
+class Program;
+}
+
 namespace tui::files {
 
 // Numbered lists of the names entered in input fields during this run, shared
@@ -30,7 +34,8 @@ inline constexpr std::size_t maxHistoryEntries = 32;
 // field, Esc leaves the field as it was.
 class RecallLine : public InputLine {
 public:
-    RecallLine(Rect bounds, std::size_t maxLength, int historyList);
+    // The history shows on `program`.
+    RecallLine(Rect bounds, std::size_t maxLength, int historyList, Program& program);
 
     int historyList() const { return historyList_; }
     // Shows the history list (nothing happens when it is empty). Returns
@@ -41,6 +46,7 @@ public:
 
 private:
     int historyList_;
+    Program& program_;
 };
 
 // The three cells at the right end of a RecallLine that open its history on a click.

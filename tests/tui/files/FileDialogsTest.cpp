@@ -17,11 +17,20 @@
 #include "tui/files/PathNames.h"
 
 using namespace tui;
-using workspace::resultFileName;
 
 namespace {
 
-using FilePromptTest = DialogsFixture;
+struct FilePromptTest : DialogsFixture {
+    // The file the last prompt chose ("" for none).
+    std::string chosenFile;
+
+    bool chooseResultFile(dialogs::FileUse use)
+    {
+        const std::optional<std::string> path = dialogs::chooseResultFile(program, use);
+        chosenFile = path.value_or("");
+        return path.has_value();
+    }
+};
 
 // A typed name and Enter in the Open dialog: which full name comes back.
 TEST_F(FilePromptTest, OpenFormsTheFullNameFromTheTypedText)
@@ -51,10 +60,10 @@ TEST_F(FilePromptTest, OpenFormsTheFullNameFromTheTypedText)
         if (row.expected.empty()) {
             screen.pushKey(kbEnter);  // the message box
         }
-        EXPECT_EQ(dialogs::chooseResultFile(dialogs::FileUse::Read), !row.expected.empty());
+        EXPECT_EQ(chooseResultFile(dialogs::FileUse::Read), !row.expected.empty());
         EXPECT_EQ(screen.pendingSteps(), 0u);
-        const std::string want = row.expected.empty() ? std::string(128, ' ') : (root / row.expected).string();
-        EXPECT_EQ(resultFileName.str(), want);
+        const std::string want = row.expected.empty() ? std::string() : (root / row.expected).string();
+        EXPECT_EQ(chosenFile, want);
     }
     EXPECT_FALSE(screen.ranDry());
 }
@@ -65,12 +74,12 @@ TEST_F(FilePromptTest, OpenOfAMissingFileShowsItsFullName)
     screen.pushKey(kbEnter);
     screen.capture();
     screen.pushKey(kbEnter);
-    EXPECT_FALSE(dialogs::chooseResultFile(dialogs::FileUse::Read));
+    EXPECT_FALSE(chooseResultFile(dialogs::FileUse::Read));
     EXPECT_FALSE(screen.ranDry());
     const auto& rows = screen.captures().at(0);
     EXPECT_TRUE(shows(rows, " Error "));
     EXPECT_NE(boxText(rows).find("Cannot find file(" + (root / "absent.txt").string() + ")."), std::string::npos);
-    EXPECT_EQ(resultFileName.str(), std::string(128, ' '));
+    EXPECT_EQ(chosenFile, "");
 }
 
 TEST_F(FilePromptTest, SaveTakesAMissingFileAndRefusesAMissingDirectory)
@@ -78,8 +87,8 @@ TEST_F(FilePromptTest, SaveTakesAMissingFileAndRefusesAMissingDirectory)
     writeFile(root / "old.txt", "keep");
     screen.typeText("new");
     screen.pushKey(kbEnter);
-    EXPECT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Write));
-    EXPECT_EQ(resultFileName.str(), (root / "new.txt").string());
+    EXPECT_TRUE(chooseResultFile(dialogs::FileUse::Write));
+    EXPECT_EQ(chosenFile, (root / "new.txt").string());
     EXPECT_FALSE(std::filesystem::exists(root / "new.txt"));
 
     // An existing file: asked first. Enter answers No and the Save dialog comes back; Yes takes the name.
@@ -91,8 +100,8 @@ TEST_F(FilePromptTest, SaveTakesAMissingFileAndRefusesAMissingDirectory)
     screen.typeText("old");
     screen.pushKey(kbEnter);
     screen.pushKey(charKey('y'));
-    EXPECT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Write));
-    EXPECT_EQ(resultFileName.str(), (root / "old.txt").string());
+    EXPECT_TRUE(chooseResultFile(dialogs::FileUse::Write));
+    EXPECT_EQ(chosenFile, (root / "old.txt").string());
     EXPECT_EQ(testsupport::boxTextWithoutBlanks(screen.captures().at(0), " Confirm "), "old.txtalreadyexists.Replaceit?");
     EXPECT_TRUE(shows(screen.captures().at(1), "Save File"));
     EXPECT_FALSE(shows(screen.captures().at(1), " Confirm "));
@@ -101,7 +110,7 @@ TEST_F(FilePromptTest, SaveTakesAMissingFileAndRefusesAMissingDirectory)
     screen.pushKey(kbEnter);
     screen.pushKey(charKey('n'));
     screen.pushKey(kbEsc);
-    EXPECT_FALSE(dialogs::chooseResultFile(dialogs::FileUse::Write));
+    EXPECT_FALSE(chooseResultFile(dialogs::FileUse::Write));
     EXPECT_EQ(testsupport::readBytes(root / "old.txt"), "keep");
 
     // A missing directory: a message, the dialog stays open, then a good name.
@@ -112,11 +121,11 @@ TEST_F(FilePromptTest, SaveTakesAMissingFileAndRefusesAMissingDirectory)
     screen.capture();
     screen.typeText("out");
     screen.pushKey(kbEnter);
-    EXPECT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Write));
+    EXPECT_TRUE(chooseResultFile(dialogs::FileUse::Write));
     EXPECT_FALSE(screen.ranDry());
     EXPECT_TRUE(shows(screen.captures().at(2), "Cannot find directory"));
     EXPECT_TRUE(shows(screen.captures().at(3), "Save File"));
-    EXPECT_EQ(resultFileName.str(), (root / "out.txt").string());
+    EXPECT_EQ(chosenFile, (root / "out.txt").string());
 }
 
 // The current directory removed from outside: the Open and Save dialogs say so
@@ -146,9 +155,9 @@ TEST_F(FilePromptTest, ALostCurrentDirectoryIsSaidAndTheNearestOneAboveIsShown)
         screen.capture();  // the dialog
         screen.typeText(row.typed);
         screen.pushKey(kbEnter);
-        EXPECT_TRUE(dialogs::chooseResultFile(row.use));
+        EXPECT_TRUE(chooseResultFile(row.use));
         EXPECT_EQ(screen.pendingSteps(), 0u);
-        EXPECT_EQ(resultFileName.str(), row.chosen.string());
+        EXPECT_EQ(chosenFile, row.chosen.string());
         const auto& all = screen.captures();
         ASSERT_EQ(all.size() % 2, 0u);
         const std::vector<std::vector<std::string>> caps(all.end() - 2, all.end());
@@ -169,11 +178,11 @@ TEST_F(FilePromptTest, CancelLeavesTheNameBlankAfterAnEarlierChoice)
     writeFile(root / "gene.txt");
     screen.typeText("gene");
     screen.pushKey(kbEnter);
-    ASSERT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Read));
+    ASSERT_TRUE(chooseResultFile(dialogs::FileUse::Read));
     for (auto use : {dialogs::FileUse::Read, dialogs::FileUse::Write}) {
         screen.pushKey(kbEsc);
-        EXPECT_FALSE(dialogs::chooseResultFile(use));
-        EXPECT_EQ(resultFileName.str(), std::string(128, ' '));
+        EXPECT_FALSE(chooseResultFile(use));
+        EXPECT_EQ(chosenFile, "");
     }
     EXPECT_FALSE(screen.ranDry());
 }
@@ -195,7 +204,7 @@ TEST_F(FilePromptTest, ListsDirectoriesAndMatchingFilesSorted)
     ASSERT_EQ(::mkfifo((root / "pipe.txt").c_str(), 0600), 0);
     std::filesystem::create_symlink(root / "b.txt", root / "link.txt");
 
-    files::FilePicker picker("*.txt", "Open File", "~N~ame", "~O~pen", files::FilePickerUse::Open, 2);
+    files::FilePicker picker(program, "*.txt", "Open File", "~N~ame", "~O~pen", files::FilePickerUse::Open, 2);
     EXPECT_EQ(picker.directory(), root.string());
     std::vector<std::string> labels;
     for (const auto& e : picker.entries()) {
@@ -268,9 +277,9 @@ TEST_F(FilePromptTest, OpenAfterMovingIntoAnotherDirectoryNamesTheFileThere)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         row.script();
-        EXPECT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Read));
+        EXPECT_TRUE(chooseResultFile(dialogs::FileUse::Read));
         EXPECT_EQ(screen.pendingSteps(), 0u);
-        EXPECT_EQ(resultFileName.str(), (root / row.expected).string());
+        EXPECT_EQ(chosenFile, (root / row.expected).string());
         // The process's current directory is left alone.
         EXPECT_EQ(std::filesystem::current_path(), root);
     }
@@ -283,11 +292,11 @@ TEST_F(FilePromptTest, HistoryListsConfirmedNamesNewestFirstSharedByBothPrompts)
     writeFile(root / "two.txt");
     screen.typeText("one");
     screen.pushKey(kbEnter);
-    ASSERT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Read));
+    ASSERT_TRUE(chooseResultFile(dialogs::FileUse::Read));
     screen.typeText("two");
     screen.pushKey(kbEnter);
     screen.pushKey(charKey('y'));  // two.txt exists: replace it
-    ASSERT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Write));
+    ASSERT_TRUE(chooseResultFile(dialogs::FileUse::Write));
     EXPECT_EQ(files::recalledNames(2),
               (std::vector<std::string>{(root / "two.txt").string(), (root / "one.txt").string()}));
 
@@ -297,8 +306,8 @@ TEST_F(FilePromptTest, HistoryListsConfirmedNamesNewestFirstSharedByBothPrompts)
     screen.pushKeys({kbDown, kbEnter});
     screen.capture();
     screen.pushKey(kbEnter);
-    ASSERT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Read));
-    EXPECT_EQ(resultFileName.str(), (root / "one.txt").string());
+    ASSERT_TRUE(chooseResultFile(dialogs::FileUse::Read));
+    EXPECT_EQ(chosenFile, (root / "one.txt").string());
     const auto& open = screen.captures().at(0);
     const auto newest = std::find_if(open.begin(), open.end(), [&](auto& r) { return r.find("two.txt") != r.npos; });
     const auto older = std::find_if(open.begin(), open.end(), [&](auto& r) { return r.find("one.txt") != r.npos; });
@@ -312,8 +321,8 @@ TEST_F(FilePromptTest, HistoryListsConfirmedNamesNewestFirstSharedByBothPrompts)
     screen.pushKey(kbEnter);  // picks the newest
     screen.pushKey(kbEnter);
     screen.pushKey(charKey('y'));  // one.txt exists: replace it
-    ASSERT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Write));
-    EXPECT_EQ(resultFileName.str(), (root / "one.txt").string());  // now the newest entry
+    ASSERT_TRUE(chooseResultFile(dialogs::FileUse::Write));
+    EXPECT_EQ(chosenFile, (root / "one.txt").string());  // now the newest entry
     EXPECT_FALSE(screen.ranDry());
 }
 
@@ -330,9 +339,8 @@ TEST_F(FilePromptTest, FullNamesLongerThan79CharactersWorkAndPastThePathLimitAre
     ASSERT_GT(full.size(), 200u);
     screen.typeText(full);
     screen.pushKey(kbEnter);
-    EXPECT_TRUE(dialogs::chooseResultFile(dialogs::FileUse::Read));
-    EXPECT_EQ(resultFileName.str(), full);
-    EXPECT_EQ(workspace::resultFilePath(), full);
+    EXPECT_TRUE(chooseResultFile(dialogs::FileUse::Read));
+    EXPECT_EQ(chosenFile, full);
 
     // A name of 4096 characters: a message, the dialog stays open, Esc cancels.
     const std::string tooLong = "/" + std::string(4095, 'x');
@@ -345,10 +353,10 @@ TEST_F(FilePromptTest, FullNamesLongerThan79CharactersWorkAndPastThePathLimitAre
     screen.pushKey(kbEnter);
     screen.capture();
     screen.pushKeys({kbEnter, kbEsc});
-    EXPECT_FALSE(dialogs::chooseResultFile(dialogs::FileUse::Write));
+    EXPECT_FALSE(chooseResultFile(dialogs::FileUse::Write));
     EXPECT_FALSE(screen.ranDry());
     EXPECT_NE(boxText(screen.captures().at(1)).find("longer than 4095"), std::string::npos);
-    EXPECT_EQ(resultFileName.str(), std::string(128, ' '));
+    EXPECT_EQ(chosenFile, "");
 }
 
 TEST_F(FilePromptTest, FileExistsOnlyForRegularFiles)
@@ -402,7 +410,7 @@ TEST_F(FilePromptTest, ShowErrorUsesTheErrorBox)
 {
     screen.capture();
     screen.pushKey(kbEnter);
-    dialogs::showError("Cannot write /x/out.txt: No space left on device");
+    dialogs::showError(program, "Cannot write /x/out.txt: No space left on device");
     EXPECT_FALSE(screen.ranDry());
     EXPECT_TRUE(shows(screen.captures().at(0), " Error "));
     EXPECT_NE(boxText(screen.captures().at(0)).find("Cannot write /x/out.txt:"), std::string::npos);

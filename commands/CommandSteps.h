@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "commands/CommandContext.h"
+
+namespace commands {
+
+// The steps every command shares, over the dialogs, keeping the commands'
+// values in `context.state`.
+
+// The gene-kind chooser: the choice is 0 while it runs and the chosen kind
+// once it is confirmed; nothing on Cancel.
+std::optional<workspace::GeneKind> chooseGeneKind(Context& context, std::string_view title, std::string_view label);
+
+// The note of what a command wrote to `path` (dialogs::noteWritten), which F3
+// then shows.
+void noteWritten(Context& context, std::string_view path, std::string_view summary);
+// The same for an empty result, `text` saying so.
+void noteWrittenEmpty(Context& context, std::string_view path, std::string_view text);
+
+} // namespace commands
