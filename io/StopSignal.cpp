@@ -24,7 +24,14 @@ void setCourse(int signalNumber, void (*handler)(int))
 {
     struct sigaction sa {};
     sa.sa_handler = handler;
+    // Every stop signal waits while the handler runs: the kernel would otherwise
+    // start a second signal's handler on top of the first's before the first
+    // records itself (two signals pending at once, as when the process was not
+    // scheduled between them), and the later signal would be taken for the first.
     sigemptyset(&sa.sa_mask);
+    for (const int s : stopSignals) {
+        sigaddset(&sa.sa_mask, s);
+    }
     // No SA_RESTART: a blocking read or wait returns with EINTR and its loop looks at the flag.
     sa.sa_flags = 0;
     sigaction(signalNumber, &sa, nullptr);

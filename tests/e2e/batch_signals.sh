@@ -27,8 +27,10 @@ truncate -s 64G "$flat"
 old=$'the older result\r\n'
 has_temporary() { ls -A "$E2E_DIR" | grep -q '^\.res\.txt\.'; }
 
-# how it is stopped, exit status expected
-for row in "C-c 130" "TERM 143" "HUP 129" "PIPE 141" "HUP+HUP 129" "INT+TERM 130"; do
+# how it is stopped, exit status expected; two signals sent 1 ms apart may both
+# be pending before the tool runs again (on a busy machine), and the kernel then
+# hands over the lower-numbered first, so either may be the one it ends by
+for row in "C-c 130" "TERM 143" "HUP 129" "PIPE 141" "HUP+HUP 129" "INT+TERM 130|143"; do
     set -- $row
     how="$1" expected="$2"
     printf '%s' "$old" > "$E2E_DIR/res.txt"
@@ -46,7 +48,7 @@ for row in "C-c 130" "TERM 143" "HUP 129" "PIPE 141" "HUP+HUP 129" "INT+TERM 130
         fi
     fi
     e2e_wait_exit 5
-    [ "$E2E_STATUS" = "$expected" ] || e2e_fail "$how: exit status $E2E_STATUS, not $expected"
+    [[ "|$expected|" == *"|$E2E_STATUS|"* ]] || e2e_fail "$how: exit status $E2E_STATUS, not $expected"
     printf '%s' "$old" | cmp -s - "$E2E_DIR/res.txt" || e2e_fail "$how: the older result changed"
     ! has_temporary || e2e_fail "$how: a temporary was left"
     e2e_lacks "helixbench-batch:" || e2e_fail "$how: a message"

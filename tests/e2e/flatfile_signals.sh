@@ -36,7 +36,10 @@ check_files() {
     ! ls -A "$E2E_DIR" | grep -q '^\.res\.txt\.' || e2e_fail "$1: a temporary was left"
 }
 
-for row in "TERM 143" "HUP 129" "HUP+HUP 129" "TERM+HUP 143"; do
+# Two signals sent 1 ms apart may both be pending before the program runs
+# again (on a busy machine), and the kernel then hands over the lower-numbered
+# first: either may be the one the program ends by, and both are the same stop.
+for row in "TERM 143" "HUP 129" "HUP+HUP 129" "TERM+HUP 143|129"; do
     set -- $row
     sig="$1" expected="$2"
     start_search
@@ -47,7 +50,7 @@ for row in "TERM 143" "HUP 129" "HUP+HUP 129" "TERM+HUP 143"; do
         kill "-${sig#*+}" "$pid" 2>/dev/null || true
     fi
     e2e_wait_exit 5
-    [ "$E2E_STATUS" = "$expected" ] || e2e_fail "SIG$sig: exit status $E2E_STATUS, not $expected"
+    [[ "|$expected|" == *"|$E2E_STATUS|"* ]] || e2e_fail "SIG$sig: exit status $E2E_STATUS, not $expected"
     e2e_tty_restored || e2e_fail "SIG$sig: terminal mode not restored"
     check_files "SIG$sig"
     e2e_tmux kill-server >/dev/null 2>&1 || true
