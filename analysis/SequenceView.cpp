@@ -80,7 +80,15 @@ void addFeatureRows(std::vector<ViewRow>& rows, std::span<const FeatureSpan> fea
         if (!f->reverse && f->end <= last) {
             bar.back() = '>';
         }
-        pieces.push_back(bar + " " + f->label);
+        // The label inside a bar long enough to hold it with room on both sides,
+        // so that it never runs past the row; else after the bar.
+        const std::string label = " " + f->label + " ";
+        if (bar.size() >= label.size() + 6) {
+            bar.replace((bar.size() - label.size()) / 2, label.size(), label);
+            pieces.push_back(bar);
+        } else {
+            pieces.push_back(bar + " " + f->label);
+        }
         columns.push_back(startColumn);
         widths.push_back(static_cast<int>(pieces.back().size()));
     }

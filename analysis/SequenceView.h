@@ -40,7 +40,8 @@ struct ViewRow {
 // names (stacked so that none touches another; each starts above the base
 // after the cut), a row of '|' over those bases, the bases, the complementary
 // strand when `complement` is set, a row per level of feature bars ('=' over
-// the feature's bases, '>' or '<' at its end on its strand, its label beside),
+// the feature's bases, '>' or '<' at its end on its strand, its label in the
+// middle of a bar long enough for it, else after the bar),
 // and an empty row. A circular gene starts with a row marking its origin.
 std::vector<ViewRow> sequenceViewRows(const GeneSketch& gene, bool complement);
 

@@ -126,13 +126,19 @@ TEST(SequenceViewRows, FeaturesAsBarsOverTheirBasesWithLabels)
     EXPECT_EQ(bars[0]->firstBase, 1);
     const auto start = static_cast<std::size_t>(baseColumn(4));
     EXPECT_EQ(bars[0]->text.find('='), start);
-    EXPECT_EQ(bars[0]->text.substr(static_cast<std::size_t>(baseColumn(59)) + 1), " lacZ");
-    // Line 2: bases 61..70 with the head on 70, and ori on the other strand.
+    // A long bar holds its label in the middle and ends at the line's last base.
+    EXPECT_EQ(bars[0]->text.size(), static_cast<std::size_t>(baseColumn(59)) + 1);
+    EXPECT_NE(bars[0]->text.find("= lacZ ="), std::string::npos);
+    // Line 2: bases 61..70 with the head on 70, too short for the label, which
+    // follows it; ori on the other strand.
     EXPECT_EQ(bars[1]->firstBase, 61);
     EXPECT_EQ(bars[1]->text[static_cast<std::size_t>(baseColumn(9))], '>');
     EXPECT_EQ(bars[1]->text.find("> lacZ"), static_cast<std::size_t>(baseColumn(9)));
     EXPECT_EQ(bars[1]->text[static_cast<std::size_t>(baseColumn(39))], '<');
     EXPECT_NE(bars[1]->text.find("= ori"), std::string::npos);
+    for (const ViewRow* r : bars) {
+        EXPECT_LE(r->text.size(), static_cast<std::size_t>(sequenceRowWidth + 6));
+    }
 }
 
 TEST(EnzymeChoice, UniqueCuttersByDefaultNamesInAnyCaseAndUnknownNamesReported)
