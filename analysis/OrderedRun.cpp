@@ -5,14 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
-#include <mutex>
+#include <string>
 #include <thread>
 
 #include "io/FileDescriptor.h"
+#include "util/ThreadSafety.h"
 
 namespace analysis {
 
@@ -31,11 +31,17 @@ constexpr ThreadBudget smallBudget{64 * 1024, 192 * 1024};
 // The writer reads a spilled range back this many bytes at a time.
 constexpr std::size_t spillReadSize = 256 * 1024;
 
-// An anonymous temporary file in $TMPDIR (or /tmp), or -1.
-int anonymousTemporary()
+// Where the temporary files go: $TMPDIR, or /tmp. Read once, on the calling
+// thread, so that no worker reads the environment.
+std::string temporaryDirectory()
 {
     const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+// An anonymous temporary file in `dir`, or -1.
+int anonymousTemporary(const std::string& dir)
+{
 #ifdef O_TMPFILE
     const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -75,18 +81,22 @@ struct ResultPiece {
 
 class Pipeline;
 
+// What a worker and the writer share of one piece, under the pipeline's
+// mutex (reached only through Pipeline::sharedOf, which the analysis checks).
+struct SlotShared {
+    std::deque<ResultPiece> chunks;
+    std::size_t pending = 0;  // bytes of `chunks` held in memory
+    bool finished = false;
+};
+
 // A piece of work with its results on their way to the writer.
 struct Slot {
     std::unique_ptr<OrderedWork> work;
     std::size_t index = 0;
-
-    // Shared with the writer, under the pipeline's mutex.
-    std::deque<ResultPiece> chunks;
-    std::size_t pending = 0;  // bytes of `chunks` held in memory
+    SlotShared shared;
     io::FileDescriptor spill; // the results that did not fit in memory (worker writes, writer reads)
     std::uint64_t spillEnd = 0; // worker only
     bool spillFailed = false;   // worker only: no temporary file to be had, so wait instead
-    bool finished = false;
 };
 
 class SlotOutput final : public OrderedOutput {
@@ -109,7 +119,8 @@ class Pipeline {
 public:
     Pipeline(unsigned workers, std::ostream& out, const OrderedRunHooks& hooks)
         : workers_(workers != 0 ? workers : onlineProcessors()), window_(workers_ + 2),
-          budget_(workers_ > orderedRunFullBudgetThreads ? smallBudget : fullBudget), out_(out), hooks_(hooks)
+          budget_(workers_ > orderedRunFullBudgetThreads ? smallBudget : fullBudget), out_(out), hooks_(hooks),
+          temporaryDirectory_(temporaryDirectory())
     {
     }
 
@@ -122,7 +133,7 @@ public:
         }
         write();
         {
-            std::lock_guard lock(mutex_);
+            util::MutexLock lock(mutex_);
             closing_ = true;
         }
         workAvailable_.notify_all();
@@ -136,25 +147,26 @@ public:
     const std::atomic<bool>& stopFlag() const { return stop_; }
 
     // Hands the worker's text of `slot` over (see OrderedOutput); `last`: the piece is done.
-    bool handOver(Slot& slot, std::string& local, bool last)
+    bool handOver(Slot& slot, std::string& local, bool last) HELIX_EXCLUDES(mutex_)
     {
-        std::unique_lock lock(mutex_);
-        const bool full = !last && slot.pending + local.size() > budget_.pendingLimit;
+        util::MutexLock lock(mutex_);
+        const bool full = !last && sharedOf(slot).pending + local.size() > budget_.pendingLimit;
         if (full && slot.index != head_ && !slot.spillFailed) {
             // Behind others' results: on into the temporary file, outside the lock.
             lock.unlock();
             if (!slot.spill.isOpen()) {
-                slot.spill.reset(anonymousTemporary());
+                slot.spill.reset(anonymousTemporary(temporaryDirectory_));
             }
             const std::uint64_t from = slot.spillEnd;
             slot.spillFailed = !slot.spill.isOpen() || !writeAll(slot.spill.get(), local, from);
             lock.lock();
             if (!slot.spillFailed) {
                 slot.spillEnd += local.size();
-                if (!slot.chunks.empty() && slot.chunks.back().spillTo == from && from > 0) {
-                    slot.chunks.back().spillTo = slot.spillEnd;
+                std::deque<ResultPiece>& chunks = sharedOf(slot).chunks;
+                if (!chunks.empty() && chunks.back().spillTo == from && from > 0) {
+                    chunks.back().spillTo = slot.spillEnd;
                 } else {
-                    slot.chunks.push_back({{}, from, slot.spillEnd});
+                    chunks.push_back({{}, from, slot.spillEnd});
                 }
                 local.clear();
                 if (writerWaiting_) {
@@ -164,20 +176,22 @@ public:
             }
         }
         if (!local.empty()) {
-            slot.pending += local.size();
-            slot.chunks.push_back({std::move(local), 0, 0});
+            sharedOf(slot).pending += local.size();
+            sharedOf(slot).chunks.push_back({std::move(local), 0, 0});
             local.clear();
             local.reserve(budget_.chunkSize + 4096);
         }
         if (last) {
-            slot.finished = true;
+            sharedOf(slot).finished = true;
         }
         if (writerWaiting_) {
             chunkReady_.notify_one();
         }
         if (full) {
             ++roomWaiters_;
-            roomAvailable_.wait(lock, [&] { return stop_ || closing_ || slot.pending < budget_.pendingLimit; });
+            while (!stop_ && !closing_ && sharedOf(slot).pending >= budget_.pendingLimit) {
+                roomAvailable_.wait(lock);
+            }
             --roomWaiters_;
         }
         return !stop_;
@@ -191,13 +205,13 @@ private:
         for (;;) {
             Slot* slot = nullptr;
             {
-                std::unique_lock lock(mutex_);
+                util::MutexLock lock(mutex_);
                 // Only pieces close behind the one being written are taken, so
                 // that few results wait in memory for their turn.
                 ++idleWorkers_;
-                workAvailable_.wait(lock, [&] {
-                    return closing_ || stop_ || (nextTaken_ < slots_.size() && nextTaken_ < head_ + window_);
-                });
+                while (!closing_ && !stop_ && !(nextTaken_ < slots_.size() && nextTaken_ < head_ + window_)) {
+                    workAvailable_.wait(lock);
+                }
                 --idleWorkers_;
                 if (closing_ || stop_) {
                     return;
@@ -221,7 +235,7 @@ private:
         if (!hooks_.plan || !hooks_.plan(planned)) {
             return false;
         }
-        std::lock_guard lock(mutex_);
+        util::MutexLock lock(mutex_);
         for (std::unique_ptr<OrderedWork>& work : planned) {
             auto slot = std::make_unique<Slot>();
             slot->work = std::move(work);
@@ -234,9 +248,9 @@ private:
         return true;
     }
 
-    std::size_t slotsAhead()
+    std::size_t slotsAhead() HELIX_EXCLUDES(mutex_)
     {
-        std::lock_guard lock(mutex_);
+        util::MutexLock lock(mutex_);
         return slots_.size() - head_;
     }
 
@@ -250,7 +264,7 @@ private:
             while (planning && slotsAhead() < window_) {
                 planning = planMore();
             }
-            std::unique_lock lock(mutex_);
+            util::MutexLock lock(mutex_);
             if (head_ == slots_.size()) {
                 return; // everything planned is written, and nothing is left to plan
             }
@@ -262,12 +276,15 @@ private:
                 lock.lock();
             }
             writerWaiting_ = true;
-            chunkReady_.wait_for(lock, hooks_.every, [&] { return !slot.chunks.empty() || slot.finished; });
+            const Clock::time_point until = Clock::now() + hooks_.every;
+            while (sharedOf(slot).chunks.empty() && !sharedOf(slot).finished &&
+                   chunkReady_.wait_until(lock, until) != std::cv_status::timeout) {
+            }
             writerWaiting_ = false;
             std::deque<ResultPiece> ready;
-            ready.swap(slot.chunks);
-            slot.pending = 0;
-            const bool finished = slot.finished;
+            ready.swap(sharedOf(slot).chunks);
+            sharedOf(slot).pending = 0;
+            const bool finished = sharedOf(slot).finished;
             const bool roomWanted = roomWaiters_ > 0;
             lock.unlock();
             if (roomWanted) {
@@ -333,7 +350,7 @@ private:
     {
         end_ = end;
         {
-            std::lock_guard lock(mutex_);
+            util::MutexLock lock(mutex_);
             stop_ = true;
         }
         workAvailable_.notify_all();
@@ -347,19 +364,26 @@ private:
     const OrderedRunHooks& hooks_;
     OrderedRunEnd end_ = OrderedRunEnd::completed;
     std::vector<char> spillBuffer_;
+    const std::string temporaryDirectory_;
 
-    std::mutex mutex_;
-    std::condition_variable workAvailable_; // a piece to take, or the end
-    std::condition_variable chunkReady_;    // results or a finished piece for the writer
-    std::condition_variable roomAvailable_; // a waiting worker may go on
-    std::deque<std::unique_ptr<Slot>> slots_; // written ones are null; indexes stay
-    std::size_t nextTaken_ = 0;
-    std::size_t head_ = 0;                    // the piece being written
-    unsigned idleWorkers_ = 0;                // waiting on workAvailable_
-    unsigned roomWaiters_ = 0;                // waiting on roomAvailable_
-    bool writerWaiting_ = false;              // waiting on chunkReady_
+    // What the workers and the writer share. A worker also reads and writes
+    // its own slot's spill fields without the mutex (no one else touches
+    // them until it has finished); stop_ is read without it, as an atomic.
+    util::Mutex mutex_;
+    util::Condition workAvailable_; // a piece to take, or the end
+    util::Condition chunkReady_;    // results or a finished piece for the writer
+    util::Condition roomAvailable_; // a waiting worker may go on
+    std::deque<std::unique_ptr<Slot>> slots_ HELIX_GUARDED_BY(mutex_); // written ones are null; indexes stay
+    std::size_t nextTaken_ HELIX_GUARDED_BY(mutex_) = 0;
+    std::size_t head_ HELIX_GUARDED_BY(mutex_) = 0;         // the piece being written
+    unsigned idleWorkers_ HELIX_GUARDED_BY(mutex_) = 0;     // waiting on workAvailable_
+    unsigned roomWaiters_ HELIX_GUARDED_BY(mutex_) = 0;     // waiting on roomAvailable_
+    bool writerWaiting_ HELIX_GUARDED_BY(mutex_) = false;   // waiting on chunkReady_
+    bool closing_ HELIX_GUARDED_BY(mutex_) = false;
     std::atomic<bool> stop_{false};
-    bool closing_ = false;
+
+    // The part of `slot` shared between its worker and the writer.
+    SlotShared& sharedOf(Slot& slot) HELIX_REQUIRES(mutex_) { return slot.shared; }
 };
 
 const std::atomic<bool>& SlotOutput::stopping() const
@@ -382,7 +406,7 @@ unsigned onlineProcessors()
 
 int anonymousTemporaryFile()
 {
-    return anonymousTemporary();
+    return anonymousTemporary(temporaryDirectory());
 }
 
 OrderedRunEnd runInOrder(unsigned workers, std::ostream& out, const OrderedRunHooks& hooks)

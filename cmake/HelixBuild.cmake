@@ -28,6 +28,10 @@ if(NOT TARGET helix_build_options)
   add_library(helix_build_options INTERFACE)
   target_compile_options(helix_build_options INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion ${HELIX_EXTRA_COMPILE_OPTIONS})
+  # clang checks which mutex guards which data (util/ThreadSafety.h).
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(helix_build_options INTERFACE -Wthread-safety)
+  endif()
   if(HELIX_WERROR)
     target_compile_options(helix_build_options INTERFACE -Werror)
   endif()

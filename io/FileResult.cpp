@@ -20,11 +20,26 @@ bool currentDirectoryRemoved()
     return current == nullptr && errno == ENOENT;
 }
 
-// strerror(errorNumber), and for a relative name that is not found because
-// the current directory is gone, that cause.
+// The text strerror gives for `errorNumber`, by strerror_r, so that the
+// threads of the flat-file search may build messages at once.
+std::string errorText(int errorNumber)
+{
+    char buffer[256];
+#if defined(__GLIBC__) && defined(_GNU_SOURCE)
+    return ::strerror_r(errorNumber, buffer, sizeof buffer); // GNU: the text, in `buffer` or static
+#else
+    if (::strerror_r(errorNumber, buffer, sizeof buffer) != 0) {
+        return "Unknown error " + std::to_string(errorNumber);
+    }
+    return buffer;
+#endif
+}
+
+// The reason for `errorNumber`, and for a relative name that is not found
+// because the current directory is gone, that cause.
 std::string reasonFor(std::string_view path, int errorNumber)
 {
-    std::string reason = std::strerror(errorNumber);
+    std::string reason = errorText(errorNumber);
     if (errorNumber == ENOENT && !path.empty() && path.front() != '/' && currentDirectoryRemoved()) {
         reason += " (the current directory no longer exists)";
     }

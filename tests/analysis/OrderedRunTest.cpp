@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analysis/OrderedRun.h"
+
+namespace {
+
+using analysis::OrderedOutput;
+using analysis::OrderedRunEnd;
+using analysis::OrderedWork;
+
+// A piece that writes `rows` rows of its own, each handed over, after `delay`.
+struct Rows final : OrderedWork {
+    Rows(int n, int rowCount, std::chrono::microseconds wait) : number(n), rows(rowCount), delay(wait) {}
+    void run(OrderedOutput& output) override
+    {
+        std::this_thread::sleep_for(delay);
+        for (int r = 0; r < rows; ++r) {
+            output.text() += text(number, r);
+            if (!output.pass()) {
+                return;
+            }
+        }
+    }
+    static std::string text(int number, int row)
+    {
+        return "piece " + std::to_string(number) + " row " + std::to_string(row) + std::string(40, '.') + "\n";
+    }
+    int number;
+    int rows;
+    std::chrono::microseconds delay;
+};
+
+struct Planned {
+    int pieces;
+    int rows(int n) const { return n % 7 == 1 ? 40000 : n % 3 == 0 ? 0 : 1 + n % 50; } // a few large ones
+    // The earlier a piece the longer it takes, so later ones finish first and wait.
+    std::chrono::microseconds delay(int n) const { return std::chrono::microseconds(n % 5 == 0 ? 3000 : 0); }
+    std::string expected() const
+    {
+        std::string all;
+        for (int n = 0; n < pieces; ++n) {
+            for (int r = 0; r < rows(n); ++r) {
+                all += Rows::text(n, r);
+            }
+        }
+        return all;
+    }
+};
+
+OrderedRunEnd runPlanned(const Planned& planned, unsigned workers, std::ostream& out, int batch = 3)
+{
+    int next = 0;
+    analysis::OrderedRunHooks hooks;
+    hooks.plan = [&](std::vector<std::unique_ptr<OrderedWork>>& into) {
+        if (next == planned.pieces) {
+            return false;
+        }
+        for (int i = 0; i < batch && next < planned.pieces; ++i, ++next) {
+            into.push_back(std::make_unique<Rows>(next, planned.rows(next), planned.delay(next)));
+        }
+        return true;
+    };
+    return analysis::runInOrder(workers, out, hooks);
+}
+
+// Whatever the threads and however the pieces overtake each other, the text
+// is each piece's in the order given; large results behind others go through
+// a temporary file, or wait where there is none to be had.
+TEST(OrderedRun, WritesEveryPieceInTheOrderGiven)
+{
+    const Planned planned{60};
+    const std::string expected = planned.expected();
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept = before != nullptr ? before : "";
+    for (const char* tmp : {static_cast<const char*>(nullptr), "/nonexistent/helix-no-temporary"}) {
+        if (tmp != nullptr) {
+            ::setenv("TMPDIR", tmp, 1);
+        }
+        for (const unsigned workers : {1u, 4u, 16u, 40u}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, TMPDIR " + (tmp != nullptr ? tmp : "as it was"));
+            std::ostringstream out;
+            EXPECT_EQ(runPlanned(planned, workers, out), OrderedRunEnd::completed);
+            EXPECT_TRUE(out.str() == expected) << out.str().size() << " bytes of " << expected.size();
+        }
+    }
+    if (before != nullptr) {
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+}
+
+TEST(OrderedRun, HooksChooseWhatIsWrittenAndEndTheRun)
+{
+    const Planned planned{30};
+    int next = 0;
+    int writtenCount = 0;
+    analysis::OrderedRunHooks hooks;
+    hooks.plan = [&](std::vector<std::unique_ptr<OrderedWork>>& into) {
+        if (next == planned.pieces) {
+            return false;
+        }
+        into.push_back(std::make_unique<Rows>(next, 2, std::chrono::microseconds(0)));
+        ++next;
+        return true;
+    };
+    // Only the odd pieces' text is kept; the run ends once piece 9 is written.
+    hooks.keep = [](const OrderedWork& work) { return static_cast<const Rows&>(work).number % 2 == 1; };
+    hooks.written = [&](OrderedWork& work) {
+        ++writtenCount;
+        return static_cast<Rows&>(work).number != 9;
+    };
+    std::ostringstream out;
+    EXPECT_EQ(analysis::runInOrder(4, out, hooks), OrderedRunEnd::ended);
+    std::string expected;
+    for (int n = 1; n <= 9; n += 2) {
+        expected += Rows::text(n, 0) + Rows::text(n, 1);
+    }
+    EXPECT_EQ(out.str(), expected);
+    EXPECT_EQ(writtenCount, 10);
+}
+
+TEST(OrderedRun, AFailedWriteEndsTheRunAndStopsTheWorkers)
+{
+    std::ostringstream out;
+    out.setstate(std::ios::badbit);
+    EXPECT_EQ(runPlanned(Planned{40}, 4, out), OrderedRunEnd::outputFailed);
+}
+
+} // namespace
