@@ -43,6 +43,7 @@ for row in "C-c 130" "TERM 143" "HUP 129" "PIPE 141" "HUP+HUP 129" "INT+TERM 130
         first="${how%+*}"
         kill "-$first" "$pid"
         if [ "$first" != "$how" ]; then
+            e2e_signal_taken "$pid" "$first"
             sleep 0.001
             kill "-${how#*+}" "$pid" 2>/dev/null || true
         fi

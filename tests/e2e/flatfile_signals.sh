@@ -46,6 +46,7 @@ for row in "TERM 143" "HUP 129" "HUP+HUP 129" "TERM+HUP 143|129"; do
     pid="$(e2e_app_pid)"
     kill "-${sig%+*}" "$pid"
     if [ "${sig%+*}" != "$sig" ]; then
+        e2e_signal_taken "$pid" "${sig%+*}"
         sleep 0.001
         kill "-${sig#*+}" "$pid" 2>/dev/null || true
     fi

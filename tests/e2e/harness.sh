@@ -12,6 +12,7 @@
 #   e2e_wait_exit [secs]       wait for the program to end; its exit status is then in $E2E_STATUS
 #   e2e_tty_restored           succeeds when the terminal mode is as before the start
 #   e2e_app_pid                the program's process id
+#   e2e_signal_taken PID SIG   wait until PID has taken signal SIG (TERM, HUP...) off its pending set
 #   e2e_fail MESSAGE           report, show the screen and end the test
 #
 # Each test gets a private tmux server (-L) and a scratch directory ($E2E_DIR),
@@ -153,4 +154,20 @@ e2e_app_pid() {
     local shell_pid
     shell_pid="$(e2e_tmux display-message -p -t e2e '#{pane_pid}')"
     pgrep -P "$shell_pid" | head -n 1
+}
+
+# True unless process $1 still has signal number $2 pending (sent to the
+# process, not yet taken by any of its threads).
+e2e_not_pending() {
+    local mask
+    mask="$(awk '/^ShdPnd:/ { print $2 }' "/proc/$1/status" 2>/dev/null)"
+    [ -n "$mask" ] || return 0
+    (( ((16#$mask >> ($2 - 1)) & 1) == 0 ))
+}
+
+# Two signals sent a millisecond apart can both still be pending when a loaded
+# machine next runs the program, and then no thread knows which came first;
+# waiting for the first to be taken keeps the second second.
+e2e_signal_taken() {
+    e2e_poll 5 e2e_not_pending "$1" "$(kill -l "$2")" || true
 }
