@@ -1,21 +1,21 @@
 #include "tui/files/PathNames.h"
 
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "util/AsciiCase.h"
 
 namespace tui::files {
 
 namespace {
 
-using util::lowerAscii;
 
 // The current directory as the last call of startingDirectory() found it.
 std::string& lastKnownDirectory()
@@ -99,35 +99,13 @@ StartingDirectory startingDirectory()
 
 std::string resolvePath(std::string_view base, std::string_view typed)
 {
-    std::vector<std::string_view> parts;
-    auto addParts = [&parts](std::string_view text) {
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            std::size_t slash = text.find('/', start);
-            if (slash == std::string_view::npos) {
-                slash = text.size();
-            }
-            const std::string_view part = text.substr(start, slash - start);
-            if (part == "..") {
-                if (!parts.empty()) {
-                    parts.pop_back();
-                }
-            } else if (!part.empty() && part != ".") {
-                parts.push_back(part);
-            }
-            start = slash + 1;
-        }
-    };
-    if (typed.empty() || typed.front() != '/') {
-        addParts(base);
+    namespace fs = std::filesystem;
+    const fs::path joined = !typed.empty() && typed.front() == '/' ? fs::path(typed) : fs::path(base) / fs::path(typed);
+    std::string result = joined.lexically_normal().string();
+    while (result.size() > 1 && result.back() == '/') {
+        result.pop_back(); // a directory's trailing slash, as lexically_normal keeps it
     }
-    addParts(typed);
-    std::string result;
-    for (const auto part : parts) {
-        result += '/';
-        result += part;
-    }
-    return result.empty() ? std::string("/") : result;
+    return result.starts_with('/') ? result : "/" + result;
 }
 
 std::string joinPath(std::string_view dir, std::string_view name)
@@ -143,11 +121,8 @@ std::string parentOf(std::string_view path)
     while (path.size() > 1 && path.back() == '/') {
         path.remove_suffix(1);
     }
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos || slash == 0) {
-        return "/";
-    }
-    return std::string(path.substr(0, slash));
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    return parent.empty() ? std::string("/") : parent;
 }
 
 std::string_view lastComponent(std::string_view path)
@@ -176,29 +151,8 @@ bool hasWildcard(std::string_view name)
 
 bool matchesWildcard(std::string_view pattern, std::string_view name)
 {
-    // Greedy matching with one backtrack point: the last '*' seen.
-    std::size_t p = 0;
-    std::size_t n = 0;
-    std::size_t starP = std::string_view::npos;
-    std::size_t starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
-            ++p;
-            ++n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') {
-        ++p;
-    }
-    return p == pattern.size();
+    // A backslash is a character of the name like any other, as in the names a user types.
+    return ::fnmatch(std::string(pattern).c_str(), std::string(name).c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0;
 }
 
 std::string extensionOf(std::string_view wildcard)

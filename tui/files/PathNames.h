@@ -55,8 +55,9 @@ std::string_view trimBlanks(std::string_view text);
 bool hasWildcard(std::string_view name);
 
 // Whether `name` matches `pattern`, where '*' stands for any run of characters
-// and '?' for one character. Letters match regardless of case, so "*.txt"
-// lists GENE.TXT too.
+// and '?' for one character (fnmatch, FNM_CASEFOLD: "[...]" is a set of
+// characters too, a backslash is no escape). Letters match regardless of
+// case, so "*.txt" lists GENE.TXT too.
 bool matchesWildcard(std::string_view pattern, std::string_view name);
 
 // The extension a wildcard such as "*.txt" implies (".txt"), or "" when its

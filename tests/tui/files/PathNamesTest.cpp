@@ -57,6 +57,8 @@ TEST(PathNames, WildcardsAndExtensions)
         {"*.txt", ".txt", true},       {"*.txt", "gene.tx", false},  {"g?ne*", "gene.txt", true},
         {"g?ne*", "gne", false},       {"*", "", true},              {"*a*b*", "xxaxxbxx", true},
         {"*a*b*", "xxbxxaxx", false},  {"exact", "exact", true},     {"exact", "exactly", false},
+        {"[gh]ene*", "Hene.txt", true}, {"[gh]ene*", "gene", true},  {"[gh]ene*", "bene", false},
+        {"a\\b*", "a\\bc", true},      // a backslash stands for itself
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.pattern) + " ~ " + row.name);
