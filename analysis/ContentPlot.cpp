@@ -73,8 +73,13 @@ ColumnWindows windowsOfColumn(std::size_t windowCount, int column, int columns)
     }
     const auto cols = static_cast<std::size_t>(columns);
     const auto col = static_cast<std::size_t>(column);
+    if (windowCount == 0) {
+        return {};
+    }
     if (windowCount <= cols) {
-        return col < windowCount ? ColumnWindows{col, col + 1} : ColumnWindows{};
+        // Fewer windows than columns: each window as wide as its share of them.
+        const std::size_t i = col * windowCount / cols;
+        return {i, i + 1};
     }
     return {col * windowCount / cols, (col + 1) * windowCount / cols};
 }
@@ -102,10 +107,7 @@ PlotPage layoutPlot(const std::vector<ContentWindow>& windows, const RichScanKin
     const bool marks = !regions.empty();
     page.plotRows = height - 3 - (marks ? 1 : 0);
     page.firstColumn = axisWidth;
-    page.columns = std::min<int>(width - axisWidth, std::max<int>(1, static_cast<int>(windows.size())));
-    if (windows.empty()) {
-        page.columns = 0;
-    }
+    page.columns = windows.empty() ? 0 : width - axisWidth;
     std::string title = std::string(contentName(kind)) + " content, % in windows";
     if (!windows.empty()) {
         title += " of " + std::to_string(windows.front().end - windows.front().start + 1);

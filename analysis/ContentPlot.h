@@ -32,8 +32,10 @@ std::vector<ContentWindow> slidingWindows(std::string_view bases, const RichScan
 // What the plot calls the kind's content: "GC", "AT", "Purine", "Pyrimidine".
 std::string_view contentName(const RichScanKind& kind);
 
-// Which windows column `column` of `columns` stands for: [first, last), one
-// window a column while they fit, else an even share of them.
+// Which windows column `column` of `columns` stands for: [first, last). With
+// fewer windows than columns each window spans an even share of the columns
+// (column c shows window c * count / columns); with more, each column stands
+// for an even share of the windows.
 struct ColumnWindows {
     std::size_t first = 0;
     std::size_t last = 0;

@@ -295,11 +295,13 @@ TEST_P(PlotPageTest, BarHeightsFollowTheWindowsAndRegionsAreMarked)
     const std::vector<RichRegion> regions{{900, 1000}};
     const PlotPage page = layoutPlot(windows, gcRichKind, 1000, regions, width, height);
     ASSERT_EQ(static_cast<int>(page.rows.size()), height);
-    ASSERT_EQ(page.columns, static_cast<int>(windows.size()));  // one bar a window here
+    ASSERT_EQ(page.columns, width - page.firstColumn);  // fewer windows than columns: each spans several
     for (int c = 0; c < page.columns; ++c) {
         SCOPED_TRACE(c);
-        // The window computed here: its share of g, and the bar that makes.
-        const ContentWindow& w = windows[static_cast<std::size_t>(c)];
+        // The window of the column, computed here: its share of g, and the bar that makes.
+        const std::size_t i = static_cast<std::size_t>(c) * windows.size() / static_cast<std::size_t>(page.columns);
+        const ContentWindow& w = windows[i];
+        ASSERT_EQ(w.start, static_cast<int>(i) * 25 + 1);
         const auto count = std::count(bases.begin() + w.start - 1, bases.begin() + w.end, 'g');
         const int expected = static_cast<int>(std::lround(static_cast<double>(count) / 50.0 * page.plotRows * 8));
         EXPECT_EQ(drawnEighths(page, c), expected);
@@ -307,7 +309,7 @@ TEST_P(PlotPageTest, BarHeightsFollowTheWindowsAndRegionsAreMarked)
     const std::u32string& marks = page.rows.back();
     EXPECT_EQ(marks.substr(0, 4), U"rich");
     for (int c = 0; c < page.columns; ++c) {
-        const ContentWindow& w = windows[static_cast<std::size_t>(c)];
+        const ContentWindow& w = windows[static_cast<std::size_t>(c) * windows.size() / static_cast<std::size_t>(page.columns)];
         const auto x = static_cast<std::size_t>(page.firstColumn + c);
         EXPECT_EQ(x < marks.size() && marks[x] == U'#', w.end >= 900) << c;
     }
