@@ -1,7 +1,5 @@
 #include "analysis/FlatFileRun.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include "io/ByteSource.h"
 #include "io/FileDescriptor.h"
 #include "io/FileResult.h"
+#include "io/InputFile.h"
 
 namespace analysis {
 
@@ -169,34 +168,31 @@ private:
         unit->input = index;
         int fd = input.fd;
         std::shared_ptr<io::FileDescriptor> owner;
+        struct stat st {};
+        bool known = false;
         if (!input.path.empty()) {
-            // Opening never waits: a FIFO without a writer yet is opened at once.
-            do {
-                fd = ::open(input.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-            } while (fd < 0 && errno == EINTR && !cancelRequested());
-            if (fd < 0) {
-                unit->openFailure = io::cannotReadMessage(input.name, errno);
+            io::FileResult<io::OpenedInput> opened = io::openInput(
+                input.path, input.name, [this] { return !cancelRequested(); }, options_.progressEvery);
+            if (!opened) {
+                unit->openFailure = opened.error();
                 add(std::move(unit), into);
                 return true;
             }
-            owner = std::make_shared<io::FileDescriptor>(fd);
-        }
-        struct stat st {};
-        const bool known = ::fstat(fd, &st) == 0;
-        if (known && S_ISDIR(st.st_mode)) {
-            unit->openFailure = io::cannotReadMessage(input.name, EISDIR);
-            add(std::move(unit), into);
-            return true;
-        }
-        if (!input.path.empty()) {
-            if (known && S_ISFIFO(st.st_mode) && !waitForWriter(fd)) {
+            if (opened.value().cancelled) {
                 unit->cancelled = true;
                 add(std::move(unit), into);
                 return true;
             }
-            const int flags = ::fcntl(fd, F_GETFL);
-            if (flags >= 0) {
-                ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            st = opened.value().info;
+            known = true;
+            fd = opened.value().fd.get();
+            owner = std::make_shared<io::FileDescriptor>(std::move(opened.value().fd));
+        } else {
+            known = ::fstat(fd, &st) == 0;
+            if (known && S_ISDIR(st.st_mode)) {
+                unit->openFailure = io::cannotReadMessage(input.name, EISDIR);
+                add(std::move(unit), into);
+                return true;
             }
         }
         unit->owner = owner;
@@ -228,22 +224,6 @@ private:
     bool cancelRequested()
     {
         return options_.progress && !options_.progress(doneBefore_, total_);
-    }
-
-    // Until a FIFO has a writer a read would see its end at once: waits for the
-    // first data or hang-up, asking the caller now and then whether to go on.
-    bool waitForWriter(int fd)
-    {
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(options_.progressEvery.count(), 10)));
-            if (ready > 0 || (ready < 0 && errno != EINTR)) {
-                return true; // data, hang-up or an error the read then reports
-            }
-            if (cancelRequested()) {
-                return false;
-            }
-        }
     }
 
     static bool compressedAt(int fd, std::uint64_t at)

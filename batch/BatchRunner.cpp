@@ -1,7 +1,6 @@
 #include "batch/BatchRunner.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +36,7 @@
 #include "io/DescriptorOutput.h"
 #include "io/FileDescriptor.h"
 #include "io/FileResult.h"
+#include "io/InputFile.h"
 #include "io/StopSignal.h"
 #include "genefiles/GeneFileFormat.h"
 #include "genefiles/SequenceImport.h"
@@ -67,6 +67,10 @@ public:
             owned_.reset(fd);
         }
     }
+    InputFile(io::FileDescriptor owned, std::string name)
+        : fd_(owned.get()), owned_(std::move(owned)), name_(std::move(name))
+    {
+    }
 
     int fd() const { return fd_; }
     const std::string& name() const { return name_; }
@@ -82,35 +86,14 @@ io::FileResult<InputFile> openInput(const std::string& operand, int standardInpu
     if (operand == "-") {
         return InputFile(standardInput, false, std::string(standardInputName));
     }
-    int fd = -1;
-    do {
-        fd = ::open(operand.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR && !io::stopRequested());
-    if (fd < 0) {
-        return io::FileResult<InputFile>::failure(io::cannotReadMessage(operand, errno));
+    io::FileResult<io::OpenedInput> opened = io::openInput(operand, operand, [] { return !io::stopRequested(); });
+    if (!opened) {
+        return io::FileResult<InputFile>::failure(opened.error());
     }
-    InputFile file(fd, true, operand); // closes fd on every way out
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        return io::FileResult<InputFile>::failure(io::cannotReadMessage(operand, errno));
+    if (opened.value().cancelled) { // a stop signal while waiting for a FIFO's writer
+        return io::FileResult<InputFile>::failure(io::cannotReadMessage(operand, EINTR));
     }
-    if (S_ISDIR(st.st_mode)) {
-        return io::FileResult<InputFile>::failure(io::cannotReadMessage(operand, EISDIR));
-    }
-    if (S_ISFIFO(st.st_mode)) {
-        // Until a writer comes, a read would see the end at once: wait for the first data or hang-up.
-        pollfd p{fd, POLLIN, 0};
-        while (::poll(&p, 1, -1) < 0) {
-            if (errno != EINTR || io::stopRequested()) {
-                return io::FileResult<InputFile>::failure(io::cannotReadMessage(operand, errno));
-            }
-        }
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
-    return io::FileResult<InputFile>(std::move(file));
+    return io::FileResult<InputFile>(InputFile(std::move(opened.value().fd), operand));
 }
 
 GeneKind slotOf(GeneReading reading)
