@@ -13,9 +13,14 @@ namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
 
-bool letterPasses(char siteLetter, char sequenceChar, SiteMatcher matcher)
+// A gene's ambiguity letter stands for no known base, so it passes no site
+// letter; past the gene the blanks pass as they always have.
+bool letterPasses(char siteLetter, char sequenceChar, SiteMatcher matcher, NonBases nonBases)
 {
-    return matcher == SiteMatcher::Exact ? siteLetter == sequenceChar : iupacPasses(siteLetter, sequenceChar);
+    if (matcher == SiteMatcher::Exact) {
+        return siteLetter == sequenceChar && (nonBases == NonBases::AsInGene || isBase(sequenceChar));
+    }
+    return iupacPasses(siteLetter, sequenceChar, nonBases);
 }
 
 // Sequence characters fall into classes that every site letter treats alike:
@@ -93,7 +98,7 @@ PackedSites packSites(const EnzymeTable& table)
         packed.enzymeEndingAt[word][static_cast<std::size_t>(offset + m - 1)] = static_cast<std::uint8_t>(e);
         for (int k = 0; k < m; ++k) {
             for (std::size_t cls = 0; cls < classCount; ++cls) {
-                if (letterPasses(entry.site[static_cast<std::size_t>(k)], classRepresentative(cls), entry.matcher)) {
+                if (letterPasses(entry.site[static_cast<std::size_t>(k)], classRepresentative(cls), entry.matcher, NonBases::AsInGene)) {
                     packed.passing[cls][word] |= std::uint64_t{1} << (offset + k);
                 }
             }
@@ -131,8 +136,10 @@ std::vector<int> listCutPositions(std::string_view site, std::int16_t siteLength
         bool passes = true;
         for (int k = 0; k < siteLength && passes; ++k) {
             const int position = i + k;
-            const char base = position <= length ? sequence.at(position) : ' ';
-            passes = letterPasses(site[static_cast<std::size_t>(k)], base, matcher);
+            const bool inGene = position <= length;
+            const char base = inGene ? sequence.at(position) : ' ';
+            passes = letterPasses(site[static_cast<std::size_t>(k)], base, matcher,
+                                  inGene ? NonBases::PassNoLetter : NonBases::AsInGene);
         }
         if (passes) {
             positions.push_back(i + cutOffset);
@@ -170,7 +177,8 @@ void findAmbiguousSites(std::ostream& resultFile, std::string_view site, std::in
 
 CutPositionTable findAllCutPositions(const workspace::SequenceBuffer& sequence)
 {
-    return findAllCutPositions(std::string_view(sequence.data(), static_cast<std::size_t>(sequence.length())));
+    return findAllCutPositions(std::string_view(sequence.data(), static_cast<std::size_t>(sequence.length())),
+                               NonBases::PassNoLetter);
 }
 
 CutPositionTable findAllCutPositions(std::string_view sequence, NonBases nonBases)

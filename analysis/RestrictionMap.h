@@ -38,7 +38,8 @@ void findAmbiguousSites(std::ostream& resultFile, std::string_view site, std::in
 
 // The cut positions of every row of enzymeTable() in `sequence`, indexed like
 // the table; each list as listCutPositions gives it. All 93 sites are searched
-// in a single pass over the gene.
+// in a single pass over the gene. An ambiguity letter of the gene (n, r, ...)
+// passes no site letter, so no site spans it.
 using CutPositionTable = std::array<std::vector<int>, enzymeCount>;
 CutPositionTable findAllCutPositions(const workspace::SequenceBuffer& sequence);
 

@@ -23,7 +23,9 @@ workspace::SequenceBuffer rnaCopyOf(const workspace::SequenceBuffer& gene)
 void forEachProtein(const workspace::SequenceBuffer& rna, std::string_view startCodon, std::string_view codeTable,
                     const ProteinVisitor& visit)
 {
-    forEachProtein(rna.sequence(), startCodon, codeTable, visit);
+    // A gene keeps its record's ambiguity letters: a codon holding one reads
+    // as the residue its readings share, else X, and the protein goes on.
+    forEachProtein(rna.sequence(), startCodon, codeTable, visit, UnreadableCodons::ReadAsAmbiguous);
 }
 
 char ambiguousResidue(char b1, char b2, char b3, std::string_view codeTable)
@@ -362,7 +364,8 @@ std::size_t writeTranslation(const workspace::SequenceBuffer& gene, const Geneti
     };
     if (choices.strands != TranslationStrands::Reverse) {
         if (choices.topology == workspace::Topology::Circular) {
-            forEachCircularProtein(rna.sequence(), startCodon, code.table, forward);
+            forEachCircularProtein(rna.sequence(), startCodon, code.table, forward,
+                                   UnreadableCodons::ReadAsAmbiguous);
         } else {
             forEachProtein(rna, startCodon, code.table, forward);
         }
@@ -374,7 +377,7 @@ std::size_t writeTranslation(const workspace::SequenceBuffer& gene, const Geneti
                 writeReverseProtein(start, asWritten(residues), out);
                 ++proteins;
             },
-            UnreadableCodons::EndTheProtein, choices.topology);
+            UnreadableCodons::ReadAsAmbiguous, choices.topology);
     }
     return proteins;
 }

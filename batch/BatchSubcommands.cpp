@@ -536,11 +536,14 @@ std::string_view geneReadingText()
     return "GENE is read by default as Add a Gene reads a file: a text whose first line begins with LOCUS is a "
            "GenBank record, its bases after its ORIGIN line up to \"//\"; otherwise lines beginning with \">\" or "
            "\";\" are FASTA headers and comments, only the first FASTA record is read, and of every other line, "
-           "however long, the letters a, c, g, t and u in either case count. With --fasta, --raw or --genbank it is "
+           "however long, the letters a, c, g, t and u and the IUPAC ambiguity letters (b, d, h, k, m, n, r, s, v, "
+           "w, y) in either case count, each at its own position; an ambiguity letter matches no base of a pattern "
+           "or site, is counted by no rich scan and makes a codon read as the residue its readings share, else X. "
+           "With --fasta, --raw or --genbank it is "
            "read as a gene file of that layout, as Load a Gene reads it. A gene holds at most 14000 bases: of a "
            "longer one the first 14000 are used. Notes on standard error tell when the gene holds no bases or more "
-           "than 14000, when other IUPAC letters (such as n) were skipped and when further records were not read; "
-           "the exit status stays 0. GENE \"-\" is standard input.";
+           "than 14000, which ambiguity letters it keeps, which letters that are no IUPAC code were skipped and "
+           "when further records were not read; the exit status stays 0. GENE \"-\" is standard input.";
 }
 
 std::string_view exitStatusText()

@@ -41,30 +41,36 @@ inline std::string_view asText(const std::uint8_t* data, std::size_t size)
 }
 
 // The plain models of the line and letter rules, shared with the tests.
+using testsupport::referenceGeneLetter;
+using testsupport::referenceGeneLetters;
 using testsupport::referenceLetter;
 using testsupport::referenceLetters;
 using testsupport::referenceLines;
 using testsupport::wholeLines;
 
-// A buffer holds a, c, g, t or u from position 1 up to its first blank and
-// only blanks after it (positions past 14000 included).
-inline void requireBasesThenBlanks(const workspace::SequenceBuffer& buffer)
+// The letters a gene holds: the bases and the IUPAC ambiguity letters.
+inline constexpr std::string_view geneLetters = "acgtubdhkmnrsvwy";
+
+// A buffer holds the letters `allowed` (by default a, c, g, t and u, as the
+// flat-file search keeps) from position 1 up to its first blank and only
+// blanks after it (positions past 14000 included).
+inline void requireBasesThenBlanks(const workspace::SequenceBuffer& buffer, std::string_view allowed = "acgtu")
 {
     const std::string_view cells(buffer.data(), workspace::SequenceBuffer::capacity);
     const std::size_t length = std::min(cells.find(' '), cells.size());
     FUZZ_REQUIRE(buffer.length() == static_cast<int>(length));
-    FUZZ_REQUIRE(cells.substr(0, length).find_first_not_of("acgtu") == std::string_view::npos);
+    FUZZ_REQUIRE(cells.substr(0, length).find_first_not_of(allowed) == std::string_view::npos);
     FUZZ_REQUIRE(cells.substr(length).find_first_not_of(' ') == std::string_view::npos);
     FUZZ_REQUIRE(buffer.at(0) == ' ' && buffer.at(workspace::SequenceBuffer::capacity + 1) == ' ');
 }
 
 // What a buffer must hold after the letter filter stored `letters` into a blank
 // buffer: the first 14000 of them from position 1, blanks after them, and
-// nothing but a, c, g, t and u before the first blank.
+// nothing but gene letters before the first blank.
 inline void requireFilled(const workspace::SequenceBuffer& buffer, std::string_view letters)
 {
     const std::size_t kept = std::min<std::size_t>(letters.size(), workspace::SequenceBuffer::capacity);
-    requireBasesThenBlanks(buffer);
+    requireBasesThenBlanks(buffer, geneLetters);
     FUZZ_REQUIRE(buffer.sequence() == letters.substr(0, kept));
 }
 

@@ -27,7 +27,7 @@ void requireBases(const SequenceBuffer& buffer, const SequenceImport& result)
 {
     FUZZ_REQUIRE(result.stored >= 0 && result.stored <= SequenceBuffer::capacity);
     FUZZ_REQUIRE(buffer.length() == result.stored);
-    fuzz::requireBasesThenBlanks(buffer);
+    fuzz::requireBasesThenBlanks(buffer, fuzz::geneLetters);
 }
 
 bool isUntouchedField(const workspace::TextField& field)
@@ -101,7 +101,7 @@ void checkReader(GeneKind kind, std::string_view text, const std::vector<std::st
         FUZZ_REQUIRE(*again == *genes);
     }
 
-    const std::string letters = fuzz::referenceLetters(lines);
+    const std::string letters = fuzz::referenceGeneLetters(lines);
     switch (kind) {
     case GeneKind::RawData:
         fuzz::requireFilled(genes->rawDataSequence, letters);
@@ -120,7 +120,7 @@ void checkReader(GeneKind kind, std::string_view text, const std::vector<std::st
                     body.push_back(lines[i]);
                 }
             }
-            fuzz::requireFilled(genes->fastaSequence, fuzz::referenceLetters(body));
+            fuzz::requireFilled(genes->fastaSequence, fuzz::referenceGeneLetters(body));
         }
         break;
     case GeneKind::GenBank:
@@ -142,7 +142,7 @@ void checkReader(GeneKind kind, std::string_view text, const std::vector<std::st
                     sequenceLines.push_back(lines[k]);
                 }
             }
-            const std::string after = fuzz::referenceLetters(sequenceLines);
+            const std::string after = fuzz::referenceGeneLetters(sequenceLines);
             fuzz::requireFilled(genes->genBankSequence, after);
             FUZZ_REQUIRE(result.truncated == (after.size() > SequenceBuffer::capacity));
         }

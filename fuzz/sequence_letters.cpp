@@ -28,23 +28,24 @@ void requireImport(const SequenceImport& result, const std::string& letters)
     FUZZ_REQUIRE(result.truncated == (letters.size() > SequenceBuffer::capacity));
 }
 
-bool isOtherIupac(char c)
+// A letter, in either case, that is no IUPAC code: dropped and counted.
+bool isNoCodeLetter(char c)
 {
     const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return std::string_view("bdhkmnrsvwy").find(lower) != std::string_view::npos;
+    return lower >= 'a' && lower <= 'z' && fuzz::referenceGeneLetter(lower) == 0;
 }
 
-// The other IUPAC letters of `lines` before the 14001st sequence letter.
+// The letters of `lines` that are no IUPAC code, before the 14001st letter a gene keeps.
 std::uint64_t skippedUpToTheCut(const std::vector<std::string>& lines)
 {
     std::uint64_t skipped = 0;
     std::size_t letters = 0;
     for (const std::string& line : lines) {
         for (const char c : line) {
-            if (fuzz::referenceLetter(c) != 0 && ++letters > SequenceBuffer::capacity) {
+            if (fuzz::referenceGeneLetter(c) != 0 && ++letters > SequenceBuffer::capacity) {
                 return skipped;
             }
-            skipped += isOtherIupac(c);
+            skipped += isNoCodeLetter(c);
         }
     }
     return skipped;
@@ -90,7 +91,7 @@ ModelImport modelImport(std::vector<std::string> lines)
         } else if (!line.starts_with(';')) {
             model.baseLines.push_back(line);
             for (const char c : line) {
-                content = content || fuzz::referenceLetter(c) != 0 || isOtherIupac(c);
+                content = content || fuzz::referenceGeneLetter(c) != 0;
             }
         }
     }
@@ -106,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view text = fuzz::asText(data, size);
     const std::vector<std::string> lines = fuzz::referenceLines(text, fuzz::wholeLines);
-    const std::string letters = fuzz::referenceLetters(lines);
+    const std::string letters = fuzz::referenceGeneLetters(lines);
     static SequenceBuffer buffer;
 
     {
@@ -139,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto result = genefiles::importSequenceText(file.path() + "   ", buffer);
         FUZZ_REQUIRE(result.ok());
         const ModelImport model = modelImport(lines);
-        const std::string imported = fuzz::referenceLetters(model.baseLines);
+        const std::string imported = fuzz::referenceGeneLetters(model.baseLines);
         requireImport(result.value(), imported);
         fuzz::requireFilled(buffer, imported);
         FUZZ_REQUIRE(result.value().skippedLetters == skippedUpToTheCut(model.baseLines));

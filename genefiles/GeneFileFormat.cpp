@@ -368,7 +368,8 @@ SequenceImport readGeneFile(GeneKind kind, TextLineReader& lines, GeneWorkspace&
     std::vector<std::string> header;
     const End end = readHeaderLines(lines, header);
     GenBankHeader& fields = genes.genBankHeader;
-    if (isOwnGenBankLayout(header, end == End::TextEnd) || header.size() > maxKeptHeaderLines) {
+    const bool byPlace = isOwnGenBankLayout(header, end == End::TextEnd) || header.size() > maxKeptHeaderLines;
+    if (byPlace) {
         // By place, as ever: the same lines, ending as the file's header ended.
         std::string text;
         for (const std::string& line : header) {
@@ -378,15 +379,6 @@ SequenceImport readGeneFile(GeneKind kind, TextLineReader& lines, GeneWorkspace&
         std::istringstream again(text);
         TextLineReader headerLines(again);
         GenBankHeaderReader(headerLines, fields).read();
-    } else {
-        readHeaderByKeyword(header, fields);
-        fields.record.headerLines = std::move(header);
-    }
-    const auto& kept = fields.record.headerLines;
-    if (!kept.empty() && isLocusLine(kept.front(), LocusRule::prefix)) {
-        fields.record.topology = locusTopology(kept.front());
-    } else if (fields.field(1).length() > 0) {
-        fields.record.topology = locusTopology("LOCUS       " + std::string(fields.field(1).view()));
     }
     genes.genBankSequence.clear();
     SequenceImport result;
@@ -394,6 +386,27 @@ SequenceImport readGeneFile(GeneKind kind, TextLineReader& lines, GeneWorkspace&
         result = keepGenBankSequence(lines, genes.genBankSequence);
     } else if (end == End::RecordEnd) {
         countGenBankRecords(lines, result);
+    }
+    if (!byPlace) {
+        // The record is kept as it will be written (NCBI's order, the LOCUS
+        // line giving the bases read), so a save and a load give it back whole.
+        std::vector<std::string> kept;
+        kept.reserve(header.size());
+        for (const std::string_view line : headerInNcbiOrder(header)) {
+            kept.emplace_back(line);
+        }
+        const int length = genes.genBankSequence.length();
+        if (!kept.empty() && length > 0 && isLocusLine(kept.front(), LocusRule::prefix)) {
+            kept.front() = locusLineWithLength(kept.front(), static_cast<std::size_t>(length));
+        }
+        readHeaderByKeyword(kept, fields);
+        fields.record.headerLines = std::move(kept);
+    }
+    const auto& kept = fields.record.headerLines;
+    if (!kept.empty() && isLocusLine(kept.front(), LocusRule::prefix)) {
+        fields.record.topology = locusTopology(kept.front());
+    } else if (fields.field(1).length() > 0) {
+        fields.record.topology = locusTopology("LOCUS       " + std::string(fields.field(1).view()));
     }
     return result;
 }

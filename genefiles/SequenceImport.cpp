@@ -10,6 +10,7 @@
 #include "genefiles/GenBankLines.h"
 #include "genefiles/GenBankRecord.h"
 #include "genefiles/SequenceLetters.h"
+#include "util/AsciiCase.h"
 #include "io/ReadableFile.h"
 
 namespace genefiles {
@@ -18,23 +19,37 @@ using workspace::SequenceBuffer;
 
 namespace {
 
-// For every byte: bit i when it is otherIupacLetters[i] in either case, else 0.
-constexpr std::array<std::uint16_t, 256> makeOtherIupacTable()
+// For every byte: 1 + its letter's index (0 for a) when it is a letter, in
+// either case, that is no IUPAC code; else 0.
+constexpr std::array<std::uint8_t, 256> makeNoCodeTable()
 {
-    std::array<std::uint16_t, 256> table{};
-    for (std::size_t i = 0; i < otherIupacLetters.size(); ++i) {
-        const auto bit = static_cast<std::uint16_t>(1u << i);
-        const char lower = otherIupacLetters[i];
-        table[static_cast<unsigned char>(lower)] = bit;
-        table[static_cast<unsigned char>(lower - 0x20)] = bit;
+    std::array<std::uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        const char lower = util::lowerAscii(static_cast<char>(static_cast<unsigned char>(b)));
+        if (lower >= 'a' && lower <= 'z' && geneLetterTable[static_cast<std::size_t>(b)] == '\0') {
+            table[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(1 + lower - 'a');
+        }
     }
     return table;
 }
 
-constexpr std::array<std::uint16_t, 256> otherIupacTable = makeOtherIupacTable();
+constexpr std::array<std::uint8_t, 256> noCodeTable = makeNoCodeTable();
 
-static_assert(otherIupacTable['N'] != 0 && otherIupacTable['r'] != 0 && otherIupacTable['a'] == 0 &&
-              otherIupacTable['x'] == 0 && otherIupacTable['u'] == 0);
+// For every kept letter: 1 + its index in ambiguityLetters, else 0.
+constexpr std::array<std::uint8_t, 256> makeAmbiguityIndex()
+{
+    std::array<std::uint8_t, 256> table{};
+    for (std::size_t i = 0; i < ambiguityLetters.size(); ++i) {
+        table[static_cast<unsigned char>(ambiguityLetters[i])] = static_cast<std::uint8_t>(1 + i);
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> ambiguityIndex = makeAmbiguityIndex();
+
+static_assert(noCodeTable['X'] == 24 && noCodeTable['e'] == 5 && noCodeTable['n'] == 0 && noCodeTable['a'] == 0 &&
+              noCodeTable['-'] == 0);
+static_assert(ambiguityIndex['n'] == 6 && ambiguityIndex['a'] == 0);
 
 // Stores the sequence letters of the texts it is given into a buffer from
 // position 1 and counts the other IUPAC letters on the way.
@@ -57,25 +72,30 @@ public:
         while (!text.empty()) {
             const std::size_t n = std::min(text.size(), piece);
             std::size_t count = 0;
-            std::uint64_t skipped = 0;
-            std::uint16_t kinds = 0;
+            std::uint64_t dropped = 0;
             for (std::size_t i = 0; i < n; ++i) {
                 const auto byte = static_cast<unsigned char>(text[i]);
-                const char image = sequenceLetterTable[byte];
+                const char image = geneLetterTable[byte];
                 staged[count] = image;
                 count += image != '\0';
-                const std::uint16_t other = otherIupacTable[byte];
-                skipped += other != 0;
-                kinds = static_cast<std::uint16_t>(kinds | other);
+                dropped |= noCodeTable[byte];
             }
             const auto room = static_cast<std::size_t>(SequenceBuffer::capacity - result_.stored);
             if (count > room) {
                 return takeUpToTheCut(text.substr(0, n));
             }
             std::memcpy(cells_ + result_.stored, staged.data(), count);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (const std::uint8_t a = ambiguityIndex[static_cast<unsigned char>(staged[i])]; a != 0) {
+                    ++result_.keptAmbiguity[a - 1u];
+                }
+            }
+            if (dropped != 0) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    countDropped(text[i]);
+                }
+            }
             result_.stored += static_cast<int>(count);
-            result_.skippedLetters += skipped;
-            result_.skippedKinds = static_cast<std::uint16_t>(result_.skippedKinds | kinds);
             text.remove_prefix(n);
         }
         return true;
@@ -96,25 +116,35 @@ public:
         return true;
     }
 
-    // True once the text gave any base or other IUPAC letter.
-    bool sawBases() const { return result_.stored > 0 || result_.skippedLetters > 0; }
+    // True once the text gave any base (an ambiguity letter too).
+    bool sawBases() const { return result_.stored > 0; }
 
     SequenceImport& result() { return result_; }
 
 private:
+    void countDropped(char c)
+    {
+        if (const std::uint8_t letter = noCodeTable[static_cast<unsigned char>(c)]; letter != 0) {
+            ++result_.skippedLetters;
+            ++result_.skippedByLetter[letter - 1u];
+        }
+    }
+
     bool takeUpToTheCut(std::string_view text)
     {
         for (const char c : text) {
             const auto byte = static_cast<unsigned char>(c);
-            if (const char image = sequenceLetterTable[byte]; image != '\0') {
+            if (const char image = geneLetterTable[byte]; image != '\0') {
                 if (result_.stored == SequenceBuffer::capacity) {
                     result_.truncated = true;
                     return false;
                 }
                 cells_[result_.stored++] = image;
-            } else if (const std::uint16_t other = otherIupacTable[byte]; other != 0) {
-                ++result_.skippedLetters;
-                result_.skippedKinds = static_cast<std::uint16_t>(result_.skippedKinds | other);
+                if (const std::uint8_t a = ambiguityIndex[static_cast<unsigned char>(image)]; a != 0) {
+                    ++result_.keptAmbiguity[a - 1u];
+                }
+            } else {
+                countDropped(c);
             }
         }
         return true;
@@ -307,16 +337,36 @@ std::vector<std::string> importNotes(const SequenceImport& result)
     if (result.truncated) {
         notes.push_back(truncatedSequenceMessage());
     }
+    std::uint64_t kept = 0;
+    std::string keptLetters;
+    for (std::size_t i = 0; i < ambiguityLetters.size(); ++i) {
+        if (result.keptAmbiguity[i] > 0) {
+            kept += result.keptAmbiguity[i];
+            keptLetters.append(keptLetters.empty() ? "" : ", ")
+                .append(std::to_string(result.keptAmbiguity[i]))
+                .append(" ")
+                .push_back(ambiguityLetters[i]);
+        }
+    }
+    if (kept > 0) {
+        notes.push_back("The gene keeps " + std::to_string(kept) +
+                        (kept == 1 ? " ambiguity letter in its place (" : " ambiguity letters in their places (") +
+                        keptLetters + ").");
+    }
     if (result.skippedLetters > 0) {
         std::string letters;
-        for (std::size_t i = 0; i < otherIupacLetters.size(); ++i) {
-            if ((result.skippedKinds >> i) & 1u) {
-                letters.append(letters.empty() ? "" : ", ").push_back(otherIupacLetters[i]);
+        for (std::size_t i = 0; i < result.skippedByLetter.size(); ++i) {
+            if (result.skippedByLetter[i] > 0) {
+                letters.append(letters.empty() ? "" : ", ")
+                    .append(std::to_string(result.skippedByLetter[i]))
+                    .append(" ")
+                    .push_back(static_cast<char>('a' + i));
             }
         }
         const bool one = result.skippedLetters == 1;
-        notes.push_back(std::to_string(result.skippedLetters) + (one ? " IUPAC letter" : " IUPAC letters") +
-                        " other than a, c, g, t and u (" + letters + (one ? ") was skipped." : ") were skipped."));
+        notes.push_back(std::to_string(result.skippedLetters) +
+                        (one ? " letter that is no IUPAC code was skipped (" : " letters that are no IUPAC code were skipped (") +
+                        letters + ").");
     }
     if (result.furtherRecords > 0 && result.recordKind != RecordKind::None) {
         const bool one = result.furtherRecords == 1;

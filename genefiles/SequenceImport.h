@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -20,8 +21,9 @@ enum class RecordKind : std::uint8_t { None, Fasta, GenBank };
 struct SequenceImport {
     int stored = 0;                   // letters stored at positions 1..stored
     bool truncated = false;           // true when a letter beyond position 14000 was found
-    std::uint64_t skippedLetters = 0; // IUPAC letters other than a, c, g, t, u among the bases, up to the cut
-    std::uint16_t skippedKinds = 0;   // which of them: bit i for otherIupacLetters[i]
+    std::uint64_t skippedLetters = 0; // letters that are no IUPAC code (e, x, ...) among the bases, up to the cut
+    std::array<std::uint64_t, 26> skippedByLetter{}; // of them, by letter: index 0 for a, 25 for z
+    std::array<std::uint32_t, 11> keptAmbiguity{};   // ambiguity letters stored, by ambiguityLetters
     std::uint64_t furtherRecords = 0; // records after the first one, not read
     RecordKind recordKind = RecordKind::None; // what those records are
     bool circular = false;            // a GenBank record whose LOCUS line says "circular"
@@ -29,15 +31,12 @@ struct SequenceImport {
     friend bool operator==(const SequenceImport&, const SequenceImport&) = default;
 };
 
-// The IUPAC nucleotide letters that are not sequence letters, in the order of
-// SequenceImport::skippedKinds.
-inline constexpr std::string_view otherIupacLetters = "bdhkmnrsvwy";
-
 // The sequence-letter filter: reads every remaining line of `lines`, whole
-// however long, and stores the letters a, c, g, t and u (either case,
-// lower-cased; t and u kept as they are) from position 1 of `buffer`, in
-// order, without gaps. Everything else is dropped; IUPAC letters among it
-// are counted. Positions not reached keep what they held (callers blank the
+// however long, and stores the letters a, c, g, t and u and the IUPAC
+// ambiguity letters (either case, lower-cased; t and u kept as they are) from
+// position 1 of `buffer`, in order, without gaps, so every letter stands at
+// its record's position. Everything else is dropped; the ambiguity letters
+// kept and the letters dropped (no IUPAC code at all) are counted by letter. Positions not reached keep what they held (callers blank the
 // buffer first). After position 14000 is filled, reading stops at the next
 // letter found, with `truncated` set. A read error just ends the text; the
 // caller checks lines.failed().
@@ -95,7 +94,8 @@ io::FileResult<SequenceImport> importSequenceText(std::string_view fileName, wor
 
 // What a read into a slot left out, one sentence each, none when there is
 // nothing to say: no bases at all, more than 14000 bases (the first 14000
-// kept), IUPAC letters skipped, further records not read.
+// kept), ambiguity letters kept (by letter), letters that are no IUPAC code
+// skipped (by letter), further records not read.
 std::vector<std::string> importNotes(const SequenceImport& result);
 
 // The notes as one message for the screen, "" when there are none.

@@ -8,7 +8,8 @@
 namespace workspace {
 
 // 14000 base positions numbered 1 to 14000. Each holds a lower-case base letter
-// (a, c, g, t, u) or a blank. The sequence runs from position 1 up to the first
+// (a, c, g, t, u), an IUPAC ambiguity letter a record gave (b, d, h, k, m, n,
+// r, s, v, w, y; it stands for no known base) or a blank. The sequence runs from position 1 up to the first
 // blank; a full buffer has no blank and the length 14000. Positions outside
 // 1..14000 read as blanks.
 class SequenceBuffer {

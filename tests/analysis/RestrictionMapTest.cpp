@@ -169,11 +169,16 @@ TEST(RestrictionMap, CutPositions)
     }
 }
 
-TEST(RestrictionMap, ExactComparisonTakesLettersLiterally)
+TEST(RestrictionMap, AnAmbiguityLetterOfTheGenePassesNoSiteLetter)
 {
+    // The w at 8 stands for no known base: neither the literal w of a site
+    // nor its IUPAC reading takes it, as in the batch tool's tables.
     const SequenceBuffer b = gene("ccaggccwgg");
-    EXPECT_EQ(listCutPositions("ccwgg", 5, 2, SiteMatcher::Exact, b), (std::vector<int>{8}));
-    EXPECT_EQ(listCutPositions("ccwgg", 5, 2, SiteMatcher::Iupac, b), (std::vector<int>{3, 8}));
+    EXPECT_EQ(listCutPositions("ccwgg", 5, 2, SiteMatcher::Exact, b), (std::vector<int>{}));
+    EXPECT_EQ(listCutPositions("ccwgg", 5, 2, SiteMatcher::Iupac, b), (std::vector<int>{3}));
+    EXPECT_EQ(findAllCutPositions(gene("ggnnccgaattcnn"))[rowOf("EcoRI")], (std::vector<int>{8}));
+    EXPECT_EQ(findAllCutPositions(gene("gccnnnnnggc"))[rowOf("BglI")], (std::vector<int>{}));
+    EXPECT_EQ(findAllCutPositions(gene("gccacgtaggc"))[rowOf("BglI")], (std::vector<int>{8}));
     // A site of the wrong stated length, or none, finds nothing rather than everything.
     EXPECT_TRUE(listCutPositions("ccwgg", 4, 2, SiteMatcher::Iupac, b).empty());
     EXPECT_TRUE(listCutPositions("", 0, 0, SiteMatcher::Exact, b).empty());

@@ -28,10 +28,11 @@ using testsupport::writeBytes;
 const std::string toolPath = std::string(HELIX_BINARY_DIR) + "/batch/helixbench-batch";
 const std::string dataDir = std::string(HELIX_TEST_DATA_DIR) + "/batch/";
 const std::string threeRecords = dataDir + "three.fa";
-// gene.txt is plain text: the other IUPAC letters of its words and bases are skipped with a note.
+// gene.txt is plain text: the ambiguity letters of its words and bases are kept, the other letters skipped, with notes.
 const std::string geneTextNote = "helixbench-batch: note: " + dataDir +
-                                 "gene.txt: 15 IUPAC letters other than a, c, g, t and u (b, d, h, k, m, n, r, s, w) "
-                                 "were skipped.\n";
+                                 "gene.txt: The gene keeps 15 ambiguity letters in their places (2 b, 1 d, 2 h, 1 k, 1 m, "
+                                 "3 n, 2 r, 2 s, 1 w).\nhelixbench-batch: note: " + dataDir +
+                                 "gene.txt: 17 letters that are no IUPAC code were skipped (7 e, 1 f, 3 i, 3 l, 3 o).\n";
 
 using ToolRun = testsupport::ProgramRun;
 
@@ -214,7 +215,7 @@ TEST_F(BatchTables, IupacPatternsFindWhatTheRestrictionMapFinds)
     EXPECT_GT(withSites, 40u) << "the random gene should hold many of the sites";
 
     // Without a table, --iupac changes only how PATTERN is compared.
-    EXPECT_EQ(succeeds({"search", "--iupac", "gaawtc", dataDir + "gene.txt"}, geneTextNote).out, "15\r\n47\r\n");
+    EXPECT_EQ(succeeds({"search", "--iupac", "gaawtc", dataDir + "gene.txt"}, geneTextNote).out, "29\r\n61\r\n");
     EXPECT_EQ(succeeds({"search", "gaawtc", dataDir + "gene.txt"}, geneTextNote).out, "");
 }
 

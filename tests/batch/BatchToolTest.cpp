@@ -87,9 +87,11 @@ GeneWorkspace loadGene(const std::string& file, std::optional<GeneKind> layout, 
     return genes;
 }
 
-// The text fixture's first line is words, whose other IUPAC letters are skipped with a note.
+// The text fixture's first line is words: their ambiguity letters are kept, the
+// letters that are no IUPAC code skipped, each with a note.
 const std::string textFixtureNote =
-    "15 IUPAC letters other than a, c, g, t and u (b, d, h, k, m, n, r, s, w) were skipped.";
+    "The gene keeps 15 ambiguity letters in their places (2 b, 1 d, 2 h, 1 k, 1 m, 3 n, 2 r, 2 s, 1 w).";
+const std::string textFixtureSkipped = "17 letters that are no IUPAC code were skipped (7 e, 1 f, 3 i, 3 l, 3 o).";
 
 const SequenceBuffer& geneOf(const GeneWorkspace& genes, std::optional<GeneKind> layout)
 {
@@ -194,8 +196,9 @@ TEST_F(BatchTool, ResultsCheckableByEye)
         std::string err;
     };
     const std::vector<Row> rows = {
-        {"search positions", {"search", "gaattc", dataDir + "gene.txt"}, "15\r\n47\r\n",
-         "helixbench-batch: note: " + dataDir + "gene.txt: " + textFixtureNote + "\n"},
+        {"search positions", {"search", "gaattc", dataDir + "gene.txt"}, "29\r\n61\r\n",
+         "helixbench-batch: note: " + dataDir + "gene.txt: " + textFixtureNote + "\nhelixbench-batch: note: " +
+             dataDir + "gene.txt: " + textFixtureSkipped + "\n"},
         {"flat-file hits", {"flatfile", "gaattc", dataDir + "flat.gb"},
          "LOCUS       FIRST        30 bp    DNA     linear   SYN 01-JAN-2000\r\n5\r\n \r\n"
          "LOCUS       THIRD        36 bp    DNA     linear   SYN 01-JAN-2000\r\n1\r\n \r\n"
@@ -364,13 +367,13 @@ TEST_F(BatchTool, NotesOnWhatWasNotReadGoToStandardErrorAndTheRunSucceeds)
     };
     const std::string fastaNote = note + three + ": 2 more FASTA records in the file were not read.\n";
     const std::string genBankNotes = note + twoRecords +
-                                     ": 1 IUPAC letter other than a, c, g, t and u (n) was skipped.\n" + note +
+                                     ": The gene keeps 1 ambiguity letter in its place (1 n).\n" + note +
                                      twoRecords + ": 1 more GenBank record in the file was not read.\n";
     const std::vector<Row> rows = {
         {{"search", "gaattc", three}, {}, "2\r\n11\r\n", fastaNote},
         {{"search", "--fasta", "gaattc", three}, {}, "2\r\n11\r\n", fastaNote},
-        {{"search", "ccagtgccct", twoRecords}, {}, "71\r\n", genBankNotes},
-        {{"search", "--genbank", "ccagtgccct", twoRecords}, {}, "71\r\n", genBankNotes},
+        {{"search", "ccagtgccct", twoRecords}, {}, "72\r\n", genBankNotes},
+        {{"search", "--genbank", "ccagtgccct", twoRecords}, {}, "72\r\n", genBankNotes},
         {{"search", "a", "-"}, Input{">only a header\n; and a comment\n", true}, "",
          note + "standard input: The file holds no bases.\n"},
     };

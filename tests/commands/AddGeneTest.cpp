@@ -293,11 +293,13 @@ TEST_F(AddGeneTest, OneMessageSaysWhatTheFileHeldBesidesTheBases)
          "The file holds more than 14000 bases; the first 14000 were kept."},
         {"one line of 20000", "c" + std::string(19999, 'g'), "c" + std::string(13999, 'g'),
          "The file holds more than 14000 bases; the first 14000 were kept."},
-        {"n and r", ">x\r\nacnngrt\r\n", "acgt", "3 IUPAC letters other than a, c, g, t and u (n, r) were skipped."},
+        {"n and r kept in place, x skipped", ">x\r\nacnngrtx\r\n", "acnngrt",
+         "The gene keeps 3 ambiguity letters in their places (2 n, 1 r). "
+         "1 letter that is no IUPAC code was skipped (1 x)."},
         {"three FASTA records", ">a\nacgt\n>b\nccc\n>c\nggg\n", "acgt", "2 more FASTA records in the file were not read."},
-        {"everything at once", ">a\nNNN\n" + letters(14001) + "\n>b\n", "c" + std::string(13999, 'a'),
-         "The file holds more than 14000 bases; the first 14000 were kept. 3 IUPAC letters other than a, c, g, t "
-         "and u (n) were skipped. 1 more FASTA record in the file was not read."},
+        {"everything at once", ">a\nNNN\n" + letters(14001) + "\n>b\n", "nnnc" + std::string(13996, 'a'),
+         "The file holds more than 14000 bases; the first 14000 were kept. The gene keeps 3 ambiguity letters in "
+         "their places (3 n). 1 more FASTA record in the file was not read."},
         {"no bases", "1234 .,;:\r\n", "", "The file holds no bases."},
         {"a GenBank record", "LOCUS       X\r\nDEFINITION  all words here.\r\nORIGIN\r\n        1 acgt\r\n//\r\n",
          "acgt", ""},

@@ -1,17 +1,18 @@
 #!/bin/bash
 # Load a Gene of a GenBank record as NCBI writes it (no BASE COUNT line): the
-# note on its one n, then Save a Gene writes all of its other 149 bases. A Load
-# cancelled in the Open dialog keeps the gene: a second save is the same file.
+# note on its one n, kept in its place, then Save a Gene writes all of its 150
+# bases. A Load cancelled in the Open dialog keeps the gene: a second save is
+# the same file.
 . "$(dirname "$0")/harness.sh"
 
 cp "$HELIX_TEST_DATA_DIR/genefiles/record-without-base-count.gb" "$E2E_DIR/record.txt"
-# The record's bases after ORIGIN, without the n, as one line.
-expected="$(sed -n '/^ORIGIN/,/^\/\//p' "$E2E_DIR/record.txt" | tr -cd 'acgt')"
-[ "${#expected}" = "149" ] || e2e_fail "fixture holds ${#expected} bases, not 149"
+# The record's bases after ORIGIN, with the n, as one line.
+expected="$(sed -n '/^ORIGIN/,/^\/\//p' "$E2E_DIR/record.txt" | tr -cd 'acgtn')"
+[ "${#expected}" = "150" ] || e2e_fail "fixture holds ${#expected} bases, not 150"
 
 # The bases of a saved GenBank gene, as one line.
 saved_bases() {
-    sed -n '/^ORIGIN/,$p' "$1" | tr -cd 'acgtu'
+    sed -n '/^ORIGIN/,$p' "$1" | tr -cd 'acgtun'
 }
 
 save_genbank() {
@@ -33,9 +34,9 @@ e2e_keys Down Down Enter     # GenBank
 e2e_wait_for "Open File"
 e2e_keys "record" Enter
 e2e_wait_gone "Open File"
-e2e_wait_for "(n) was skipped."
+e2e_wait_for "(1 n)."
 e2e_keys Enter
-e2e_wait_gone "(n) was skipped."
+e2e_wait_gone "(1 n)."
 
 save_genbank first
 [ "$(saved_bases "$E2E_DIR/first.txt")" = "$expected" ] || e2e_fail "first.txt lacks the record's bases"

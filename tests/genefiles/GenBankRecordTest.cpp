@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/EnzymeTable.h"
+#include "analysis/RestrictionMap.h"
+#include "analysis/SequenceSearch.h"
 #include "genefiles/GenBankRecord.h"
 #include "genefiles/GeneFileFormat.h"
 #include "genefiles/StandardFormats.h"
@@ -173,10 +176,10 @@ protected:
 
 TEST_F(GenBankRecordReadBack, LoadThenSaveGivesTheRecordBiopythonRead)
 {
-    std::vector<std::string> files = {dataDir + "ncbi-plasmid.gb", dataDir + "entry-with-comment.gb",
-                                      dataDir + "entry-without-comment.gb"};
+    std::vector<std::string> files = {dataDir + "ncbi-plasmid.gb", dataDir + "ambiguous.gb",
+                                      dataDir + "entry-with-comment.gb", dataDir + "entry-without-comment.gb"};
     // Real records where EMBOSS's test data is installed.
-    for (const char* name : {"gbpln1.seq", "gbvrl1.seq"}) {
+    for (const char* name : {"gbest1.seq", "gbpln1.seq", "gbpln2.seq", "gbsts1.seq", "gbvrl1.seq"}) {
         const std::string real = std::string("/usr/share/EMBOSS/test/genbank/") + name;
         if (std::filesystem::exists(real)) {
             files.push_back(real);
@@ -207,6 +210,48 @@ TEST_F(GenBankRecordReadBack, LoadThenSaveGivesTheRecordBiopythonRead)
         writeBytes(path("standard.gb"), standard.str());
         EXPECT_EQ(described(path("standard.gb")), original);
     }
+}
+
+TEST_F(GenBankRecordReadBack, AnalysesOfARecordWithAmbiguityLettersGiveItsOwnPositions)
+{
+    // n and r stay where the record has them: the search and the sites are
+    // at the positions Biopython gives.
+    GeneWorkspace genes;
+    ASSERT_TRUE(genefiles::loadGeneFile(GeneKind::GenBank, dataDir + "ambiguous.gb", genes));
+    const workspace::SequenceBuffer& gene = genes.genBankSequence;
+    ASSERT_EQ(gene.length(), 130);
+    const analysis::CutPositionTable cuts = analysis::findAllCutPositions(gene);
+    std::string ours;
+    for (const std::string pattern : {"ctgcag", "gaattc", "ccttt"}) {
+        for (const int p : analysis::listMatches(gene, pattern)) {
+            ours += pattern + " " + std::to_string(p) + "\n";
+        }
+    }
+    const analysis::EnzymeTable& table = analysis::enzymeTable();
+    for (std::size_t e = 0; e < table.size(); ++e) {
+        const std::string_view label = table[e].label;
+        const std::string name(label.substr(0, label.find(' ')));
+        if (name == "EcoRI" || name == "PstI" || name == "TaqI") {
+            for (const int p : cuts[e]) {
+                ours += name + " " + std::to_string(p) + "\n";
+            }
+        }
+    }
+    const std::string script = "import re, sys\n"
+                               "from Bio import SeqIO\n"
+                               "from Bio.Restriction import EcoRI, PstI, TaqI\n"
+                               "s = SeqIO.read(sys.argv[1], 'genbank').seq\n"
+                               "for p in ['ctgcag', 'gaattc', 'ccttt']:\n"
+                               "    for m in re.finditer('(?=' + p + ')', str(s).lower()):\n"
+                               "        print(p, m.start() + 1)\n"
+                               "for e in [EcoRI, PstI, TaqI]:\n"
+                               "    for c in e.search(s):\n"
+                               "        print(e, c)\n";
+    const testsupport::ProgramRun r =
+        testsupport::runProgram(python_, {"-W", "error", "-c", script, dataDir + "ambiguous.gb"}, scratch_.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ours, r.out);
+    EXPECT_NE(ours.find("ctgcag 8\n"), std::string::npos);
 }
 
 TEST_F(GenBankRecordReadBack, StandardLocusLineReadsCleanlyForIdsOfAnyLength)

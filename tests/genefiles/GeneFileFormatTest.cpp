@@ -249,7 +249,7 @@ TEST(GeneFileReader, FastaName)
 
 TEST(GeneFileReader, RawDataTakesEveryLine)
 {
-    EXPECT_EQ(readBack(GeneKind::RawData, "<abc>\r\nACGT\r\n").rawDataSequence.sequence(), "acacgt");
+    EXPECT_EQ(readBack(GeneKind::RawData, "<abc>\r\nACGT\r\n").rawDataSequence.sequence(), "abcacgt");
 }
 
 TEST(GeneFileReader, RealGenBankEntries)
@@ -302,12 +302,11 @@ TEST(GeneFileReader, RealGenBankEntries)
 
 TEST(GeneFileReader, CurrentRecordsAndFilesOfSeveral)
 {
-    const std::string first = "attacttgcatgacgatcgttggtcggctcttaacccggcgtttagcctcaatgaactgcaatccgtttc"
+    const std::string first = "attacttgcatgacgatcgttggtcggctcttaacccggcgtttagcctcaatgaactgcaatccgtttcn"
                               "ccagtgccctggtcaaggcagttcttcgttactttctgttctataataagacattctttggttgccgactaagtcgaaa";
     SequenceImport firstRead;
-    firstRead.stored = 149;
-    firstRead.skippedLetters = 1; // the n at 71
-    firstRead.skippedKinds = 1u << otherIupacLetters.find('n');
+    firstRead.stored = 150;
+    firstRead.keptAmbiguity[ambiguityLetters.find('n')] = 1; // the n at 71, kept in its place
     SequenceImport bothRead = firstRead;
     bothRead.furtherRecords = 1;
     bothRead.recordKind = RecordKind::GenBank;
@@ -442,7 +441,7 @@ TEST(GeneFileReader, FastaBodyEndsAtTheNextRecordAndReadsWholeLines)
     } cases[] = {
         {"three records", ">one first\nACGT\n;comment\nacgt\n>two\nggg\n>three\nccc\n", "one first", "acgtacgt", 2},
         {"a 20000-character line", "<long>\r\n" + line20000 + "\r\n", "long",
-         std::string(10000, 'a') + std::string(4000, 't'), 0},
+         std::string(10000, 'a') + "nr" + std::string(3998, 't'), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,8 +456,9 @@ TEST(GeneFileReader, FastaBodyEndsAtTheNextRecordAndReadsWholeLines)
     std::istringstream in(line20000);
     const SequenceImport raw = readGeneFile(GeneKind::RawData, in, genes);
     EXPECT_TRUE(raw.truncated);
-    EXPECT_EQ(raw.skippedLetters, 2u);
-    EXPECT_EQ(genes.rawDataSequence.sequence(), std::string(10000, 'a') + std::string(4000, 't'));
+    EXPECT_EQ(raw.skippedLetters, 0u);
+    EXPECT_EQ(raw.keptAmbiguity[ambiguityLetters.find('n')] + raw.keptAmbiguity[ambiguityLetters.find('r')], 2u);
+    EXPECT_EQ(genes.rawDataSequence.sequence(), std::string(10000, 'a') + "nr" + std::string(3998, 't'));
 }
 
 TEST(GeneFileRoundTrip, FastaNameComesBackAndIsStable)

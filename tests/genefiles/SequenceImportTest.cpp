@@ -26,16 +26,20 @@ std::string blanksFrom(const SequenceBuffer& b, int first)
 
 } // namespace
 
-// The report of a read that stored `stored` bases and skipped `skipped` other
-// IUPAC letters, the letters of `kinds` among them.
-SequenceImport report(std::size_t stored, std::uint64_t skipped = 0, std::string_view kinds = "",
+// The report of a read that stored `stored` bases, the ambiguity letters of
+// `kept` among them (each character one letter kept), and dropped the letters
+// of `skipped` that are no IUPAC code (each character one letter).
+SequenceImport report(std::size_t stored, std::string_view kept = "", std::string_view skipped = "",
                       std::uint64_t records = 0, RecordKind kind = RecordKind::None)
 {
     SequenceImport r;
     r.stored = static_cast<int>(stored);
-    r.skippedLetters = skipped;
-    for (const char c : kinds) {
-        r.skippedKinds = static_cast<std::uint16_t>(r.skippedKinds | 1u << otherIupacLetters.find(c));
+    for (const char c : kept) {
+        ++r.keptAmbiguity[ambiguityLetters.find(c)];
+    }
+    for (const char c : skipped) {
+        ++r.skippedLetters;
+        ++r.skippedByLetter[static_cast<std::size_t>(c - 'a')];
     }
     r.furtherRecords = records;
     r.recordKind = kind;
@@ -58,21 +62,21 @@ TEST(SequenceFilter, KeepsOnlySequenceLettersInOrder)
         std::string bases;
         SequenceImport expected;
     } cases[] = {
-        {"mixed text", "ACGT acgu 12 NNN", "acgtacgu", report(8, 3, "n")},
+        {"mixed text", "ACGT acgu 12 NNN", "acgtacgunnn", report(11, "nnn")},
         {"100-letter line whole", std::string(100, 'A') + "\r\nc", std::string(100, 'a') + "c", report(101)},
         {"20000-character line with n and r", long20000,
-         std::string(9999, 'a') + std::string(9999, 'c'), report(14000, 2, "nr")},
+         std::string(9999, 'a') + "nr" + std::string(9999, 'c'), cut(report(14000, "nr"))},
         {"numbered GenBank line", "       61 acgtacgtac gtacgtacgt\r\n", "acgtacgtacgtacgtacgt", report(20)},
-        {"header words", "Locus", "cu", report(2, 1, "s")},
+        {"header words", "Locus", "cus", report(3, "s", "lo")},
         {"t and u both kept", "tU uT", "tuut", report(4)},
-        {"ambiguity letters dropped and counted", "nNrRyYxX-*bdhkmsvwBDHKMSVW", "",
-         report(0, 22, "bdhkmnrsvwy")},
+        {"ambiguity letters kept in place, other letters dropped and counted", "nNrRyYxX-*bdhkmsvwBDHKMSVWeQ",
+         "nnrryybdhkmsvwbdhkmsvw", report(22, "nnrryybdhkmsvwbdhkmsvw", "xxeq")},
         {"Ctrl-Z ends the text", "ac\x1agt\r\ngg", "ac", report(2)},
         {"LF-only lines", "ac\ngt\n", "acgt", report(4)},
         {"CR-only lines", "ac\rgt\r", "acgt", report(4)},
         {"NUL bytes", std::string("a\0c\0\r\n\0g", 8), "acg", report(3)},
         {"high bytes", "\xc1\xe1" "a\xff", "a", report(1)},
-        {"header lines are text here", ">x\r\nac", "ac", report(2)},
+        {"header lines are text here", ">x\r\nac", "ac", report(2, "", "x")},
         {"empty text", "", "", report(0)},
     };
     for (const auto& c : cases) {
@@ -114,11 +118,11 @@ TEST(SequenceFilter, StopsAtFourteenThousandLetters)
         std::uint64_t skipped;
     } cases[] = {
         {"exactly 14000", full, false, false, 0},
-        {"14000, then only other characters", full + "  12 nnn xyz\r\n", false, false, 4},
+        {"14000, then only other characters", full + "  12 --- xez\r\n", false, false, 3},
         {"14001", full + "g", true, false, 0},
         {"14001 inside a line", full.substr(0, full.size() - 2) + "gg\r\nrest", true, true, 0},
-        {"more letters later, nothing counted past the cut", "n" + full + "zzz\r\nacgtnnn\r\nnever read\r\n", true,
-         true, 1},
+        {"more letters later, nothing counted past the cut", "x" + full + "zzz\r\nacgtnnn\r\nnever read\r\n", true,
+         true, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +154,7 @@ TEST(SequenceImportText, TakesFastaAndGenBankTextsApart)
                                "        1 acgtacgtac gtnnacgtac\r\n"
                                "       21 ggggcccctt\r\n"
                                "//\r\n";
-    const std::string recordBases = "acgtacgtacgtacgtacggggcccctt";
+    const std::string recordBases = "acgtacgtacgtnnacgtacggggcccctt";
     const std::string big = std::string(14100, 'c');
     const struct {
         const char* name;
@@ -160,26 +164,26 @@ TEST(SequenceImportText, TakesFastaAndGenBankTextsApart)
     } cases[] = {
         {"FASTA header is not bases", pax6, "ggg" + std::string(67, 'g') + lower70, report(140)},
         {"first of three FASTA records", pax6 + ">two\r\nccc\r\n>three\r\nggg\r\n", std::string(70, 'g') + lower70,
-         report(140, 0, "", 2, RecordKind::Fasta)},
+         report(140, "", "", 2, RecordKind::Fasta)},
         {"comment lines and a header without line end", ";old style comment\r\nac;gt\r\n;more\r\n>next", "acgt",
-         report(4, 0, "", 1, RecordKind::Fasta)},
+         report(4, "", "", 1, RecordKind::Fasta)},
         {"bases before a header make the first record", "acgt\n>rest\nggg\n", "acgt",
-         report(4, 0, "", 1, RecordKind::Fasta)},
-        {"two headers in a row: an empty first record", ">a\n>b\nacgt\n", "", report(0, 0, "", 1, RecordKind::Fasta)},
-        {"n and r in the bases", ">x\nacnngrt\n", "acgt", report(4, 3, "nr")},
-        {"plain text as before", "ACGT acgu 12 NNN", "acgtacgu", report(8, 3, "n")},
-        {"GenBank record: bases after ORIGIN up to //", record, recordBases, report(28, 2, "n")},
+         report(4, "", "", 1, RecordKind::Fasta)},
+        {"two headers in a row: an empty first record", ">a\n>b\nacgt\n", "", report(0, "", "", 1, RecordKind::Fasta)},
+        {"n and r in the bases", ">x\nacnngrt\n", "acnngrt", report(7, "nnr")},
+        {"plain text as before", "ACGT acgu 12 NNN", "acgtacgunnn", report(11, "nnn")},
+        {"GenBank record: bases after ORIGIN up to //", record, recordBases, report(30, "nn")},
         {"two GenBank records", record + record + record, recordBases,
-         report(28, 2, "n", 2, RecordKind::GenBank)},
-        {"GenBank record without //", record.substr(0, record.size() - 4), recordBases, report(28, 2, "n")},
+         report(30, "nn", "", 2, RecordKind::GenBank)},
+        {"GenBank record without //", record.substr(0, record.size() - 4), recordBases, report(30, "nn")},
         {"LOCUS without ORIGIN gives no bases", "LOCUS       X\r\nacgt\r\n//\r\nLOCUS       Y\r\n", "",
-         report(0, 0, "", 1, RecordKind::GenBank)},
+         report(0, "", "", 1, RecordKind::GenBank)},
         {"a byte-order mark before the header", "\xEF\xBB\xBF" + pax6, "ggg" + std::string(67, 'g') + lower70,
          report(140)},
-        {"a byte-order mark before LOCUS", "\xEF\xBB\xBF" + record, recordBases, report(28, 2, "n")},
-        {"LOCUS in a later line is text", "acgt\r\nLOCUS\r\n", "acgtcu", report(6, 1, "s")},
+        {"a byte-order mark before LOCUS", "\xEF\xBB\xBF" + record, recordBases, report(30, "nn")},
+        {"LOCUS in a later line is text", "acgt\r\nLOCUS\r\n", "acgtcus", report(7, "s", "lo")},
         {"a long first record: the later records are still counted", ">big\n" + big + "\nnnn\n>b\n>c\n",
-         std::string(14000, 'c'), cut(report(14000, 0, "", 2, RecordKind::Fasta))},
+         std::string(14000, 'c'), cut(report(14000, "", "", 2, RecordKind::Fasta))},
     };
     for (const auto& c : cases) {
         for (const std::size_t block : {std::size_t{3}, TextLineReader::defaultBlockSize}) {
@@ -204,11 +208,14 @@ TEST(SequenceImportText, NotesSayWhatWasNotRead)
         {"no bases", report(0), "The file holds no bases."},
         {"more than 14000", cut(report(14000)),
          "The file holds more than 14000 bases; the first 14000 were kept."},
-        {"one letter", report(5, 1, "n"), "1 IUPAC letter other than a, c, g, t and u (n) was skipped."},
-        {"letters", report(5, 12, "ynr"), "12 IUPAC letters other than a, c, g, t and u (n, r, y) were skipped."},
-        {"one record", report(5, 0, "", 1, RecordKind::Fasta), "1 more FASTA record in the file was not read."},
-        {"no bases, letters and GenBank records", report(0, 4, "n", 3, RecordKind::GenBank),
-         "The file holds no bases. 4 IUPAC letters other than a, c, g, t and u (n) were skipped. "
+        {"one letter kept", report(5, "n"), "The gene keeps 1 ambiguity letter in its place (1 n)."},
+        {"letters kept", report(5, "ynnr"), "The gene keeps 4 ambiguity letters in their places (2 n, 1 r, 1 y)."},
+        {"one letter skipped", report(5, "", "x"), "1 letter that is no IUPAC code was skipped (1 x)."},
+        {"N, N and X", report(5, "nn", "x"),
+         "The gene keeps 2 ambiguity letters in their places (2 n). 1 letter that is no IUPAC code was skipped (1 x)."},
+        {"one record", report(5, "", "", 1, RecordKind::Fasta), "1 more FASTA record in the file was not read."},
+        {"no bases, letters and GenBank records", report(0, "", "xxex", 3, RecordKind::GenBank),
+         "The file holds no bases. 4 letters that are no IUPAC code were skipped (1 e, 3 x). "
          "3 more GenBank records in the file were not read."},
     };
     for (const auto& c : cases) {
@@ -254,7 +261,7 @@ TEST(SequenceImportFile, GzipFilesAreReadAsTheirPlainForm)
     writeBytes(dir.file("plain.fa"), text);
     const auto plain = importSequenceText(dir.file("plain.fa"), plainBuffer);
     ASSERT_TRUE(plain.ok()) << plain.error();
-    ASSERT_EQ(plainBuffer.sequence(), "acgtacgt");
+    ASSERT_EQ(plainBuffer.sequence(), "acgtnacgt");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string path = dir.file(row.name);

@@ -69,7 +69,7 @@ TEST_F(InputFaultsTest, EveryFaultOnAFileToReadEndsWithItsMessageAndTheWorkspace
              w.clearSlot(GeneKind::Fasta);
              w.fastaName.assign("typed name");
          },
-         "ACGU\r\nxz ttt\r\n", false},
+         "ACGU\r\n-- ttt\r\n", false},
         {"Add a Gene, GenBank",
          [](FaultFixture& f) {
              f.screen.pushKeys({kbDown, kbDown, kbEnter, kbEnter, kbEnter, kbEnter});

@@ -54,6 +54,37 @@ inline char referenceLetter(char c)
     }
 }
 
+// What a gene keeps: the sequence letters and the IUPAC ambiguity letters
+// (b d h k m n r s v w y) in either case, lower-cased; else 0.
+inline char referenceGeneLetter(char c)
+{
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (referenceLetter(lower) != 0) {
+        return lower;
+    }
+    switch (lower) {
+    case 'b': case 'd': case 'h': case 'k': case 'm': case 'n':
+    case 'r': case 's': case 'v': case 'w': case 'y':
+        return lower;
+    default:
+        return 0;
+    }
+}
+
+// The gene letters of lines[first..], in order, unlimited.
+inline std::string referenceGeneLetters(const std::vector<std::string>& lines, std::size_t first = 0)
+{
+    std::string letters;
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        for (const char c : lines[i]) {
+            if (const char letter = referenceGeneLetter(c)) {
+                letters.push_back(letter);
+            }
+        }
+    }
+    return letters;
+}
+
 // The sequence letters of lines[first..], in order, unlimited.
 inline std::string referenceLetters(const std::vector<std::string>& lines, std::size_t first = 0)
 {
