@@ -370,6 +370,19 @@ bool InputLine::handleKey(const Event& key)
     }
     if (const char c = keyChar(key.key); c != '\0') {
         deleteSelection();
+        // A full line gives up a blank at one of its ends (the blanks a line
+        // opens with) for what is typed, so no typed character is lost while
+        // such blanks stand: the last one behind the cursor, else the first
+        // one before it.
+        if (text_.size() >= maxLength_ && !text_.empty()) {
+            if (text_.back() == ' ' && text_.size() - 1 >= cursor_) {
+                text_.pop_back();
+            } else if (text_.front() == ' ' && cursor_ > 0) {
+                text_.erase(0, 1);
+                --cursor_;
+                first_ = first_ > 0 ? first_ - 1 : 0;
+            }
+        }
         if (text_.size() < maxLength_) {
             text_.insert(cursor_, 1, c);
             ++cursor_;

@@ -287,6 +287,33 @@ TEST_F(AnalysisCommandsTest, AnEmptyResultIsNotedAsEmpty)
     }
 }
 
+TEST_F(AnalysisCommandsTest, APatternTypedAfterHomeIsSearchedWhole)
+{
+    // The prompt opens with 80 blanks; Home and a 60-base primer used to leave
+    // only its first 48 bases, which the gene holds.
+    const std::string primer = "ggccggccggccggccggccggccggccggccggccggccggccggccttttaaaacccc";
+    geneWorkspace.fastaSequence.assign(primer.substr(0, 48) + "aaaa");
+    screen.pushKey(kbEnter);
+    screen.pushKey(kbHome);
+    type(primer);
+    screen.pushKey(kbEnter);
+    chooseFile(root / "primer.txt");
+    commands::searchSequence(context);
+    expectScriptUsedUp();
+    EXPECT_EQ(readBytes(root / "primer.txt"), "");
+    EXPECT_TRUE(program.note().starts_with("No occurrence of ")) << program.note();
+
+    geneWorkspace.fastaSequence.assign("aa" + primer);
+    screen.pushKey(kbEnter);
+    screen.pushKey(kbHome);
+    type(primer);
+    screen.pushKey(kbEnter);
+    chooseFile(root / "found.txt");
+    commands::searchSequence(context);
+    expectScriptUsedUp();
+    EXPECT_EQ(readBytes(root / "found.txt"), "3\r\n");
+}
+
 TEST_F(AnalysisCommandsTest, StrandAndFrameChoicesReadTheOtherStrand)
 {
     const std::string header = crlf({

@@ -236,6 +236,37 @@ TEST(InputLine, EditingKeys)
     }
 }
 
+TEST(InputLine, TheBlanksItOpensWithGiveWayToWhatIsTyped)
+{
+    // 80 blanks in a line of 128: Home (or a click) before typing used to keep
+    // only 48 of the typed characters.
+    const std::string primer = "acgtacgtacgtacgtacgtacgtacgtacgtacgtacgtacgtacgtacgtacgtacgt";
+    struct Case {
+        const char* name;
+        std::vector<KeyCode> before;
+        std::string typed;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"home, then 60 characters", {kbHome}, primer, primer + std::string(68, ' ')},
+        {"home, then 128 characters", {kbHome}, std::string(128, 'g'), std::string(128, 'g')},
+        {"an arrow, then 60", {kbLeft}, primer, std::string(68, ' ') + primer},
+        {"blanks typed in the text are kept", {kbHome}, "ab  cd", "ab  cd" + std::string(80, ' ')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputLine in({0, 0, 40, 1}, 128);
+        in.setText(std::string(80, ' '));
+        for (const KeyCode k : c.before) {
+            in.handleKey(Event::keyPress(k));
+        }
+        for (const char ch : c.typed) {
+            in.handleKey(Event::keyPress(charKey(ch)));
+        }
+        EXPECT_EQ(in.text(), c.expected.substr(0, 128));
+    }
+}
+
 TEST(InputLine, NeverTakesMoreThanItsMaximumAndScrolls)
 {
     InputLine in({0, 0, 12, 1}, 128);  // 10 visible characters between the arrows
