@@ -66,26 +66,31 @@ void takeQualifier(Pending& p, std::string_view text)
 
 bool readLocation(std::string_view location, int& start, int& end, bool& complement)
 {
-    if (location.find(':') != std::string_view::npos) {
-        return false;
-    }
     complement = location.find("complement(") != std::string_view::npos;
     long low = LONG_MAX;
     long high = 0;
-    long number = -1;
-    for (std::size_t i = 0; i <= location.size(); ++i) {
-        const char c = i < location.size() ? location[i] : ' ';
-        if (c >= '0' && c <= '9') {
-            number = (number < 0 ? 0 : number) * 10 + (c - '0');
-            if (number > INT_MAX) {
-                return false;
-            }
+    // The parts are parted by commas; a part that names another record
+    // ("Z84723.1:8698..15872") holds none of this record's bases.
+    for (std::size_t from = 0; from <= location.size();) {
+        const std::size_t comma = std::min(location.find(',', from), location.size());
+        const std::string_view part = location.substr(from, comma - from);
+        from = comma + 1;
+        if (part.find(':') != std::string_view::npos) {
             continue;
         }
-        if (number >= 0) {
-            low = std::min(low, number);
-            high = std::max(high, number);
-            number = -1;
+        long number = -1;
+        for (std::size_t k = 0; k <= part.size(); ++k) {
+            const char c = k < part.size() ? part[k] : ' ';
+            if (c >= '0' && c <= '9') {
+                number = (number < 0 ? 0 : number) * 10 + (c - '0');
+                if (number > INT_MAX) {
+                    return false;
+                }
+            } else if (number >= 0) {
+                low = std::min(low, number);
+                high = std::max(high, number);
+                number = -1;
+            }
         }
     }
     if (high == 0 || low < 1) {

@@ -23,14 +23,15 @@ struct GenBankFeature {
 
 // The features of the FEATURES table among a record's header lines (as a
 // kept GenBank record holds them), in their order, without the "source"
-// feature that spans the whole record. A location this reader cannot place
-// (a reference to another record, no number) is left out; never throws on
-// malformed lines.
+// feature that spans the whole record. A feature whose location holds no base
+// of this record (only other records' parts, no number) is left out; never
+// throws on malformed lines.
 std::vector<GenBankFeature> readFeatureTable(const std::vector<std::string>& headerLines);
 
 // The lowest and highest base of a location text ("complement(join(5..10,20..>30))"
-// gives 5, 30 and complement). Returns false when it holds no position or
-// names another record ("AB000001.1:1..10").
+// gives 5, 30 and complement), over its parts in this record: a part that
+// names another record ("AB000001.1:1..10") is passed over. Returns false when
+// no part holds a position here.
 bool readLocation(std::string_view location, int& start, int& end, bool& complement);
 
 } // namespace genefiles
