@@ -1,13 +1,18 @@
 #include "commands/GeneFileCommands.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "commands/CommandSteps.h"
+#include "dialogs/ChoiceDialog.h"
 #include "dialogs/SharedDialogs.h"
 #include "dialogs/WorkProgress.h"
 #include "genefiles/GeneFileFormat.h"
 #include "genefiles/SequenceImport.h"
+#include "genefiles/StandardFormats.h"
 #include "io/StopSignal.h"
 #include "tui/MessageBox.h"
 #include "workspace/GeneWorkspace.h"
@@ -17,19 +22,52 @@ namespace commands {
 
 using workspace::GeneKind;
 
+namespace {
+
+// The layouts Save offers: the three of the slots, in their place and with
+// FASTA the default, then the standard FASTA and GenBank that other tools read.
+constexpr std::array<std::string_view, 5> saveLayouts{"~F~ASTA", "~R~aw Data", "~G~enbank", "FASTA (~s~tandard)",
+                                                       "GenBank (s~t~andard)"};
+
+struct SaveChoice {
+    GeneKind kind;
+    bool standard;
+};
+
+std::optional<SaveChoice> chooseSaveLayout(Context& context)
+{
+    context.state.geneKindChoice = 0;
+    const std::optional<std::uint16_t> chosen = dialogs::chooseOne(
+        context.program,
+        {{18, 3, 55, 16}, "Save a Gene", {3, 3, 28, 8}, "Gene Type to Save", {12, 10, 22, 12}, {25, 10, 35, 12}},
+        saveLayouts);
+    if (!chosen) {
+        return std::nullopt;
+    }
+    const SaveChoice choice = *chosen == 3   ? SaveChoice{GeneKind::Fasta, true}
+                              : *chosen == 4 ? SaveChoice{GeneKind::GenBank, true}
+                                             : SaveChoice{static_cast<GeneKind>(*chosen), false};
+    context.state.geneKindChoice = static_cast<std::uint16_t>(choice.kind);
+    return choice;
+}
+
+} // namespace
+
 void saveGene(Context& context)
 {
-    const std::optional<GeneKind> kind = chooseGeneKind(context, "Save a Gene", "Gene Type to Save");
-    if (!kind) {
+    const std::optional<SaveChoice> choice = chooseSaveLayout(context);
+    if (!choice) {
         return;
     }
+    const std::optional<GeneKind> kind = choice->kind;
     const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
     if (!path) {
         return;
     }
     // The writer replaces the file only once every byte is on disk, so a
     // failure leaves the old file as it was; the workspace is only read.
-    const io::WriteResult result = genefiles::saveGeneFile(*kind, context.genes, *path);
+    const io::WriteResult result = choice->standard ? genefiles::saveStandardGeneFile(*kind, context.genes, *path)
+                                                    : genefiles::saveGeneFile(*kind, context.genes, *path);
     if (result.failed()) {
         dialogs::showError(context.program, result.error);
         return;

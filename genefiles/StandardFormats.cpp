@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <string>
 
 #include "genefiles/GenBankLines.h"
@@ -104,6 +105,54 @@ void writeStandardGenBank(std::string_view name, std::string_view definition, st
     out << "ORIGIN\n";
     writeNumberedLines(bases, out);
     out << "//\n";
+}
+
+namespace {
+
+std::string trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+} // namespace
+
+StandardName standardNameOf(workspace::GeneKind kind, const workspace::GeneWorkspace& genes,
+                            std::string_view fallbackId)
+{
+    StandardName name;
+    if (kind == workspace::GeneKind::Fasta) {
+        const std::string whole = trimmed(genes.fastaName.view());
+        const std::size_t blank = whole.find(' ');
+        name.id = whole.substr(0, blank);
+        name.description = blank == std::string::npos ? std::string() : trimmed(std::string_view(whole).substr(blank));
+    } else if (kind == workspace::GeneKind::GenBank) {
+        const std::string locus = trimmed(genes.genBankHeader.field(1).view());
+        name.id = locus.substr(0, locus.find(' '));
+        name.description = trimmed(genes.genBankHeader.field(2).view());
+    }
+    if (name.id.empty()) {
+        name.id = std::string(fallbackId);
+    }
+    return name;
+}
+
+io::WriteResult saveStandardGeneFile(workspace::GeneKind kind, const workspace::GeneWorkspace& genes,
+                                     const std::string& path)
+{
+    const StandardName name = standardNameOf(kind, genes, std::filesystem::path(path).stem().string());
+    const std::string_view bases = genes.sequence(kind).sequence();
+    return io::writeFileAtomically(path, [&](std::ostream& out) {
+        if (kind == workspace::GeneKind::GenBank) {
+            writeStandardGenBank(name.id, name.description, bases, out, genes.genBankHeader.record);
+        } else {
+            writeStandardFasta(name.id, name.description, bases, out);
+        }
+        return true;
+    });
 }
 
 } // namespace genefiles

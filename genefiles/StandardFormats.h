@@ -1,7 +1,10 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
+
+#include "io/AtomicFile.h"
 
 #include "workspace/GeneWorkspace.h"
 
@@ -26,5 +29,22 @@ void writeStandardFasta(std::string_view id, std::string_view description, std::
 // numbered lines, and "//".
 void writeStandardGenBank(std::string_view name, std::string_view definition, std::string_view bases,
                           std::ostream& out, const workspace::GenBankRecord& record = {});
+
+// The id and description a slot is written under in the standard layouts:
+// the FASTA name's first word and the rest, or the LOCUS name and the
+// DEFINITION; the id is `fallbackId` when the slot gives none.
+struct StandardName {
+    std::string id;
+    std::string description;
+};
+StandardName standardNameOf(workspace::GeneKind kind, const workspace::GeneWorkspace& genes,
+                            std::string_view fallbackId);
+
+// The FASTA or GenBank slot in its standard layout (writeStandardFasta or
+// writeStandardGenBank, the GenBank gene with the record it keeps), through
+// the crash-safe writer; the id falls back to the file's name without its
+// extension. The Raw Data slot is written as standard FASTA.
+io::WriteResult saveStandardGeneFile(workspace::GeneKind kind, const workspace::GeneWorkspace& genes,
+                                     const std::string& path);
 
 } // namespace genefiles

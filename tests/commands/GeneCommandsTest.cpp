@@ -13,6 +13,8 @@
 
 #include "io/AtomicFile.h"
 #include "commands/GeneFileCommands.h"
+#include "genefiles/GeneFileFormat.h"
+#include "genefiles/StandardFormats.h"
 #include "tests/support/CommandsFixture.h"
 #include "tests/hardening/WithoutRootPowers.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -100,6 +102,58 @@ TEST_F(GeneCommandsTest, EachKindSavedComesBackWhenLoaded)
 
 // Cancel in the Open dialog or a name that is not found leaves every slot,
 // the chosen one too, as it was.
+TEST_F(GeneCommandsTest, SaveOffersTheStandardLayoutsBesideTheSlotsOwn)
+{
+    ASSERT_TRUE(genefiles::loadGeneFile(GeneKind::GenBank, std::string(HELIX_TEST_DATA_DIR) +
+                                                              "/genefiles/ncbi-plasmid.gb", geneWorkspace));
+    geneWorkspace.fastaName.assign("pax6 the paired box gene");
+    struct Row {
+        const char* name;
+        int downs;          // from FASTA, the default
+        GeneKind kind;      // the slot written
+        std::string first;  // the file's first line
+    };
+    const Row rows[] = {
+        {"FASTA, the default, as ever", 0, GeneKind::Fasta, "<pax6>\r\n"},
+        {"FASTA (standard)", 3, GeneKind::Fasta, ">pax6 the paired box gene\n"},
+        {"GenBank (standard)", 4, GeneKind::GenBank,
+         "LOCUS       pHLX20                   180 bp    DNA     circular SYN 24-DEC-2026\n"},
+    };
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = dir.file("saved" + std::to_string(++number) + ".txt");
+        screen.capture();
+        for (int i = 0; i < row.downs; ++i) {
+            screen.pushKey(kbDown);
+        }
+        screen.pushKey(kbEnter);
+        type(file);
+        commands::saveGene(context);
+        expectScriptUsedUp();
+        const std::string written = readBytes(file);
+        EXPECT_TRUE(written.starts_with(row.first)) << written.substr(0, 100);
+        if (row.downs > 0) {
+            EXPECT_EQ(written, [&] {
+                const std::string direct = dir.file("direct.txt");
+                EXPECT_TRUE(genefiles::saveStandardGeneFile(row.kind, geneWorkspace, direct).written());
+                return readBytes(direct);
+            }());
+        }
+    }
+    // The chooser lists the five layouts, the slots' own first.
+    const auto& shown = screen.captures().front();
+    std::string all;
+    for (const std::string& line : shown) {
+        all += line + "\n";
+    }
+    std::size_t at = 0;
+    for (const char* item : {"FASTA", "Raw Data", "Genbank", "FASTA (standard)", "GenBank (standard)"}) {
+        at = all.find(item, at);
+        EXPECT_NE(at, std::string::npos) << item;
+    }
+}
+
 TEST_F(GeneCommandsTest, LoadKeepsTheGeneUntilAFileIsChosenAndRead)
 {
     for (const bool missing : {false, true}) {
