@@ -263,14 +263,26 @@ void GeneViewWindow::drawSequence(tui::DrawContext& context)
         const bool complementRow = row.kind == ViewRowKind::Complement;
         const auto from = std::lower_bound(hits_.begin(), hits_.end(), first - static_cast<int>(pattern_.size()),
                                            [](const StrandHit& h, int p) { return h.start < p; });
+        auto shows = [&](const StrandHit& h) {
+            const bool reverse = h.strand == '-';
+            return complementRow ? reverse : (!reverse || !complement_);
+        };
+        auto styleOf = [&](const StrandHit& h) {
+            return currentHit_ && &hits_[*currentHit_] == &h ? tui::Style::InputSelected : tui::Style::ListSelected;
+        };
         for (auto it = from; it != hits_.end() && it->start <= last; ++it) {
-            const bool reverse = it->strand == '-';
-            const bool here = complementRow ? reverse : (!reverse || !complement_);
-            if (!here) {
-                continue;
+            if (shows(*it)) {
+                paint(it->start, it->end, styleOf(*it));
             }
-            const bool current = currentHit_ && &hits_[*currentHit_] == &*it;
-            paint(it->start, it->end, current ? tui::Style::InputSelected : tui::Style::ListSelected);
+        }
+        // A hit over the origin of a circular gene goes on from base 1.
+        const int length = static_cast<int>(gene_.bases.size());
+        if (first <= static_cast<int>(pattern_.size())) {
+            for (auto it = hits_.rbegin(); it != hits_.rend() && it->end > length; ++it) {
+                if (shows(*it)) {
+                    paint(1, it->end - length, styleOf(*it));
+                }
+            }
         }
         if (!complementRow && markedPosition_ >= first && markedPosition_ <= last && !currentHit_) {
             paint(markedPosition_, markedPosition_, tui::Style::InputSelected);

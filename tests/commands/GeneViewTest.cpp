@@ -212,6 +212,30 @@ TEST_P(GeneViewScreen, PlotAsksWindowAndStepAndMarksTheLastRichScan)
     EXPECT_LT(rowWith(caps[1], "rich"), 0);  // no rich scan answered yet
 }
 
+TEST_P(GeneViewScreen, ACircularGeneHasSitesAndHitsOverItsOrigin)
+{
+    commands::ShownGene g;
+    g.name = "ring";
+    g.bases = "attc" + std::string(100, 'c') + "ga";  // gaattc over the origin
+    g.circular = true;
+    GeneViewWindow window(context, std::move(g));
+    screen.pushKey(charKey('/'));
+    type("gaattc");
+    screen.capture();
+    screen.pushKey(tui::kbEsc);
+    program.execView(window);
+    expectScriptUsedUp();
+    const int length = 106;
+    ASSERT_FALSE(window.hits().empty());
+    EXPECT_EQ(window.hits().front().start, length - 1);
+    EXPECT_EQ(window.hits().front().end, length + 4);
+    EXPECT_GE(rowWith(screen.captures().at(0), "at 105"), 0);
+    const auto& sites = window.sketch().sites;
+    EXPECT_TRUE(std::any_of(sites.begin(), sites.end(), [&](const analysis::SiteMark& m) {
+        return m.name == "EcoRI" && m.position == length;
+    }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, GeneViewScreen, ::testing::Values(Size{80, 25}, Size{120, 40}),
                          [](const auto& p) { return std::to_string(p.param.width) + "x" + std::to_string(p.param.height); });
 
