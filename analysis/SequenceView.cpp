@@ -117,7 +117,15 @@ char complementBase(char base)
     case 'u': return 'a';
     case 'c': return 'g';
     case 'g': return 'c';
-    default: return base;
+    case 'r': return 'y';
+    case 'y': return 'r';
+    case 'k': return 'm';
+    case 'm': return 'k';
+    case 'b': return 'v';
+    case 'v': return 'b';
+    case 'd': return 'h';
+    case 'h': return 'd';
+    default: return base;  // s, w, n and anything else stand for their own complement
     }
 }
 

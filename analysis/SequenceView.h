@@ -45,7 +45,8 @@ struct ViewRow {
 // and an empty row. A circular gene starts with a row marking its origin.
 std::vector<ViewRow> sequenceViewRows(const GeneSketch& gene, bool complement);
 
-// The complementary base (a-t, c-g, u gives a); any other character stays.
+// The complementary base (a-t, c-g, u gives a) or IUPAC letter (r-y, k-m,
+// b-v, d-h; s, w and n are their own); any other character stays.
 char complementBase(char base);
 
 } // namespace analysis

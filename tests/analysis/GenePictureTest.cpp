@@ -65,6 +65,11 @@ TEST(SequenceViewRows, ComplementBeneathAndOriginOfACircularGene)
     EXPECT_EQ(rows[1].kind, ViewRowKind::Bases);
     EXPECT_EQ(rows[2].kind, ViewRowKind::Complement);
     EXPECT_EQ(rows[2].text, "      tgcaatgcaa");
+    std::string complemented;
+    for (const char c : std::string("acgturykmbvdhswn-")) {
+        complemented.push_back(complementBase(c));
+    }
+    EXPECT_EQ(complemented, "tgcaayrmkvbhdswn-");
 }
 
 TEST(SequenceViewRows, SitesStandAboveTheBaseAfterTheCutWithNamesThatNeverTouch)
