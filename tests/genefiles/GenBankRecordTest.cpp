@@ -183,6 +183,9 @@ TEST_F(GenBankRecordReadBack, LoadThenSaveGivesTheRecordBiopythonRead)
         const std::string real = std::string("/usr/share/EMBOSS/test/genbank/") + name;
         if (std::filesystem::exists(real)) {
             files.push_back(real);
+        } else if (testsupport::toolsRequired()) {
+            ADD_FAILURE() << real << " is missing: emboss-test is not installed (CI=true: every tool the tests use "
+                                     "must be installed)";
         }
     }
     for (const std::string& file : files) {
