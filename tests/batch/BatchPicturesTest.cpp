@@ -158,19 +158,21 @@ struct BatchPictures : ::testing::Test {
     void render(const std::filesystem::path& svg, Picture& picture, std::string& dom)
     {
         const std::string png = (scratch.path() / "shot.png").string();
-        const std::vector<std::string> common{"--headless",  "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+        // As root and in containers: no sandbox, no /dev/shm, a profile of its own.
+        const std::vector<std::string> common{"--headless",         "--no-sandbox",     "--disable-gpu",
+                                              "--hide-scrollbars",  "--no-first-run",   "--disable-dev-shm-usage",
                                               "--user-data-dir=" + (scratch.path() / "profile").string()};
         std::vector<std::string> shot = common;
         shot.push_back("--window-size=1000,700");
         shot.push_back("--screenshot=" + png);
         shot.push_back("file://" + svg.string());
-        const testsupport::ProgramRun drawn = testsupport::runProgram("/usr/bin/chromium", shot, scratch.path());
+        const testsupport::ProgramRun drawn = testsupport::runProgram("chromium", shot, scratch.path());
         ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
         picture = decodePng(readAll(png));
         std::vector<std::string> dump = common;
         dump.push_back("--dump-dom");
         dump.push_back("file://" + svg.string());
-        const testsupport::ProgramRun read = testsupport::runProgram("/usr/bin/chromium", dump, scratch.path());
+        const testsupport::ProgramRun read = testsupport::runProgram("chromium", dump, scratch.path());
         ASSERT_EQ(read.exitCode, 0) << read.err;
         dom = read.out;
     }

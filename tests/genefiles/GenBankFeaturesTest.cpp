@@ -129,7 +129,7 @@ TEST(GenBankFeatures, TheSpansEmbossReadsFromItsOwnTestRecords)
             record.clear();
             const std::string gff = (scratch.path() / "record.gff").string();
             const testsupport::ProgramRun run = testsupport::runProgram(
-                "/usr/bin/featcopy", {"-features", one.string(), "-outfeat", gff, "-offormat", "gff3", "-auto"},
+                "featcopy", {"-features", one.string(), "-outfeat", gff, "-offormat", "gff3", "-auto"},
                 scratch.path());
             ASSERT_EQ(run.exitCode, 0) << run.err;
             std::ifstream gffIn(gff);
