@@ -121,6 +121,7 @@ public:
           options_(options)
     {
         report_.entriesCut.assign(inputs.size(), 0);
+        report_.notes.assign(inputs.size(), {});
         total_ = options.totalBytes;
     }
 
@@ -272,6 +273,9 @@ private:
         report_.entriesSearched += unit.report.entriesSearched;
         report_.matches += unit.report.matches;
         report_.entriesCut[unit.input] += unit.report.entriesCut;
+        if (!unit.report.sourceNote.empty()) {
+            report_.notes[unit.input] = unit.report.sourceNote;
+        }
         if (unit.part && !unit.lastPart && unit.report.endMarkFound) {
             skipInput_ = unit.input; // the text of this file ended at a Ctrl-Z: its later parts are dropped
         }

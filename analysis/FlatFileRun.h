@@ -48,6 +48,7 @@ struct FlatFileRunReport {
     std::uint64_t bytesConsumed = 0;      // taken from the files (compressed bytes for gzip)
     std::uint64_t parts = 0;              // pieces searched: one per file, more for a file cut into parts
     std::vector<std::uint64_t> entriesCut; // per input, in order: entries cut by the line limit or 14000
+    std::vector<std::string_view> notes;   // per input, in order: the source's note on it (io::ByteSource::note)
 
     bool ok() const { return end == FlatFileSearchEnd::completed; }
 };

@@ -119,6 +119,7 @@ FlatFileSearchReport runSearch(io::ByteSource& source, std::uint64_t total, std:
     search.run();
     report.bytesRead = reader.bytesRead();
     report.endMarkFound = reader.endMarkFound();
+    report.sourceNote = source.note();
     report.bytesConsumed = source.bytesConsumed();
     return report;
 }

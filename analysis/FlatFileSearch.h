@@ -32,6 +32,7 @@ struct FlatFileSearchReport {
     std::uint64_t entriesCut = 0;       // of these, entries with letters past the line limit or 14000
     std::uint64_t matches = 0;          // occurrences found in all of them
     bool endMarkFound = false;          // a Ctrl-Z ended the text before the end of the data
+    std::string_view sourceNote;        // the source's note on the input (io::ByteSource::note), else empty
 
     bool ok() const { return end == FlatFileSearchEnd::completed; }
 };

@@ -404,6 +404,9 @@ public:
             failed_ = true;
             return false;
         }
+        if (!source_->note().empty()) {
+            streams_.errors << messagePrefix << "note: " << file_->name() << ": " << source_->note() << ".\n";
+        }
         if (!anyRecord) {
             // An empty table must not pass for a search that found nothing.
             const char* what = !layout_                                     ? "records"
@@ -593,6 +596,9 @@ int runFlatFile(const BatchRequest& request, const BatchStreams& streams)
             if (report.entriesCut[i] > 0) {
                 streams.errors << messagePrefix << "note: " << inputs[i].name << ": "
                                << analysis::entriesCutMessage(report.entriesCut[i]) << '\n';
+            }
+            if (!report.notes[i].empty()) {
+                streams.errors << messagePrefix << "note: " << inputs[i].name << ": " << report.notes[i] << ".\n";
             }
         }
         if (report.end == analysis::FlatFileSearchEnd::readFailed) {

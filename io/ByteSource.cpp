@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 
+#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
 #include "io/FileResult.h"
@@ -26,6 +29,156 @@ constexpr std::string_view brokenReason = "invalid compressed data";
 constexpr std::string_view checksumReason = "checksum error in the compressed data";
 constexpr std::string_view headerReason = "invalid gzip header";
 constexpr std::string_view trailingReason = "unexpected data after the compressed data";
+constexpr std::string_view reservedFlagsReason = "reserved flags set in a gzip header";
+constexpr std::string_view headerChecksumReason = "checksum error in a gzip header";
+constexpr std::string_view missingEndBlockNote =
+    "the BGZF end-of-file block is missing: the file may have been cut short";
+
+// The header of a gzip member (RFC 1952), read as its bytes come, however
+// they are split: ten fixed bytes, then as the flags say an extra field, a
+// file name, a comment and the header's own CRC (its low 16 bits).
+class GzipHeaderReader {
+public:
+    enum class Result { more, done, broken };
+
+    // Takes header bytes from [p, end) and moves `p` past them: done once the
+    // header is whole, with `p` at the deflate data.
+    Result take(const unsigned char*& p, const unsigned char* end)
+    {
+        while (p < end) {
+            switch (stage_) {
+            case Stage::fixed:
+                fixed_[got_++] = *p;
+                crcOf(p++, 1);
+                if (got_ == fixed_.size()) {
+                    if (fixed_[0] != gzipMagic0 || fixed_[1] != gzipMagic1 || fixed_[2] != 8) {
+                        return fail(headerReason);
+                    }
+                    if ((fixed_[3] & reservedFlags) != 0) {
+                        return fail(reservedFlagsReason);
+                    }
+                    next(Stage::extraLength);
+                }
+                break;
+            case Stage::extraLength:
+                extraLength_ |= static_cast<std::size_t>(*p) << (8 * got_++);
+                crcOf(p++, 1);
+                if (got_ == 2) {
+                    extra_.reserve(extraLength_);
+                    next(Stage::extra);
+                }
+                break;
+            case Stage::extra: {
+                const std::size_t n = std::min<std::size_t>(extraLength_ - extra_.size(), end - p);
+                extra_.append(reinterpret_cast<const char*>(p), n);
+                crcOf(p, n);
+                p += n;
+                if (extra_.size() == extraLength_) {
+                    readExtra();
+                    next(Stage::name);
+                }
+                break;
+            }
+            case Stage::name:
+            case Stage::comment: {
+                const auto* zero = static_cast<const unsigned char*>(std::memchr(p, 0, end - p));
+                const unsigned char* stop = zero != nullptr ? zero + 1 : end;
+                crcOf(p, stop - p);
+                p = stop;
+                if (zero != nullptr) {
+                    next(stage_ == Stage::name ? Stage::comment : Stage::headerCrc);
+                }
+                break;
+            }
+            case Stage::headerCrc:
+                storedCrc_ |= static_cast<std::uint32_t>(*p++) << (8 * got_++);
+                if (got_ == 2) {
+                    if (storedCrc_ != (crc_ & 0xFFFFu)) {
+                        return fail(headerChecksumReason);
+                    }
+                    next(Stage::done);
+                }
+                break;
+            case Stage::done: break;
+            }
+            if (stage_ == Stage::done) {
+                return Result::done;
+            }
+        }
+        return stage_ == Stage::done ? Result::done : Result::more;
+    }
+
+    std::string_view damage() const { return damage_; }
+    // Whether the header has a BGZF "BC" subfield (the block's size).
+    bool bgzf() const { return bgzf_; }
+
+private:
+    enum class Stage { fixed, extraLength, extra, name, comment, headerCrc, done };
+    static constexpr unsigned char extraFlag = 0x04;
+    static constexpr unsigned char nameFlag = 0x08;
+    static constexpr unsigned char commentFlag = 0x10;
+    static constexpr unsigned char headerCrcFlag = 0x02;
+    static constexpr unsigned char reservedFlags = 0xE0;
+
+    // Moves on to `stage`, or past it when the flags leave it out.
+    void next(Stage stage)
+    {
+        got_ = 0;
+        const unsigned char flags = fixed_[3];
+        if (stage == Stage::extraLength && (flags & extraFlag) == 0) {
+            stage = Stage::name;
+        }
+        if (stage == Stage::extra && extraLength_ == 0) {
+            stage = Stage::name;
+        }
+        if (stage == Stage::name && (flags & nameFlag) == 0) {
+            stage = Stage::comment;
+        }
+        if (stage == Stage::comment && (flags & commentFlag) == 0) {
+            stage = Stage::headerCrc;
+        }
+        if (stage == Stage::headerCrc && (flags & headerCrcFlag) == 0) {
+            stage = Stage::done;
+        }
+        stage_ = stage;
+    }
+
+    void readExtra()
+    {
+        // Subfields: two ID bytes, a 16-bit length, the data.
+        for (std::size_t at = 0; at + 4 <= extra_.size();) {
+            const std::size_t length = static_cast<unsigned char>(extra_[at + 2]) |
+                                       static_cast<std::size_t>(static_cast<unsigned char>(extra_[at + 3])) << 8;
+            if (extra_[at] == 'B' && extra_[at + 1] == 'C' && length == 2) {
+                bgzf_ = true;
+            }
+            at += 4 + length;
+        }
+    }
+
+    void crcOf(const unsigned char* p, std::size_t n)
+    {
+        if ((fixed_[3] & headerCrcFlag) != 0 || stage_ == Stage::fixed) {
+            crc_ = crc32_gzip_refl(crc_, p, n);
+        }
+    }
+
+    Result fail(std::string_view reason)
+    {
+        damage_ = reason;
+        return Result::broken;
+    }
+
+    Stage stage_ = Stage::fixed;
+    std::array<unsigned char, 10> fixed_{};
+    std::size_t got_ = 0;
+    std::size_t extraLength_ = 0;
+    std::string extra_;
+    std::uint32_t crc_ = 0;
+    std::uint32_t storedCrc_ = 0;
+    bool bgzf_ = false;
+    std::string_view damage_;
+};
 
 // Waits until `fd` has data or its end (or an error the read then reports),
 // looking now and then at `cancel` and the stop signal: false once either says stop.
@@ -166,7 +319,9 @@ public:
     {
         std::memcpy(input_.get(), ahead.data(), ahead.size());
         consumed_ = ahead.size();
-        startMember(input_.get(), static_cast<std::uint32_t>(ahead.size()));
+        state_->next_in = input_.get();
+        state_->avail_in = static_cast<std::uint32_t>(ahead.size());
+        header_.emplace();
     }
 
     std::ptrdiff_t read(char* into, std::size_t size) override
@@ -185,6 +340,12 @@ public:
             if (state_->avail_in == 0 && !inputEnded_ && !refill()) {
                 return -1;
             }
+            if (header_) {
+                if (!readHeader()) {
+                    return -1;
+                }
+                continue;
+            }
             state_->next_out = reinterpret_cast<std::uint8_t*>(into);
             state_->avail_out =
                 static_cast<std::uint32_t>(std::min<std::size_t>(size, std::numeric_limits<std::uint32_t>::max()));
@@ -196,6 +357,7 @@ public:
             }
             if (state_->block_state == ISAL_BLOCK_FINISH) {
                 betweenMembers_ = true;
+                lastWasEndBlock_ = bgzfMember_ && state_->total_out == 0;
             } else if (produced == 0 && state_->avail_in == 0 && inputEnded_) {
                 failWith(truncatedReason);
                 return -1;
@@ -222,13 +384,37 @@ private:
         }
     }
 
-    void startMember(unsigned char* next, std::uint32_t available)
+    // Takes the member's header from the input at hand; once it is whole the
+    // inflater starts on the deflate data right after it (and checks the
+    // trailer). False when the header is broken or the data ended in it.
+    bool readHeader()
     {
+        const unsigned char* p = state_->next_in;
+        const unsigned char* end = p + state_->avail_in;
+        const GzipHeaderReader::Result result = header_->take(p, end);
+        state_->avail_in -= static_cast<std::uint32_t>(p - state_->next_in);
+        state_->next_in = const_cast<unsigned char*>(p);
+        if (result == GzipHeaderReader::Result::broken) {
+            failWith(header_->damage());
+            return false;
+        }
+        if (result == GzipHeaderReader::Result::more) {
+            if (inputEnded_) {
+                failWith(truncatedReason);
+                return false;
+            }
+            return true;
+        }
+        bgzfMember_ = header_->bgzf();
+        anyBgzf_ = anyBgzf_ || bgzfMember_;
+        header_.reset();
+        unsigned char* next = state_->next_in;
+        const std::uint32_t available = state_->avail_in;
         isal_inflate_init(state_.get());
-        state_->crc_flag = ISAL_GZIP;
+        state_->crc_flag = ISAL_GZIP_NO_HDR_VER;
         state_->next_in = next;
         state_->avail_in = available;
-        betweenMembers_ = false;
+        return true;
     }
 
     // Reads more compressed bytes once the last are used up; false on a read error.
@@ -261,6 +447,9 @@ private:
             if (state_->avail_in == 0) {
                 if (inputEnded_) {
                     finished_ = true;
+                    if (anyBgzf_ && !lastWasEndBlock_) {
+                        noteThat(missingEndBlockNote);
+                    }
                     return false;
                 }
                 if (!refill()) {
@@ -272,9 +461,9 @@ private:
                 failWith(trailingReason);
                 return false;
             }
-            // The inflater parses the member's header, waiting for more input
-            // when the header is not all here yet.
-            startMember(state_->next_in, state_->avail_in);
+            // The member starts once its whole header is read.
+            header_.emplace();
+            betweenMembers_ = false;
             return true;
         }
     }
@@ -288,6 +477,10 @@ private:
     bool betweenMembers_ = false;
     bool finished_ = false;
     bool seenPadding_ = false; // zero bytes after a member: nothing else may follow them
+    std::optional<GzipHeaderReader> header_; // while a member's header is read
+    bool bgzfMember_ = false;      // the member being read is a BGZF block
+    bool anyBgzf_ = false;         // some member was a BGZF block
+    bool lastWasEndBlock_ = false; // the last member read was BGZF's empty end-of-file block
 };
 
 // A stream as a source of bytes.

@@ -32,14 +32,19 @@ public:
     // Why compressed data could not be decompressed ("unexpected end of the
     // compressed data"), or empty.
     std::string_view damage() const { return damage_; }
+    // Something the user should know of an input read to its end that is not
+    // damage ("the BGZF end-of-file block is missing: ..."), or empty.
+    std::string_view note() const { return note_; }
 
 protected:
     void failWith(int errorNumber) { errorNumber_ = errorNumber; }
     void failWith(std::string_view damage) { damage_ = damage; }
+    void noteThat(std::string_view note) { note_ = note; }
 
 private:
     int errorNumber_ = 0;
     std::string_view damage_;
+    std::string_view note_;
 };
 
 // The message for a failed source: "<name> is damaged: <reason>" for broken
@@ -67,10 +72,13 @@ bool looksCompressed(std::string_view bytes);
 
 // Reads a descriptor, decompressing it when its first bytes are gzip's magic
 // bytes (whatever its name): one member, several members one after another,
-// or BGZF blocks. Anything else is passed through as it is. Trailing zero bytes
-// after the last member are ignored; any other trailing data, a truncated
-// member, broken deflate data or a wrong checksum fail the source with a
-// reason. The caller keeps the descriptor and closes it. `compressed`, when
+// or BGZF blocks. Anything else is passed through as it is. A member starts
+// once its whole header is read (extra field, name, comment and header CRC as
+// its flags say). Trailing zero bytes after the last member are ignored; any
+// other trailing data, a truncated member, a header with reserved flags set,
+// broken deflate data or a wrong checksum (of the header or the data) fail the
+// source with a reason. BGZF input that ends without its empty end-of-file
+// block is read and gets a note(). The caller keeps the descriptor and closes it. `compressed`, when
 // given, tells which kind was found (reading the first bytes to know it).
 // Every read that a signal interrupts goes on, unless it was a stop signal
 // (the source then fails with EINTR). With `cancel`, reads never block for

@@ -141,6 +141,14 @@ TEST_F(BatchTables, EveryRecordWholeWithoutTheLimits)
     const ToolRun cut = run({"search", "--format", "tsv", "gaattc", path("cut.gz")});
     EXPECT_EQ(cut.exitCode, 1);
     EXPECT_EQ(cut.err, "helixbench-batch: " + path("cut.gz") + " is damaged: unexpected end of the compressed data\n");
+    // BGZF without its end-of-file block: read, with a note.
+    const std::string blocks = testsupport::bgzf(fasta, 5000);
+    writeBytes(path("noend.gz"), blocks.substr(0, blocks.size() - testsupport::bgzf("").size()));
+    const ToolRun noEnd = run({"search", "--format", "tsv", "gaattc", path("noend.gz")});
+    EXPECT_EQ(noEnd.exitCode, 0);
+    EXPECT_EQ(noEnd.out, bigHits);
+    EXPECT_EQ(noEnd.err, "helixbench-batch: note: " + path("noend.gz") +
+                             ": the BGZF end-of-file block is missing: the file may have been cut short.\n");
     const std::string flatRows = "FIRST\t4\t10\tgaattc\t0\t+\nTHIRD\t0\t6\tgaattc\t0\t+\nTHIRD\t6\t12\tgaattc\t0\t+\n"
                                  "LONG\t23000\t23006\tgaattc\t0\t+\n";
     EXPECT_EQ(succeeds({"flatfile", "--format", "bed", "gaattc", path("flat.gb")}).out, flatRows);

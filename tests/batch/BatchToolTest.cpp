@@ -328,6 +328,22 @@ TEST_F(BatchTool, AFlatFileThatCannotBeReadEndsTheSearch)
     const ToolRun r = run({"flatfile", "gaattc", path("broken.gz")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.starts_with("helixbench-batch: " + path("broken.gz") + " is damaged: ")) << r.err;
+
+    // Reserved flags in a gzip header are damage; BGZF without its end-of-file
+    // block is searched, with a note.
+    testsupport::GzipHeaderFields reserved;
+    reserved.moreFlags = 0x40;
+    writeBytes(path("reserved.gz"), testsupport::gzipMember(readBytes(flat), reserved));
+    const ToolRun flags = run({"flatfile", "gaattc", path("reserved.gz")});
+    EXPECT_EQ(flags.exitCode, 1);
+    EXPECT_EQ(flags.err, "helixbench-batch: " + path("reserved.gz") + " is damaged: reserved flags set in a gzip header\n");
+    const std::string blocks = testsupport::bgzf(readBytes(flat), 700);
+    writeBytes(path("noend.gz"), blocks.substr(0, blocks.size() - testsupport::bgzf("").size()));
+    const ToolRun noEnd = run({"flatfile", "-j", "3", "gaattc", path("noend.gz"), flat});
+    EXPECT_EQ(noEnd.exitCode, 0);
+    EXPECT_EQ(noEnd.out, first + first);
+    EXPECT_EQ(noEnd.err, "helixbench-batch: note: " + path("noend.gz") +
+                             ": the BGZF end-of-file block is missing: the file may have been cut short.\n");
 }
 
 TEST_F(BatchTool, LongGeneIsCutWithANote)

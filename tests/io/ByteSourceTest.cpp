@@ -118,6 +118,8 @@ TEST_F(ByteSourceTest, DamagedStreamsAreReportedWithTheirReason)
     badBlock[10] = '\xff'; // the first deflate block's header: a reserved block type
     std::string badMethod = member;
     badMethod[2] = 0x07;
+    std::string badSize = member;
+    badSize[badSize.size() - 2] ^= 0x01;
     const struct {
         const char* name;
         std::string file;
@@ -133,6 +135,7 @@ TEST_F(ByteSourceTest, DamagedStreamsAreReportedWithTheirReason)
         {"BGZF without its last blocks", testsupport::bgzf(text, 1000).substr(0, 5000),
          "f.gz is damaged: unexpected end of the compressed data"},
         {"wrong checksum", badChecksum, "f.gz is damaged: checksum error in the compressed data"},
+        {"wrong size in the trailer", badSize, "f.gz is damaged: checksum error in the compressed data"},
         {"broken deflate block", badBlock, "f.gz is damaged: invalid compressed data"},
         {"not deflate", badMethod, "f.gz is damaged: invalid gzip header"},
         {"text after the member", member + "LOCUS", "f.gz is damaged: unexpected data after the compressed data"},
@@ -145,6 +148,94 @@ TEST_F(ByteSourceTest, DamagedStreamsAreReportedWithTheirReason)
             const ReadAll got = readFile(row.file, readSize);
             EXPECT_TRUE(got.failed);
             EXPECT_EQ(got.message, row.message);
+        }
+    }
+}
+
+// Every field a gzip header may hold, the header's CRC among them, whole or
+// one byte per read; reserved flags and a wrong header CRC are damage; BGZF
+// without its end-of-file block is read, with a note.
+TEST_F(ByteSourceTest, GzipHeadersAsTheFormatHasThem)
+{
+    const std::string text = sampleText(100000);
+    testsupport::GzipHeaderFields all;
+    all.hasExtra = true;
+    all.extra = std::string("XY\x03\x00" "abcZZ\x02\x00\x10\x27", 14);
+    all.name = "gbbct1.seq";
+    all.comment = "sequences of the day";
+    all.headerCrc = true;
+    testsupport::GzipHeaderFields crcOnly;
+    crcOnly.headerCrc = true;
+    testsupport::GzipHeaderFields emptyExtra;
+    emptyExtra.hasExtra = true;
+    testsupport::GzipHeaderFields reserved;
+    reserved.moreFlags = 0x20;
+    std::string wrongCrc = testsupport::gzipMember(text, all);
+    wrongCrc[testsupport::gzipHeader(all).size() - 1] ^= 0x40;
+    const std::string bgzf = testsupport::bgzf(text, 30000);
+    const std::string withoutEnd = bgzf.substr(0, bgzf.size() - testsupport::bgzf("").size());
+    const struct {
+        const char* name;
+        std::string file;
+        std::string message; // empty: read whole
+        std::string note;
+    } rows[] = {
+        {"extra field, name, comment and header CRC", testsupport::gzipMember(text, all), "", ""},
+        {"header CRC alone", testsupport::gzipMember(text, crcOnly), "", ""},
+        {"an empty extra field", testsupport::gzipMember(text, emptyExtra), "", ""},
+        {"header CRC in a second member", testsupport::gzipMember(text.substr(0, 5000)) +
+                                               testsupport::gzipMember(text.substr(5000), all), "", ""},
+        {"BGZF with its end-of-file block", bgzf, "", ""},
+        {"BGZF without its end-of-file block", withoutEnd, "",
+         "the BGZF end-of-file block is missing: the file may have been cut short"},
+        {"a reserved flag", testsupport::gzipMember(text, reserved),
+         "f.gz is damaged: reserved flags set in a gzip header", ""},
+        {"a wrong header CRC", wrongCrc, "f.gz is damaged: checksum error in a gzip header", ""},
+        {"cut in the header CRC", testsupport::gzipHeader(all).substr(0, testsupport::gzipHeader(all).size() - 1),
+         "f.gz is damaged: unexpected end of the compressed data", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool bytewise : {false, true}) {
+            // Byte by byte through a pipe, so that each read holds one header byte.
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            std::thread writer([&] {
+                std::size_t at = 0;
+                while (at < row.file.size()) {
+                    const std::size_t n = bytewise && at < 64 ? 1 : row.file.size() - at;
+                    const ssize_t put = ::write(ends[1], row.file.data() + at, n);
+                    if (put <= 0) {
+                        break;
+                    }
+                    at += static_cast<std::size_t>(put);
+                    if (bytewise && at < 64) {
+                        std::this_thread::sleep_for(std::chrono::microseconds(300));
+                    }
+                }
+                ::close(ends[1]);
+            });
+            const auto source = io::openByteSource(ends[0]);
+            std::string bytes;
+            std::string block(1 << 16, '\0');
+            std::ptrdiff_t got = 0;
+            while ((got = source->read(block.data(), block.size())) > 0) {
+                bytes.append(block.data(), static_cast<std::size_t>(got));
+            }
+            while (::read(ends[0], block.data(), block.size()) > 0) {
+                // the rest after damage, so that the writer ends
+            }
+            ::close(ends[0]);
+            writer.join();
+            if (row.message.empty()) {
+                EXPECT_EQ(got, 0) << io::sourceFailureMessage("f.gz", *source);
+                EXPECT_TRUE(bytes == (row.file == withoutEnd ? text.substr(0, bytes.size()) : text)) << bytes.size();
+                EXPECT_EQ(bytes.size(), text.size());
+            } else {
+                EXPECT_EQ(got, -1);
+                EXPECT_EQ(io::sourceFailureMessage("f.gz", *source), row.message);
+            }
+            EXPECT_EQ(source->note(), row.note);
         }
     }
 }

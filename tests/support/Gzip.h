@@ -57,6 +57,55 @@ inline std::string gzipMember(std::string_view text, std::string_view name = {})
     return member;
 }
 
+// The parts of a gzip header beyond its fixed bytes, each written when set
+// (RFC 1952): an extra field, a file name, a comment, the header's CRC, and
+// any other bits to set in the flags byte (reserved ones, say).
+struct GzipHeaderFields {
+    std::string extra; // FEXTRA's subfields, given whole
+    bool hasExtra = false;
+    std::string name;
+    std::string comment;
+    bool headerCrc = false;
+    unsigned char moreFlags = 0;
+};
+
+inline std::string gzipHeader(const GzipHeaderFields& fields)
+{
+    std::string header("\x1f\x8b\x08", 3);
+    unsigned char flags = fields.moreFlags;
+    flags = static_cast<unsigned char>(flags | (fields.hasExtra ? 0x04 : 0) | (fields.name.empty() ? 0 : 0x08) |
+                                       (fields.comment.empty() ? 0 : 0x10) | (fields.headerCrc ? 0x02 : 0));
+    header += static_cast<char>(flags);
+    appendLittleEndian(header, 1700000000u, 4);
+    header += '\0';
+    header += '\x03'; // Unix
+    if (fields.hasExtra) {
+        appendLittleEndian(header, static_cast<std::uint32_t>(fields.extra.size()), 2);
+        header += fields.extra;
+    }
+    for (const std::string* text : {&fields.name, &fields.comment}) {
+        if (!text->empty()) {
+            header += *text;
+            header += '\0';
+        }
+    }
+    if (fields.headerCrc) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(header.data());
+        appendLittleEndian(header, crc32_gzip_refl(0, bytes, header.size()) & 0xFFFFu, 2);
+    }
+    return header;
+}
+
+// One gzip member holding `text` after the header `fields` give.
+inline std::string gzipMember(std::string_view text, const GzipHeaderFields& fields)
+{
+    std::string member = gzipHeader(fields) + deflateRaw(text);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    appendLittleEndian(member, crc32_gzip_refl(0, bytes, text.size()), 4);
+    appendLittleEndian(member, static_cast<std::uint32_t>(text.size()), 4);
+    return member;
+}
+
 // `text` in BGZF blocks of at most `blockText` bytes each (as bgzip writes
 // them: a "BC" extra field with the block's size), then the empty last block.
 inline std::string bgzf(std::string_view text, std::size_t blockText = 65280)
