@@ -32,10 +32,10 @@ constexpr std::array<std::array<std::string_view, pageFieldCount>, 3> pageLabels
     {"TITLE (line 3 of 3)", "JOURNAL", "STANDARD", "COMMENT (line 1 of 2)", "COMMENT (line 2 of 2)", "BASECOUNT"},
 }};
 
-// Runs one GenBank page; on OK its six header fields become the typed texts,
-// each cut or padded to exactly 80 characters. Returns false on Cancel, with
-// the header untouched.
-bool askGenBankPage(Context& context, std::size_t page)
+// Runs one GenBank page; on OK its six fields of `header` become the typed
+// texts, each cut or padded to exactly 80 characters. Returns false on Cancel,
+// with the header untouched.
+bool askGenBankPage(Context& context, std::size_t page, workspace::GenBankHeader& header)
 {
     tui::Dialog dialog({18, 0, 62, 23}, "Add a GenBank Gene");
     std::array<tui::InputLine*, pageFieldCount> inputs{};
@@ -58,40 +58,35 @@ bool askGenBankPage(Context& context, std::size_t page)
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         std::string text = inputs[i]->text().substr(0, workspace::textFieldCapacity);
         text.resize(workspace::textFieldCapacity, ' ');
-        context.genes.genBankHeader.field(static_cast<int>(page * pageFieldCount + i + 1)).assign(text);
+        header.field(static_cast<int>(page * pageFieldCount + i + 1)).assign(text);
     }
-    // Typed fields are no longer the record a loaded gene came from.
-    context.genes.genBankHeader.record.clear();
+    // Typed fields are no record read from a file.
+    header.record.clear();
     return true;
 }
 
-// The Open dialog and the import into `slot`, whose bases are already blank.
-// A file that cannot be read leaves them blank and is reported; what the file
-// held that did not become bases (more than 14000, other IUPAC letters,
-// further records) or no bases at all is told in one message.
-void importBasesInto(Context& context, workspace::GeneKind kind, workspace::SequenceBuffer& slot)
+// The Open dialog and the import into `bases` (blank). A file that cannot be
+// read is reported. Returns the file read whole, or nothing (no file chosen,
+// the read stopped or failed).
+std::optional<std::string> importBases(Context& context, workspace::SequenceBuffer& bases,
+                                       std::string& notes)
 {
     const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Read);
     if (!path) {
-        return;
+        return std::nullopt;
     }
-    workspace::SequenceBuffer work;
     dialogs::ReadProgress progress(context.program, "Add a Gene");
-    const auto imported = genefiles::importSequenceText(*path, work, progress.watcher());
+    const auto imported = genefiles::importSequenceText(*path, bases, progress.watcher());
     progress.close();
-    // Stopped by Esc, Ctrl-C or a signal: the slot keeps what it held when the read began.
     if (progress.stopped() || io::stopRequested()) {
-        return;
+        return std::nullopt;
     }
-    slot = work;
     if (!imported) {
         dialogs::showError(context.program, imported.error());
-        return;
+        return std::nullopt;
     }
-    workspace::noteSlotSource(kind, *path);
-    if (const std::string notes = genefiles::importMessage(imported.value()); !notes.empty()) {
-        tui::messageBox(context.program, notes, tui::MessageKind::Warning);
-    }
+    notes = genefiles::importMessage(imported.value());
+    return path;
 }
 
 } // namespace
@@ -99,36 +94,46 @@ void importBasesInto(Context& context, workspace::GeneKind kind, workspace::Sequ
 void addGene(Context& context)
 {
     const std::optional<workspace::GeneKind> kind = chooseGeneKind(context, "Add a Gene", "Format for the New Gene");
-    if (!kind) {
+    if (!kind || !mayLoseGene(context, *kind)) {
         return;
     }
-    workspace::GeneWorkspace& genes = context.genes;
+    // The new gene is made aside and replaces the slot only once its file has
+    // been read whole: Esc or Cancel at any step leaves the slot, its file and
+    // its history as they were.
+    workspace::GeneWorkspace draft;
     switch (*kind) {
     case workspace::GeneKind::Fasta: {
-        // The slot is emptied before the name is asked, so Cancel leaves it empty.
-        genes.clearSlot(workspace::GeneKind::Fasta);
         workspace::PromptText name;
         if (!dialogs::promptText(context.program, "Create a FASTA Gene", "Name of the Gene", name)) {
             return;
         }
-        genes.fastaName.assign(name.view());
-        importBasesInto(context, *kind, genes.fastaSequence);
+        draft.fastaName.assign(name.view());
         break;
     }
-    case workspace::GeneKind::RawData:
-        genes.clearSlot(workspace::GeneKind::RawData);
-        importBasesInto(context, *kind, genes.rawDataSequence);
-        break;
+    case workspace::GeneKind::RawData: break;
     case workspace::GeneKind::GenBank:
-        // Each confirmed page stays in effect; the old bases go only once all three are confirmed.
         for (std::size_t page = 0; page < pageLabels.size(); ++page) {
-            if (!askGenBankPage(context, page)) {
+            if (!askGenBankPage(context, page, draft.genBankHeader)) {
                 return;
             }
         }
-        genes.genBankSequence.clear();
-        importBasesInto(context, *kind, genes.genBankSequence);
         break;
+    }
+    std::string notes;
+    const std::optional<std::string> path = importBases(context, draft.sequence(*kind), notes);
+    if (!path) {
+        return;
+    }
+    workspace::GeneWorkspace& genes = context.genes;
+    switch (*kind) {
+    case workspace::GeneKind::Fasta: genes.fastaName = draft.fastaName; break;
+    case workspace::GeneKind::RawData: break;
+    case workspace::GeneKind::GenBank: genes.genBankHeader = draft.genBankHeader; break;
+    }
+    genes.sequence(*kind) = draft.sequence(*kind);
+    workspace::noteSlotSource(*kind, *path);
+    if (!notes.empty()) {
+        tui::messageBox(context.program, notes, tui::MessageKind::Warning);
     }
 }
 

@@ -1,6 +1,10 @@
 #include "commands/CommandSteps.h"
 
+#include <string>
+
 #include "dialogs/SharedDialogs.h"
+#include "tui/MessageBox.h"
+#include "workspace/SlotHistory.h"
 
 namespace commands {
 
@@ -24,6 +28,44 @@ void noteWrittenEmpty(Context& context, std::string_view path, std::string_view 
 {
     context.state.lastWrittenFile = path;
     dialogs::noteWrittenEmpty(context.program, text);
+}
+
+namespace {
+
+std::string trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// The name the user knows the gene by: the FASTA name's first word, the
+// LOCUS name, else "The Raw Data gene" and the like.
+std::string knownName(const workspace::GeneWorkspace& genes, workspace::GeneKind kind)
+{
+    std::string name;
+    if (kind == workspace::GeneKind::Fasta) {
+        name = trimmed(genes.fastaName.view());
+    } else if (kind == workspace::GeneKind::GenBank) {
+        name = trimmed(genes.genBankHeader.field(1).view());
+    }
+    name = name.substr(0, name.find(' '));
+    if (name.size() > 24) {
+        name = name.substr(0, 23) + "~";
+    }
+    return name.empty() ? "The " + std::string(workspace::geneKindName(kind)) + " gene" : name;
+}
+
+} // namespace
+
+bool mayLoseGene(Context& context, workspace::GeneKind kind, std::string_view question)
+{
+    if (!workspace::slotHoldsGene(kind) || !workspace::slotChanged(kind)) {
+        return true;
+    }
+    return tui::askYesNo(context.program, knownName(context.genes, kind) + " is not saved. " + std::string(question));
 }
 
 } // namespace commands

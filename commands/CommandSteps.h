@@ -20,4 +20,10 @@ void noteWritten(Context& context, std::string_view path, std::string_view summa
 // The same for an empty result, `text` saying so.
 void noteWrittenEmpty(Context& context, std::string_view path, std::string_view text);
 
+// Before a command replaces or deletes the gene of `kind`: when the slot holds
+// a gene that changed since it was last saved or loaded, asks "NAME is not
+// saved. Replace it?" (`question` "Delete it?" for a delete), No the default.
+// True when nothing unsaved would be lost or the answer was Yes.
+bool mayLoseGene(Context& context, workspace::GeneKind kind, std::string_view question = "Replace it?");
+
 } // namespace commands

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dialogs/ChoiceDialog.h"
+#include "commands/CommandSteps.h"
 #include "dialogs/SharedDialogs.h"
 #include "workspace/GeneWorkspace.h"
 #include "workspace/SlotHistory.h"
@@ -29,9 +30,10 @@ void deleteGene(Context& context)
         return;
     }
     choice = *chosen;
-    // One gene is named by the choice itself; all of them at once could hold
-    // one the user forgot to save.
-    if (choice == allGenes && !dialogs::confirmDiscard(context.program)) {
+    // All genes at once are asked about together; one that changed since it
+    // was saved or loaded is asked about by its name ("Delete it?", No the default).
+    if (choice == allGenes ? !dialogs::confirmDiscard(context.program)
+                           : !mayLoseGene(context, static_cast<workspace::GeneKind>(choice), "Delete it?")) {
         return;
     }
     using workspace::GeneKind;

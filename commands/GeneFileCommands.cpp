@@ -82,7 +82,7 @@ void saveGene(Context& context)
 void loadGene(Context& context)
 {
     const std::optional<GeneKind> kind = chooseGeneKind(context, "Load a Gene", "Type of Gene to Load?");
-    if (!kind) {
+    if (!kind || !mayLoseGene(context, *kind)) {
         return;
     }
     // The slot keeps its gene until a file has been chosen and read whole; a

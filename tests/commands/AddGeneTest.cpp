@@ -13,6 +13,7 @@
 #include "tests/support/TemporaryDirectory.h"
 #include "tui/Keys.h"
 #include "workspace/GeneWorkspace.h"
+#include "workspace/SlotHistory.h"
 #include "commands/WorkspaceCommands.h"
 
 using namespace testsupport;
@@ -38,7 +39,11 @@ std::string padded(const std::string& text)
 struct AddGeneTest : CommandsTest<> {
     TemporaryDirectory dir{"helix-add-gene"};
 
-    AddGeneTest() { geneWorkspace = filledWorkspace(); }
+    AddGeneTest()
+    {
+        geneWorkspace = filledWorkspace();
+        testsupport::storeAllSlots();
+    }
 
     // A full path typed over the Open dialog's name field, and Enter.
     void openFile(const std::string& path) { type(path); }
@@ -75,6 +80,7 @@ TEST_F(AddGeneTest, FastaTakesTheNameAsTypedAndTheFileLetters)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         geneWorkspace = filledWorkspace();
+        testsupport::storeAllSlots();
         chooseKind(GeneKind::Fasta);
         screen.typeText(row.typed);
         screen.pushKey(kbEnter);
@@ -96,6 +102,7 @@ TEST_F(AddGeneTest, RawDataAndGenBankTakeTheWholeFile)
     // A FASTA header line holds no bases; the rest of the file is bases.
     writeBytes(file, ">Locus 12\r\nacgt 12\r\nTTuu");
     geneWorkspace = filledWorkspace();
+    testsupport::storeAllSlots();
     chooseKind(GeneKind::RawData);
     openFile(file);
     commands::addGene(context);
@@ -112,15 +119,16 @@ TEST_F(AddGeneTest, RawDataAndGenBankTakeTheWholeFile)
     EXPECT_EQ(state.geneKindChoice, 2);
 }
 
-// Each way out before the bases are read leaves the slot as far as it was replaced.
-TEST_F(AddGeneTest, CancelStopsTheReplacementWhereItStands)
+// Each way out before the bases are read leaves the slot, its file and its
+// history as they were: the new gene replaces it only once its file is read.
+TEST_F(AddGeneTest, EscAtAnyStepLeavesTheSlotAsItWas)
 {
     const std::string file = dir.file("gene.txt");
     writeBytes(file, "acgt\r\n");
     struct Row {
         const char* name;
         std::function<void()> script;
-        std::function<void(GeneWorkspace&)> change;  // applied to the filled workspace
+        std::function<void(GeneWorkspace&)> change;  // applied to the filled workspace: none
     };
     const Row rows[] = {
         {"Cancel in the chooser", [&] { screen.pushKey(kbEsc); }, [](GeneWorkspace&) {}},
@@ -130,30 +138,27 @@ TEST_F(AddGeneTest, CancelStopsTheReplacementWhereItStands)
              screen.typeText("new");
              screen.pushKey(kbEsc);
          },
-         [](GeneWorkspace& w) { w.clearSlot(GeneKind::Fasta); }},
+         [](GeneWorkspace&) {}},
         {"FASTA, Cancel in the Open dialog",
          [&] {
              chooseKind(GeneKind::Fasta);
              screen.typeText("new");
              screen.pushKeys({kbEnter, kbEsc});
          },
-         [](GeneWorkspace& w) {
-             w.clearSlot(GeneKind::Fasta);
-             w.fastaName.assign("new");
-         }},
+         [](GeneWorkspace&) {}},
         {"Raw Data, Cancel in the Open dialog",
          [&] {
              chooseKind(GeneKind::RawData);
              screen.pushKey(kbEsc);
          },
-         [](GeneWorkspace& w) { w.clearSlot(GeneKind::RawData); }},
+         [](GeneWorkspace&) {}},
         {"Raw Data, a missing file",
          [&] {
              chooseKind(GeneKind::RawData);
              openFile(dir.file("absent.txt"));
              screen.pushKey(kbEnter);  // "Cannot find file"
          },
-         [](GeneWorkspace& w) { w.clearSlot(GeneKind::RawData); }},
+         [](GeneWorkspace&) {}},
         {"GenBank, Cancel on page 1",
          [&] {
              chooseKind(GeneKind::GenBank);
@@ -168,12 +173,7 @@ TEST_F(AddGeneTest, CancelStopsTheReplacementWhereItStands)
              screen.typeText("organism");
              screen.pushKey(kbEsc);
          },
-         [](GeneWorkspace& w) {
-             w.genBankHeader.field(1).assign(padded("locus"));
-             for (int f = 2; f <= 6; ++f) {
-                 w.genBankHeader.field(f).assign(padded(""));
-             }
-         }},
+         [](GeneWorkspace&) {}},
         {"GenBank, OK on page 2 and Cancel on page 3",
          [&] {
              chooseKind(GeneKind::GenBank);
@@ -181,11 +181,7 @@ TEST_F(AddGeneTest, CancelStopsTheReplacementWhereItStands)
              fillPage({"", "", "ref"});
              screen.pushKey(kbEsc);
          },
-         [](GeneWorkspace& w) {
-             for (int f = 1; f <= 12; ++f) {
-                 w.genBankHeader.field(f).assign(padded(f == 9 ? "ref" : ""));
-             }
-         }},
+         [](GeneWorkspace&) {}},
         {"GenBank, Cancel in the Open dialog",
          [&] {
              chooseKind(GeneKind::GenBank);
@@ -194,11 +190,15 @@ TEST_F(AddGeneTest, CancelStopsTheReplacementWhereItStands)
              fillPage();
              screen.pushKey(kbEsc);
          },
-         [](GeneWorkspace& w) { w.clearSlot(GeneKind::GenBank); }},
+         [](GeneWorkspace&) {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         geneWorkspace = filledWorkspace();
+        testsupport::storeAllSlots();
+        workspace::noteSlotStored(GeneKind::Fasta, "old.fa");
+        workspace::noteSlotStored(GeneKind::RawData, "old.txt");
+        workspace::noteSlotStored(GeneKind::GenBank, "old.gb");
         row.script();
         commands::addGene(context);
         EXPECT_FALSE(screen.ranDry());
@@ -206,6 +206,10 @@ TEST_F(AddGeneTest, CancelStopsTheReplacementWhereItStands)
         GeneWorkspace expected = filledWorkspace();
         row.change(expected);
         EXPECT_EQ(geneWorkspace, expected);
+        EXPECT_EQ(workspace::slotFile(GeneKind::Fasta), "old.fa");
+        EXPECT_EQ(workspace::slotFile(GeneKind::RawData), "old.txt");
+        EXPECT_EQ(workspace::slotFile(GeneKind::GenBank), "old.gb");
+        EXPECT_TRUE(workspace::unsavedSlots().empty());
     }
 }
 
@@ -306,6 +310,7 @@ TEST_F(AddGeneTest, OneMessageSaysWhatTheFileHeldBesidesTheBases)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        testsupport::storeAllSlots();
         const std::string file = dir.file("gene.txt");
         writeBytes(file, row.text);
         const std::size_t before = screen.captures().size();
@@ -327,11 +332,12 @@ TEST_F(AddGeneTest, OneMessageSaysWhatTheFileHeldBesidesTheBases)
     }
 }
 
-TEST_F(AddGeneTest, AnUnreadableFileIsReportedAndLeavesNoBases)
+TEST_F(AddGeneTest, AnUnreadableFileIsReportedAndLeavesTheSlotAsItWas)
 {
     for (const UnreadableFile& row : makeUnreadableFiles(dir)) {
         SCOPED_TRACE(row.name);
         geneWorkspace = filledWorkspace();
+        testsupport::storeAllSlots();
         chooseKind(GeneKind::GenBank);
         fillPage({"locus"});
         fillPage();
@@ -343,9 +349,7 @@ TEST_F(AddGeneTest, AnUnreadableFileIsReportedAndLeavesNoBases)
         EXPECT_FALSE(screen.ranDry());
         EXPECT_EQ(screen.pendingSteps(), 0u);
         EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Error "), withoutBlanks("Cannot read " + row.file + ": " + row.reason));
-        EXPECT_EQ(geneWorkspace.genBankHeader.field(1).str(), padded("locus"));
-        EXPECT_EQ(geneWorkspace.genBankSequence.length(), 0);
-        EXPECT_EQ(geneWorkspace.fastaSequence, filledWorkspace().fastaSequence);
+        EXPECT_EQ(geneWorkspace, filledWorkspace());
     }
 }
 

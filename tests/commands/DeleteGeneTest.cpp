@@ -23,6 +23,7 @@ struct DeleteFixture : testsupport::CommandsTest<> {
     DeleteFixture()
     {
         workspace::geneWorkspace = filledWorkspace();
+        testsupport::storeAllSlots();
         state.geneKindChoice = 2;
     }
 };
@@ -46,6 +47,13 @@ TEST_F(DeleteFixture, EachChoiceEmptiesItsSlots)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         workspace::geneWorkspace = filledWorkspace();
+        // One slot is asked about by its name; all of them together.
+        if (c.choice != 3) {
+            testsupport::storeAllSlots();
+        } else {
+            workspace::forgetAllSlots();
+            workspace::noteSlotSource(GeneKind::Fasta, "typed.txt");
+        }
         for (KeyCode k : c.keys) {
             screen.pushKey(k);
         }

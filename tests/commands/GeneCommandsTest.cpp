@@ -13,6 +13,7 @@
 
 #include "io/AtomicFile.h"
 #include "commands/GeneFileCommands.h"
+#include "commands/WorkspaceCommands.h"
 #include "genefiles/GeneFileFormat.h"
 #include "genefiles/StandardFormats.h"
 #include "tests/support/CommandsFixture.h"
@@ -68,6 +69,7 @@ TEST_F(GeneCommandsTest, EachKindSavedComesBackWhenLoaded)
         SCOPED_TRACE(static_cast<int>(row.kind));
         const std::string file = dir.file("gene" + std::to_string(static_cast<int>(row.kind)) + ".txt");
         geneWorkspace = filledWorkspace();
+        testsupport::storeAllSlots();
         chooseKindAndFile(row.kind, file);
         commands::saveGene(context);
         expectScriptUsedUp();
@@ -102,6 +104,58 @@ TEST_F(GeneCommandsTest, EachKindSavedComesBackWhenLoaded)
 
 // Cancel in the Open dialog or a name that is not found leaves every slot,
 // the chosen one too, as it was.
+TEST_F(GeneCommandsTest, AGeneNotSavedIsReplacedOrDeletedOnlyAfterYes)
+{
+    // filledWorkspace() was never saved: each slot counts as changed.
+    const std::string file = dir.file("new.txt");
+    writeBytes(file, "ggggcccc\r\n");
+    struct Row {
+        const char* name;
+        std::function<void()> script;  // up to the question
+        testsupport::CommandRoutine command;
+        std::string question;
+        GeneKind kind;
+    };
+    const Row rows[] = {
+        {"Add a FASTA gene", [&] { chooseKind(GeneKind::Fasta); }, commands::addGene,
+         "abc is not saved. Replace it?", GeneKind::Fasta},
+        {"Load a Raw Data gene", [&] { chooseKind(GeneKind::RawData); }, commands::loadGene,
+         "The Raw Data gene is not saved. Replace it?", GeneKind::RawData},
+        {"Delete the GenBank gene", [&] { chooseKind(GeneKind::GenBank); }, commands::deleteGene,
+         "field is not saved. Delete it?", GeneKind::GenBank},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // No, the default (Enter): nothing changes.
+        geneWorkspace = filledWorkspace();
+        workspace::forgetAllSlots();
+        workspace::noteSlotSource(row.kind, "typed.txt");
+        row.script();
+        screen.capture();
+        screen.pushKey(kbEnter);
+        row.command(context);
+        expectScriptUsedUp();
+        EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Confirm "), withoutBlanks(row.question));
+        EXPECT_EQ(geneWorkspace, filledWorkspace());
+        EXPECT_EQ(workspace::slotFile(row.kind), "typed.txt");
+
+        // Yes: the command goes on.
+        row.script();
+        screen.pushKey(charKey('y'));
+        if (row.command != commands::deleteGene) {
+            if (row.command == commands::addGene) {
+                type("new");
+            }
+            type(file);
+        }
+        row.command(context);
+        expectScriptUsedUp();
+        EXPECT_FALSE(geneWorkspace == filledWorkspace());
+        EXPECT_EQ(geneWorkspace.sequence(row.kind).sequence(),
+                  row.command == commands::deleteGene ? "" : "ggggcccc");
+    }
+}
+
 TEST_F(GeneCommandsTest, SaveOffersTheStandardLayoutsBesideTheSlotsOwn)
 {
     ASSERT_TRUE(genefiles::loadGeneFile(GeneKind::GenBank, std::string(HELIX_TEST_DATA_DIR) +
@@ -161,6 +215,7 @@ TEST_F(GeneCommandsTest, LoadKeepsTheGeneUntilAFileIsChosenAndRead)
             SCOPED_TRACE(std::string(missing ? "missing file, kind " : "Cancel, kind ") +
                          std::to_string(static_cast<int>(kind)));
             geneWorkspace = filledWorkspace();
+            testsupport::storeAllSlots();
             chooseKind(kind);
             if (missing) {
                 screen.typeText(dir.file("absent.txt"));
@@ -176,6 +231,7 @@ TEST_F(GeneCommandsTest, LoadKeepsTheGeneUntilAFileIsChosenAndRead)
 
     // Cancel in the chooser changes nothing.
     geneWorkspace = filledWorkspace();
+    testsupport::storeAllSlots();
     screen.pushKey(kbEsc);
     commands::loadGene(context);
     expectScriptUsedUp();
@@ -303,6 +359,7 @@ TEST_F(GeneCommandsTest, LoadSaysWhyAFileCannotBeRead)
     for (const UnreadableFile& row : makeUnreadableFiles(dir)) {
         SCOPED_TRACE(row.name);
         geneWorkspace = filledWorkspace();
+        testsupport::storeAllSlots();
         chooseKindAndFile(GeneKind::RawData, row.file);
         screen.capture();
         screen.pushKey(kbEnter);
@@ -340,6 +397,7 @@ TEST_F(GeneCommandsTest, LoadSaysWhatTheFileHeldBesidesTheBases)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         geneWorkspace = filledWorkspace();
+        testsupport::storeAllSlots();
         const std::string file = dir.file("gene.txt");
         writeBytes(file, row.text);
         const std::size_t before = screen.captures().size();

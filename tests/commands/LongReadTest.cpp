@@ -76,15 +76,13 @@ TEST_F(LongReadTest, ProgressShowsAndEscOrCtrlCStopTheReadWithoutChangingTheSlot
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         geneWorkspace = before;
+        testsupport::storeAllSlots();
         screen.atPolls.clear();
         chooseKind(row.kind);
         type(row.file);
         if (row.stop != kbNoKey) {
             screen.pushKey(row.stop);
         }
-        // What the slot holds when the read begins (Add and Load empty it first).
-        workspace::GeneWorkspace atRead = before;
-        atRead.clearSlot(row.kind);
         row.command(context);
         expectScriptUsedUp();
         ASSERT_FALSE(screen.atPolls.empty());
@@ -96,14 +94,14 @@ TEST_F(LongReadTest, ProgressShowsAndEscOrCtrlCStopTheReadWithoutChangingTheSlot
         EXPECT_EQ(screen.text().find(" Error "), std::string::npos);
         if (row.stop != kbNoKey) {
             // Stopped at the first look: nothing of the file reached the slot,
-            // which holds what it held when the read began (emptied by Add;
-            // emptied, or kept as it was, by Load).
+            // which holds what it held before the command (Add and Load both
+            // replace it only once the file is read whole).
             EXPECT_EQ(screen.atPolls.size(), 1u);
             const auto same = [&](const workspace::GeneWorkspace& w) {
                 return geneWorkspace.sequence(row.kind).sequence() == w.sequence(row.kind).sequence() &&
                        geneWorkspace.fastaName.view() == w.fastaName.view();
             };
-            EXPECT_TRUE(same(atRead) || (row.command == commands::loadGene && same(before)));
+            EXPECT_TRUE(same(before));
         } else {
             EXPECT_EQ(geneWorkspace.sequence(row.kind).sequence(), "acgt");
             EXPECT_GT(screen.atPolls.size(), 100u);

@@ -71,6 +71,7 @@ struct FaultFixture : testsupport::CommandsTest<> {
     void SetUp() override
     {
         workspace::geneWorkspace = filledWorkspace();
+        testsupport::storeAllSlots();
         fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
     }

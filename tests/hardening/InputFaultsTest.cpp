@@ -65,22 +65,15 @@ TEST_F(InputFaultsTest, EveryFaultOnAFileToReadEndsWithItsMessageAndTheWorkspace
              f.type("typed name");
          },
          commands::addGene,
-         [](GeneWorkspace& w, bool) {
-             w.clearSlot(GeneKind::Fasta);
-             w.fastaName.assign("typed name");
-         },
+         // Add keeps the slot until a file has been read whole, as Load does.
+         [](GeneWorkspace&, bool) {},
          "ACGU\r\n-- ttt\r\n", false},
         {"Add a Gene, GenBank",
          [](FaultFixture& f) {
              f.screen.pushKeys({kbDown, kbDown, kbEnter, kbEnter, kbEnter, kbEnter});
          },
          commands::addGene,
-         [](GeneWorkspace& w, bool) {
-             for (int field = 1; field <= workspace::genBankFieldCount; ++field) {
-                 w.genBankHeader.field(field).assign(std::string(80, ' '));
-             }
-             w.genBankSequence.clear();
-         },
+         [](GeneWorkspace&, bool) {},
          "LOCUS       X\r\nORIGIN\r\n        1 acgu\r\n//\r\n", false},
         // Load keeps the gene until a file has been read whole.
         {"Load a Gene, FASTA", [](FaultFixture& f) { f.screen.pushKey(kbEnter); }, commands::loadGene,
@@ -127,6 +120,7 @@ TEST_F(InputFaultsTest, EveryFaultOnAFileToReadEndsWithItsMessageAndTheWorkspace
         writeBytes(at("plain.txt"), command.goodText);
         writeBytes(result, oldResult);
         geneWorkspace = filledWorkspace();
+        testsupport::storeAllSlots();
         command.before(*this);
         type(at("plain.txt"));
         if (command.asksForResult) {
@@ -153,6 +147,7 @@ TEST_F(InputFaultsTest, EveryFaultOnAFileToReadEndsWithItsMessageAndTheWorkspace
                 continue;
             }
             geneWorkspace = filledWorkspace();
+            testsupport::storeAllSlots();
             writeBytes(result, oldResult);
             command.before(*this);
             if (fault.typed.empty()) {

@@ -3,6 +3,7 @@
 #include "commands/CommandContext.h"
 #include "tests/support/HeadlessCommands.h"
 #include "workspace/GeneWorkspace.h"
+#include "workspace/SlotHistory.h"
 
 namespace testsupport {
 
@@ -17,5 +18,14 @@ struct CommandsTest : HeadlessCommandsTest<Screen> {
     commands::CommandState state;
     commands::Context context{this->program, workspace::geneWorkspace, state};
 };
+
+// Every slot as it stands counts as saved, so no command asks before it
+// replaces or deletes one.
+inline void storeAllSlots()
+{
+    for (const auto kind : {workspace::GeneKind::Fasta, workspace::GeneKind::RawData, workspace::GeneKind::GenBank}) {
+        workspace::noteSlotStored(kind, "");
+    }
+}
 
 } // namespace testsupport
