@@ -222,7 +222,7 @@ CutPositionTable findAllCutPositions(std::string_view sequence, NonBases nonBase
 
 CutPositionTable findAllCutPositions(std::string_view bases, NonBases nonBases, workspace::Topology topology)
 {
-    if (topology == workspace::Topology::Linear) {
+    if (topology != workspace::Topology::Circular) {
         return findAllCutPositions(bases, nonBases);
     }
     const EnzymeTable& table = enzymeTable();
@@ -252,7 +252,7 @@ RestrictionMapCounts writeRestrictionMap(const workspace::SequenceBuffer& sequen
                                          workspace::Topology topology)
 {
     const EnzymeTable& table = enzymeTable();
-    const CutPositionTable found = topology == workspace::Topology::Linear
+    const CutPositionTable found = topology != workspace::Topology::Circular
                                        ? findAllCutPositions(sequence)
                                        : findAllCutPositions(sequence.sequence(), NonBases::AsInGene, topology);
     RestrictionMapCounts counts;

@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 5> titles{"~F~ile", "~E~dit Gene", "~S~ea
 
 using enum MenuTitle;
 
-constexpr std::array<CommandEntry, 17> table{{
+constexpr std::array<CommandEntry, 18> table{{
     {cmNew, file, "~N~ew", commands::newWorkspace},
     {cmChangeDirectory, file, "~C~hange Directory", commands::changeDirectory, true},
     {cmViewFile, file, "~V~iew a File...", commands::viewAFile},
@@ -29,6 +29,7 @@ constexpr std::array<CommandEntry, 17> table{{
     {cmSaveGene, editGene, "~S~ave a Gene", commands::saveGene},
     {cmLoadGene, editGene, "~L~oad a Gene", commands::loadGene},
     {cmShowGene, editGene, "~S~how a Gene", commands::showGene},
+    {cmTopology, editGene, "~T~opology...", commands::chooseTopology},
     {cmSequenceSearch, search, "~F~or a Sequence", commands::searchSequence},
     {cmFlatFileSearch, search, "F~l~at file", commands::searchFlatFile},
     {cmGcRichSearch, search, "For ~G~C rich regions",

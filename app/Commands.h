@@ -26,6 +26,7 @@ enum Command : std::uint16_t {
     cmViewLastResult = 141,  // F3: the file a command wrote last
     cmShowGene = 142,        // Edit Gene, Show a Gene: asks which
     cmShowPanelGene = 143,   // F4 (and Enter on the desktop): the gene chosen in the workspace panel
+    cmTopology = 144,        // Edit Gene, Topology...: linear or circular
 };
 
 } // namespace app

@@ -78,7 +78,10 @@ std::vector<std::string> WorkspacePanel::rows(int width)
             line += "(empty)";
         } else {
             const int bases = workspace::geneWorkspace.sequence(kind).length();
-            const std::string length = wide ? std::to_string(bases) + (bases == 1 ? " base" : " bases")
+            // A circular gene says so where the panel is wide enough.
+            const bool circular = workspace::geneWorkspace.circular(kind);
+            const std::string length = wide ? std::to_string(bases) +
+                                                  (circular ? " circ." : bases == 1 ? " base" : " bases")
                                             : std::to_string(bases);
             const bool changed = workspace::slotChanged(kind);
             const std::string flag = wide ? (changed ? "changed" : "saved") : (changed ? "*" : " ");

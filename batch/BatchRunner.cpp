@@ -471,7 +471,7 @@ std::string trimmed(std::string_view text)
 // description its input gives (the FASTA name, the LOCUS name and DEFINITION),
 // or under the file's name.
 void writeStandardLayout(const BatchRequest& request, const workspace::GeneWorkspace& genes, GeneKind slot,
-                         std::ostream& out)
+                         std::ostream& out, workspace::Topology topology)
 {
     std::string id;
     std::string description;
@@ -489,11 +489,19 @@ void writeStandardLayout(const BatchRequest& request, const workspace::GeneWorks
         id = nameOfInput(request.input);
     }
     const std::string_view bases = genes.sequence(slot).sequence();
+    const bool circular = topology == workspace::Topology::Circular;
     if (request.layout == GeneKind::GenBank) {
-        genefiles::writeStandardGenBank(id, description, bases, out,
-                                        slot == GeneKind::GenBank ? genes.genBankHeader.record
-                                                                  : workspace::GenBankRecord{});
+        workspace::GenBankRecord record = slot == GeneKind::GenBank ? genes.genBankHeader.record
+                                                                    : workspace::GenBankRecord{};
+        if (circular) {
+            record.topology = workspace::Topology::Circular;
+        }
+        genefiles::writeStandardGenBank(id, description, bases, out, record);
     } else {
+        // NCBI's modifier in the definition line, as its submission tools read it.
+        if (circular) {
+            description += description.empty() ? "[topology=circular]" : " [topology=circular]";
+        }
         genefiles::writeStandardFasta(id, description, bases, out);
     }
 }
@@ -692,19 +700,23 @@ int runPlot(const BatchRequest& request, const BatchStreams& streams)
 int runConvert(const BatchRequest& request, const BatchStreams& streams)
 {
     const GeneKind layout = request.layout.value_or(GeneKind::Fasta);
+    workspace::Topology topology = workspace::Topology::Linear;
     return runOnGene(
         request, streams,
         [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
             if (request.standardLayout) {
-                writeStandardLayout(request, genes, slot, out);
+                writeStandardLayout(request, genes, slot, out, topology);
                 return;
             }
             if (slot != layout) {
                 genes.sequence(layout) = genes.sequence(slot);
             }
+            if (topology == workspace::Topology::Circular) {
+                genes.setTopology(layout, topology);
+            }
             genefiles::writeGeneFile(layout, genes, out);
         },
-        layout);
+        layout, &topology);
 }
 
 int runBatch(std::span<const std::string_view> args, const BatchStreams& streams)

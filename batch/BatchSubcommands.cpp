@@ -488,7 +488,8 @@ constexpr std::array subcommandTable = {
         "Writes the gene in a gene-file layout, as Save a Gene does. The FASTA name comes from the input when it "
         "is read with --fasta, and the GenBank header fields when it is read with --genbank; otherwise they are "
         "blank, as in a new gene.",
-        {{gene}}, options::output | options::geneLayouts | options::to, layoutChosen, runConvert, nullptr},
+        {{gene}}, options::output | options::geneLayouts | options::to | options::circular, layoutChosen, runConvert,
+        nullptr},
     BatchSubcommand{
         "map", "[OPTIONS] GENE", "the map of the gene as an SVG picture",
         "Writes the map of the whole gene as the gene view's map mode draws it, as an SVG picture: a scaled line "

@@ -57,6 +57,18 @@ const workspace::SequenceBuffer* chooseGeneWithBases(Context& context, std::stri
     return nullptr;
 }
 
+// The topology of the slot that `gene` (one of context.genes' buffers) is.
+workspace::Topology topologyOf(const Context& context, const workspace::SequenceBuffer* gene)
+{
+    for (const workspace::GeneKind kind :
+         {workspace::GeneKind::Fasta, workspace::GeneKind::RawData, workspace::GeneKind::GenBank}) {
+        if (&context.genes.sequence(kind) == gene) {
+            return context.genes.topology(kind);
+        }
+    }
+    return workspace::Topology::Unknown;
+}
+
 // Replaces the file `path` that the file-name rule chose with what `produce`
 // writes. A file that cannot be written is reported by name and reason; it
 // and any older file of that name stay as they were.
@@ -174,10 +186,13 @@ void searchSequence(Context& context)
     if (!path) {
         return;
     }
-    const std::vector<analysis::StrandHit> positions =
-        analysis::findStrandMatches(analysis::bufferSequence(searchCopy), pattern.view(), strands);
+    // A circular gene is searched over its origin too.
+    const workspace::Topology topology = topologyOf(context, gene);
+    const bool circular = topology == workspace::Topology::Circular;
+    const std::vector<analysis::StrandHit> positions = analysis::findStrandMatches(
+        analysis::bufferSequence(searchCopy), pattern.view(), strands, false, topology);
     if (!writeChosenFile(context, *path, [&](std::ostream& out) {
-            analysis::writeStrandSearchResult(out, positions);
+            analysis::writeStrandSearchResult(out, positions, circular ? searchCopy.length() : 0);
             return true;
         })) {
         return;
@@ -299,13 +314,14 @@ void mapRestrictionSites(Context& context)
         return;
     }
     context.state.workSequence = *gene;
+    const workspace::Topology topology = topologyOf(context, gene);
     const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
     if (!path) {
         return;
     }
     analysis::RestrictionMapCounts counts;
     if (!writeChosenFile(context, *path, [&](std::ostream& out) {
-            counts = analysis::writeRestrictionMap(context.state.workSequence, out);
+            counts = analysis::writeRestrictionMap(context.state.workSequence, out, topology);
             return true;
         })) {
         return;
@@ -344,6 +360,7 @@ void translateToProtein(Context& context)
     if (gene == nullptr) {
         return;
     }
+    choices.topology = topologyOf(context, gene);
     // analysis::writeTranslation reads its own RNA copy of this one.
     const workspace::SequenceBuffer geneCopy = *gene;
     const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);

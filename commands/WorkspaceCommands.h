@@ -15,4 +15,9 @@ void newWorkspace(Context& context);
 // sequence letters become the slot's bases.
 void addGene(Context& context);
 
+// Topology...: asks which gene and whether it is linear or circular (its
+// present topology chosen first); a circular gene's analyses find what runs
+// over its origin, and its GenBank layouts say "circular".
+void chooseTopology(Context& context);
+
 } // namespace commands

@@ -196,6 +196,56 @@ Topology locusTopology(std::string_view locusLine)
     return Topology::Unknown;
 }
 
+std::string locusLineWithTopology(std::string_view locusLine, Topology topology)
+{
+    std::string line(locusLine);
+    const Topology said = locusTopology(locusLine);
+    if (topology == Topology::Unknown || said == topology || (said == Topology::Unknown && topology == Topology::Linear)) {
+        return line;
+    }
+    const std::string_view wanted = topology == Topology::Circular ? "circular" : "linear";
+    if (said != Topology::Unknown) {
+        std::string lowered(line);
+        for (char& c : lowered) {
+            c = util::lowerAscii(c);
+        }
+        const std::string_view old = said == Topology::Circular ? "circular" : "linear";
+        // The word itself, after the name (column 13 on).
+        std::size_t at = lowered.find(old, std::min<std::size_t>(line.size(), 12));
+        while (at != std::string::npos &&
+               !((at == 0 || lowered[at - 1] == ' ') &&
+                 (at + old.size() == lowered.size() || lowered[at + old.size()] == ' '))) {
+            at = lowered.find(old, at + 1);
+        }
+        if (at == std::string::npos) {
+            return line;
+        }
+        // "linear  " and "circular" both take 8 columns when there is room.
+        std::size_t end = at + old.size();
+        while (end < line.size() && end < at + 8 && line[end] == ' ') {
+            ++end;
+        }
+        std::string word(wanted);
+        if (end - at >= 8) {
+            word.resize(end - at, ' ');
+        }
+        line.replace(at, end - at, word);
+        return line;
+    }
+    const std::size_t last = line.find_last_not_of(' ');
+    line.resize(last == std::string::npos ? 0 : last + 1);
+    if (line.size() <= 12) {
+        // The word after the keyword is the name: a line without one gets one.
+        line.resize(12, ' ');
+        line.append("unnamed");
+    }
+    line.append(" ").append(wanted);
+    if (line.size() > 79) {
+        return std::string(locusLine);
+    }
+    return line;
+}
+
 std::vector<std::string_view> headerInNcbiOrder(const std::vector<std::string>& header)
 {
     struct Block {

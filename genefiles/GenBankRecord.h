@@ -34,6 +34,14 @@ void readHeaderByKeyword(const std::vector<std::string>& header, workspace::GenB
 // else Unknown.
 workspace::Topology locusTopology(std::string_view locusLine);
 
+// The LOCUS line saying `topology`: as it is when it says so already or
+// `topology` is Unknown (so a linear gene's line never changes); else its
+// word linear or circular replaced (in the 8 columns NCBI gives it when the
+// word has blanks enough after it), or " circular" added after its last word
+// (after the name "unnamed" on a line that has none), within its first 79
+// characters (the line is left as it is when that cannot be).
+std::string locusLineWithTopology(std::string_view locusLine, workspace::Topology topology);
+
 // The header lines in NCBI's order of keywords (LOCUS, DEFINITION,
 // ACCESSION, VERSION, DBLINK, KEYWORDS, SEGMENT, SOURCE, REFERENCE, COMMENT,
 // PRIMARY, FEATURES, BASE COUNT, CONTIG); a keyword block keeps its own lines

@@ -106,8 +106,9 @@ void writeKeptGenBank(const GeneWorkspace& genes, std::ostream& out)
     const int length = bases.length();
     bool first = true;
     for (const std::string_view line : headerInNcbiOrder(genes.genBankHeader.record.headerLines)) {
-        if (first && length > 0 && isLocusLine(line, LocusRule::prefix)) {
-            writeLine(out, locusLineWithLength(line, static_cast<std::size_t>(length)));
+        if (first && isLocusLine(line, LocusRule::prefix)) {
+            const std::string locus = locusLineWithTopology(line, genes.genBankHeader.record.topology);
+            writeLine(out, length > 0 ? locusLineWithLength(locus, static_cast<std::size_t>(length)) : locus);
         } else {
             writeLine(out, line);
         }
@@ -129,6 +130,12 @@ void writeGenBank(const GeneWorkspace& genes, std::ostream& out)
     for (const GenBankLine& row : genBankLines) {
         const auto& text = genes.genBankHeader.field(row.field);
         if (row.optional && text.startsWithBlank()) {
+            continue;
+        }
+        if (row.field == 1 && genes.genBankHeader.record.topology == workspace::Topology::Circular) {
+            // A circular gene says so on its LOCUS line; a linear one's line is the field as it is.
+            writeLine(out, locusLineWithTopology(std::string(row.keyword) + std::string(text.view()),
+                                                 workspace::Topology::Circular));
             continue;
         }
         out.write(row.keyword.data(), static_cast<std::streamsize>(row.keyword.size()));

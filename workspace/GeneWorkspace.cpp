@@ -27,15 +27,37 @@ void GeneWorkspace::clearSlot(GeneKind kind)
     case GeneKind::Fasta:
         fastaName.fillBlanks(textFieldCapacity);
         fastaSequence.clear();
+        fastaTopology = Topology::Unknown;
         break;
     case GeneKind::RawData:
         rawDataSequence.clear();
+        rawDataTopology = Topology::Unknown;
         break;
     case GeneKind::GenBank:
         genBankHeader.clear();
         genBankSequence.clear();
         break;
     }
+}
+
+Topology GeneWorkspace::topology(GeneKind kind) const
+{
+    switch (kind) {
+    case GeneKind::Fasta: return fastaTopology;
+    case GeneKind::RawData: return rawDataTopology;
+    case GeneKind::GenBank: break;
+    }
+    return genBankHeader.record.topology;
+}
+
+void GeneWorkspace::setTopology(GeneKind kind, Topology topology)
+{
+    switch (kind) {
+    case GeneKind::Fasta: fastaTopology = topology; return;
+    case GeneKind::RawData: rawDataTopology = topology; return;
+    case GeneKind::GenBank: break;
+    }
+    genBankHeader.record.topology = topology;
 }
 
 SequenceBuffer& GeneWorkspace::sequence(GeneKind kind)

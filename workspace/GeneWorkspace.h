@@ -58,6 +58,10 @@ struct GeneWorkspace {
     SequenceBuffer rawDataSequence;
     GenBankHeader genBankHeader;
     SequenceBuffer genBankSequence;
+    // The shape of the FASTA and Raw Data genes, as Topology... chose it (the
+    // GenBank gene's is its record's).
+    Topology fastaTopology = Topology::Unknown;
+    Topology rawDataTopology = Topology::Unknown;
 
     GeneWorkspace() { clear(); }
 
@@ -69,6 +73,12 @@ struct GeneWorkspace {
 
     SequenceBuffer& sequence(GeneKind kind);
     const SequenceBuffer& sequence(GeneKind kind) const;
+
+    // A slot's topology: Unknown (read as linear) until a LOCUS line or the
+    // user says otherwise; an emptied slot's is Unknown again.
+    Topology topology(GeneKind kind) const;
+    void setTopology(GeneKind kind, Topology topology);
+    bool circular(GeneKind kind) const { return topology(kind) == Topology::Circular; }
 
     friend bool operator==(const GeneWorkspace& a, const GeneWorkspace& b) = default;
 };

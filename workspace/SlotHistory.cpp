@@ -28,8 +28,9 @@ std::size_t index(GeneKind kind)
 bool sameSlot(const GeneWorkspace& a, const GeneWorkspace& b, GeneKind kind)
 {
     switch (kind) {
-    case GeneKind::Fasta: return a.fastaName == b.fastaName && a.fastaSequence == b.fastaSequence;
-    case GeneKind::RawData: return a.rawDataSequence == b.rawDataSequence;
+    case GeneKind::Fasta:
+        return a.fastaName == b.fastaName && a.fastaSequence == b.fastaSequence && a.fastaTopology == b.fastaTopology;
+    case GeneKind::RawData: return a.rawDataSequence == b.rawDataSequence && a.rawDataTopology == b.rawDataTopology;
     case GeneKind::GenBank: break;
     }
     return a.genBankHeader == b.genBankHeader && a.genBankSequence == b.genBankSequence;

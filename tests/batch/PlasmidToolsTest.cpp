@@ -281,6 +281,18 @@ for turn in (0, 1000, 4438):
 )";
     const testsupport::ProgramRun turned = run({dir + "turn.py", plasmidRecord, dir}, python);
     ASSERT_EQ(turned.exitCode, 0) << turned.err;
+    // Saved as GenBank, standard and own layout, the circle says so on its LOCUS line and is read back circular.
+    const std::string turnedFasta = dir + "turn4438.fa"; // EcoRI's site over the origin
+    const std::string circularMap = run({"sites", "--circular", turnedFasta}).out;
+    EXPECT_TRUE(circularMap != run({"sites", turnedFasta}).out);
+    for (const std::string layout : {"genbank-standard", "genbank"}) {
+        SCOPED_TRACE(layout);
+        const std::string saved = dir + layout + ".gb";
+        ASSERT_EQ(run({"convert", "--circular", "--to", layout, "-o", saved, turnedFasta}).exitCode, 0);
+        EXPECT_TRUE(run({"sites", saved}).out == circularMap);
+    }
+    EXPECT_TRUE(run({"convert", "--circular", "--to", "fasta-standard", turnedFasta})
+                    .out.starts_with(">turn4438 [topology=circular]\n"));
     constexpr long length = 5680;
     const auto moved = [](long position, long turn) { return (position - 1 + turn) % length + 1; };
     struct Row {

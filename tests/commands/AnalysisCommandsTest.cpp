@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "commands/AnalysisCommands.h"
+#include "commands/WorkspaceCommands.h"
 #include "analysis/EnzymeTable.h"
 #include "analysis/RichScanKind.h"
 #include "io/AtomicFile.h"
@@ -376,6 +377,47 @@ TEST_F(AnalysisCommandsTest, StrandAndFrameChoicesReadTheOtherStrand)
         expectScriptUsedUp();
         EXPECT_EQ(readBytes(out), row.expected);
     }
+}
+
+TEST_F(AnalysisCommandsTest, ACircularGeneIsSearchedAndMappedOverItsOrigin)
+{
+    // gaattc from 9 over the origin of a circle of 10 bases.
+    geneWorkspace.fastaSequence.assign("attcaaaaga");
+    screen.capture();
+    screen.pushKey(kbEnter);  // FASTA
+    screen.capture();
+    screen.pushKeys({kbDown, kbEnter});  // circular
+    commands::chooseTopology(context);
+    EXPECT_TRUE(geneWorkspace.circular(workspace::GeneKind::Fasta));
+    EXPECT_EQ(program.note(), "The FASTA gene is circular.");
+    ASSERT_EQ(screen.captures().size(), 2u);
+    const auto& asked = screen.captures()[1];
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const std::string& row) {
+        return row.find("Linear or circular?") != std::string::npos;
+    }));
+
+    const fs::path search = root / "circle-search.txt";
+    screen.pushKey(kbEnter);
+    type("gaattc");
+    screen.pushKeys({kbDown, kbDown, kbEnter});  // both strands
+    chooseFile(search);
+    commands::searchSequence(context);
+    EXPECT_EQ(readBytes(search), "9\r\ncomplement(join(9..10,1..4))\r\n");
+
+    const fs::path map = root / "circle-map.txt";
+    screen.pushKey(kbEnter);
+    chooseFile(map);
+    commands::mapRestrictionSites(context);
+    EXPECT_NE(readBytes(map).find("EcoRI --   G^AATTC\r\n   10\r\n \r\n"), std::string::npos);
+
+    // Linear again: the design's answers.
+    screen.pushKeys({kbEnter, kbEnter});  // FASTA, linear (the circle's item preselected, so Up first)
+    commands::chooseTopology(context);
+    EXPECT_TRUE(geneWorkspace.circular(workspace::GeneKind::Fasta));
+    screen.pushKeys({kbEnter, kbUp, kbEnter});
+    commands::chooseTopology(context);
+    EXPECT_FALSE(geneWorkspace.circular(workspace::GeneKind::Fasta));
+    expectScriptUsedUp();
 }
 
 TEST_F(AnalysisCommandsTest, TranslationDialogsStandAtTheirBoundsWithTheirItems)

@@ -284,3 +284,57 @@ TEST_F(GenBankRecordReadBack, StandardLocusLineReadsCleanlyForIdsOfAnyLength)
 }
 
 } // namespace
+
+TEST(GenBankRecord, LocusLineSaysTheTopology)
+{
+    using genefiles::locusLineWithTopology;
+    const std::string ncbiLinear = "LOCUS       pUC19                   2686 bp    DNA     linear   SYN 01-JAN-1980";
+    const std::string ncbiCircular = "LOCUS       pUC19                   2686 bp    DNA     circular SYN 01-JAN-1980";
+    struct Row {
+        const char* name;
+        std::string line;
+        Topology topology;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"already so", ncbiCircular, Topology::Circular, ncbiCircular},
+        {"NCBI's columns kept, one way", ncbiLinear, Topology::Circular, ncbiCircular},
+        {"and the other", ncbiCircular, Topology::Linear, ncbiLinear},
+        {"unknown changes nothing", ncbiLinear, Topology::Unknown, ncbiLinear},
+        {"a line that says nothing stays linear", "LOCUS       pUC19 2686 bp", Topology::Linear,
+         "LOCUS       pUC19 2686 bp"},
+        {"or gains the word", "LOCUS       pUC19 2686 bp    ", Topology::Circular, "LOCUS       pUC19 2686 bp circular"},
+        {"a line without a name gets one", "LOCUS       " + std::string(80, ' '), Topology::Circular,
+         "LOCUS       unnamed circular"},
+        {"no room within 79 columns", "LOCUS       " + std::string(66, 'x'), Topology::Circular,
+         "LOCUS       " + std::string(66, 'x')},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(locusLineWithTopology(row.line, row.topology), row.expected);
+        if (row.expected != row.line) {
+            EXPECT_EQ(locusTopology(row.expected), row.topology);
+        }
+    }
+}
+
+TEST(GenBankRecord, ACircularGeneOfTheOwnLayoutSaysSoAndReadsBackCircular)
+{
+    GeneWorkspace genes;
+    genes.genBankHeader.field(1).assign("pMG103 5680 bp");
+    genes.genBankSequence.assign("attcaaaaga");
+    std::ostringstream linear;
+    genefiles::writeGeneFile(GeneKind::GenBank, genes, linear);
+    EXPECT_TRUE(linear.str().starts_with("LOCUS       pMG103 5680 bp\r\n"));
+    genes.setTopology(GeneKind::GenBank, Topology::Circular);
+    std::ostringstream circular;
+    genefiles::writeGeneFile(GeneKind::GenBank, genes, circular);
+    EXPECT_TRUE(circular.str().starts_with("LOCUS       pMG103 5680 bp circular\r\n")) << circular.str();
+    // Only the LOCUS line differs.
+    EXPECT_EQ(circular.str().substr(circular.str().find('\n')), linear.str().substr(linear.str().find('\n')));
+    GeneWorkspace loaded;
+    std::istringstream in(circular.str());
+    genefiles::readGeneFile(GeneKind::GenBank, in, loaded);
+    EXPECT_TRUE(loaded.circular(GeneKind::GenBank));
+    EXPECT_EQ(loaded.genBankSequence, genes.genBankSequence);
+}
