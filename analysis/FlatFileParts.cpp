@@ -22,19 +22,107 @@ Marker markerAt(io::FileWindow& file, std::uint64_t lineStart)
                                           genefiles::LocusRule::columns);
 }
 
+// The lines that are markers start with one of these bytes.
+constexpr char markerFirsts[3] = {'L', 'O', '/'};
+
 // The last marker line before the line that starts at `lineStart`, looking
 // back to the start of the file.
 Marker markerBefore(io::FileWindow& file, std::uint64_t lineStart, std::uint64_t begin)
 {
     for (std::uint64_t q = lineStart; q > begin;) {
-        --q;
-        if (file.startsLine(q, begin)) {
-            if (const Marker m = markerAt(file, q); m != Marker::other) {
-                return m;
-            }
+        q = file.previousLineStartingWith(q, begin, markerFirsts);
+        if (const Marker m = markerAt(file, q); m != Marker::other || q == begin) {
+            return m;
         }
     }
     return Marker::other;
+}
+
+// The cut in [from, limit) as findEntryCut finds it, with what the windows
+// before have told `cuts` of their last marker lines; the last marker line
+// when there is no cut.
+struct CutSearch {
+    std::optional<std::uint64_t> cut;
+    Marker lastMarker = Marker::other; // without a cut: the last marker line in [from, limit), other if none
+};
+
+CutSearch searchCut(int fd, std::uint64_t begin, std::uint64_t from, std::uint64_t limit, std::uint64_t size,
+                    const std::atomic<bool>& stop, const PartPlan* plan)
+{
+    // Most cuts are found a few lines after `from`: read little at a time when the windows are small.
+    const std::uint64_t span = limit > from ? limit - from : 0;
+    io::FileWindow file(fd, size, static_cast<std::size_t>(std::clamp<std::uint64_t>(span, 4096, 256 * 1024)), &stop);
+    std::uint64_t line = from;
+    if (from > begin) {
+        const int before = file.at(from - 1);
+        if (before == '\r' && file.at(from) == '\n') {
+            line = from + 1;
+        } else if (!io::isLineEndByte(before)) {
+            line = file.nextLineStart(from);
+        }
+    }
+    const std::uint64_t firstLine = line;
+    std::optional<Marker> lastMarker;       // since firstLine; unknown before it
+    std::optional<Marker> markerBeforeEnd;  // the last marker before the "//" line just passed
+    bool afterEntryEnd = false;
+    // The last marker line before firstLine: from what the windows before
+    // know of theirs, else looked for backward.
+    const auto markerBeforeFirstLine = [&]() -> Marker {
+        if (plan != nullptr && plan->cuts && plan->step > 0) {
+            for (std::uint64_t w = (from - begin) / plan->step; w > 0; --w) {
+                const WindowCuts::Window known = plan->cuts->get(w - 1);
+                if (!known.known || known.cut) {
+                    break;
+                }
+                if (static_cast<Marker>(known.lastMarker) != Marker::other) {
+                    return static_cast<Marker>(known.lastMarker);
+                }
+                if (w == 1) {
+                    return Marker::other; // no marker line since the start of the text
+                }
+            }
+        }
+        return markerBefore(file, firstLine, begin);
+    };
+    while (line < limit && line < size) {
+        const Marker m = markerAt(file, line);
+        if (afterEntryEnd && m == Marker::locus) {
+            const Marker before = markerBeforeEnd ? *markerBeforeEnd : markerBeforeFirstLine();
+            if (before == Marker::origin || before == Marker::other) {
+                return {line, Marker::other};
+            }
+        }
+        afterEntryEnd = m == Marker::entryEnd;
+        if (afterEntryEnd) {
+            markerBeforeEnd = lastMarker;
+        }
+        if (m != Marker::other) {
+            lastMarker = m;
+        }
+        // Only a marker line changes what is known, and a LOCUS line right
+        // after a "//" line is a cut: the lines between are passed over.
+        line = afterEntryEnd ? file.nextLineStart(line) : file.nextLineStartingWith(line, markerFirsts);
+    }
+    return {std::nullopt, lastMarker.value_or(Marker::other)};
+}
+
+// The cut of the window that starts at `from` (a window of `plan`'s file),
+// from plan.cuts when a part looked through it already, else looked for and
+// told to plan.cuts.
+std::optional<std::uint64_t> windowCut(const PartPlan& plan, std::uint64_t from, const std::atomic<bool>& stop)
+{
+    const std::uint64_t window = (from - plan.begin) / plan.step;
+    if (plan.cuts) {
+        if (const WindowCuts::Window known = plan.cuts->get(window); known.known) {
+            return known.cut;
+        }
+    }
+    const std::uint64_t limit = std::min(from + plan.step, plan.size);
+    const CutSearch found = searchCut(plan.fd, plan.begin, from, limit, plan.size, stop, &plan);
+    if (plan.cuts && !stop.load(std::memory_order_relaxed)) {
+        plan.cuts->set(window, {true, found.cut, static_cast<std::uint8_t>(found.lastMarker)});
+    }
+    return found.cut;
 }
 
 // The bytes of one part (see partSource).
@@ -67,8 +155,7 @@ public:
             }
             const std::uint64_t from = rangeEnd_;
             const std::uint64_t limit = std::min(from + plan_.step, plan_.size);
-            const std::optional<std::uint64_t> cut =
-                findEntryCut(plan_.fd, plan_.begin, from, limit, plan_.size, stop_);
+            const std::optional<std::uint64_t> cut = windowCut(plan_, from, stop_);
             ended_ = cut.has_value();
             rangeEnd_ = cut ? *cut : limit;
             range_ = io::fileRangeSource(plan_.fd, from, rangeEnd_);
@@ -92,40 +179,7 @@ private:
 std::optional<std::uint64_t> findEntryCut(int fd, std::uint64_t begin, std::uint64_t from, std::uint64_t limit,
                                           std::uint64_t size, const std::atomic<bool>& stop)
 {
-    // Most cuts are found a few lines after `from`: read little at a time when the windows are small.
-    const std::uint64_t span = limit > from ? limit - from : 0;
-    io::FileWindow file(fd, size, static_cast<std::size_t>(std::clamp<std::uint64_t>(span, 4096, 64 * 1024)), &stop);
-    std::uint64_t line = from;
-    if (from > begin) {
-        const int before = file.at(from - 1);
-        if (before == '\r' && file.at(from) == '\n') {
-            line = from + 1;
-        } else if (!io::isLineEndByte(before)) {
-            line = file.nextLineStart(from);
-        }
-    }
-    const std::uint64_t firstLine = line;
-    std::optional<Marker> lastMarker;       // since firstLine; unknown before it
-    std::optional<Marker> markerBeforeEnd;  // the last marker before the "//" line just passed
-    bool afterEntryEnd = false;
-    while (line < limit && line < size) {
-        const Marker m = markerAt(file, line);
-        if (afterEntryEnd && m == Marker::locus) {
-            const Marker before = markerBeforeEnd ? *markerBeforeEnd : markerBefore(file, firstLine, begin);
-            if (before == Marker::origin || before == Marker::other) {
-                return line;
-            }
-        }
-        afterEntryEnd = m == Marker::entryEnd;
-        if (afterEntryEnd) {
-            markerBeforeEnd = lastMarker;
-        }
-        if (m != Marker::other) {
-            lastMarker = m;
-        }
-        line = file.nextLineStart(line);
-    }
-    return std::nullopt;
+    return searchCut(fd, begin, from, limit, size, stop, nullptr).cut;
 }
 
 std::optional<std::uint64_t> partStart(const PartPlan& plan, const std::atomic<bool>& stop)
@@ -134,7 +188,7 @@ std::optional<std::uint64_t> partStart(const PartPlan& plan, const std::atomic<b
     if (plan.window == 0) {
         return from;
     }
-    return findEntryCut(plan.fd, plan.begin, from, std::min(from + plan.step, plan.size), plan.size, stop);
+    return windowCut(plan, from, stop);
 }
 
 std::unique_ptr<io::ByteSource> partSource(const PartPlan& plan, std::uint64_t start, const std::atomic<bool>& stop)

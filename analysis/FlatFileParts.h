@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "io/ByteSource.h"
 
@@ -16,12 +18,48 @@ namespace analysis {
 // A window without a cut gives no part of its own: the part before runs on
 // through it. Each part finds its own ends, so the file is looked at only near
 // the cuts and never read in full before the search.
+class WindowCuts;
+
 struct PartPlan {
     int fd = -1;
     std::uint64_t begin = 0; // where the file's text begins (the offset of a descriptor handed over)
     std::uint64_t size = 0;
     std::uint64_t step = 1;
     std::uint64_t window = 0; // the part's window: [begin + window * step, + step)
+    // What the parts of one file have learnt of its windows, shared by them so
+    // that each window is looked through once; none: each part looks itself.
+    std::shared_ptr<WindowCuts> cuts;
+};
+
+// What is known of the windows of one file, filled in by whichever part looks
+// at a window first (the part that starts there, or the one before it running
+// on into it): the window's cut, or that it has none and the last of the
+// lines that decide a cut (LOCUS, ORIGIN, "//") that starts in it.
+class WindowCuts {
+public:
+    explicit WindowCuts(std::uint64_t windows) : windows_(windows) {}
+
+    struct Window {
+        bool known = false;
+        std::optional<std::uint64_t> cut;
+        std::uint8_t lastMarker = 0; // without a cut: a genefiles::GenBankLine, other when none starts in it
+    };
+    Window get(std::uint64_t window) const
+    {
+        const std::lock_guard lock(mutex_);
+        return window < windows_.size() ? windows_[window] : Window{};
+    }
+    void set(std::uint64_t window, const Window& known)
+    {
+        const std::lock_guard lock(mutex_);
+        if (window < windows_.size()) {
+            windows_[window] = known;
+        }
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Window> windows_;
 };
 
 // The first place in [from, limit) where the file may be cut so that searching
@@ -36,7 +74,8 @@ struct PartPlan {
 std::optional<std::uint64_t> findEntryCut(int fd, std::uint64_t begin, std::uint64_t from, std::uint64_t limit,
                                           std::uint64_t size, const std::atomic<bool>& stop);
 
-// Where the part of `plan` starts, or none when its window has no cut.
+// Where the part of `plan` starts, or none when its window has no cut
+// (findEntryCut over the window, or what plan.cuts knows of it).
 std::optional<std::uint64_t> partStart(const PartPlan& plan, const std::atomic<bool>& stop);
 
 // The bytes of the part of `plan` that starts at `start`: read with pread(2)

@@ -206,7 +206,7 @@ private:
             if (options_.totalBytes == 0) {
                 total_ += size > begin ? size - begin : 0;
             }
-            if (size > begin && size - begin > options_.partSize && !compressedAt(fd, begin)) {
+            if (size > begin && size - begin > partStep(size - begin) && !compressedAt(fd, begin)) {
                 planParts(std::move(unit), begin, size, into);
                 return true;
             }
@@ -234,18 +234,28 @@ private:
                io::looksCompressed(std::string_view(magic, 2));
     }
 
+    // The size of the parts of a file of `bytes`: about four to a thread.
+    std::uint64_t partStep(std::uint64_t bytes) const
+    {
+        const std::uint64_t threads = options_.workers != 0 ? options_.workers : onlineProcessors();
+        const std::uint64_t share = (bytes + 4 * threads - 1) / (4 * threads);
+        return std::max<std::uint64_t>(std::min(options_.partSize, std::max(options_.minimumPartSize, share)), 1);
+    }
+
     void planParts(std::unique_ptr<Unit> first, std::uint64_t begin, std::uint64_t size,
                    std::vector<std::unique_ptr<OrderedWork>>& into)
     {
-        const std::uint64_t step = std::max<std::uint64_t>(options_.partSize, 1);
+        const std::uint64_t step = partStep(size - begin);
         const std::uint64_t windows = (size - begin + step - 1) / step;
+        // What one part learns of a window the others need not look for again.
+        const auto cuts = std::make_shared<WindowCuts>(windows);
         for (std::uint64_t w = 0; w < windows; ++w) {
             auto unit = std::make_unique<Unit>(context_);
             unit->input = first->input;
             unit->owner = first->owner;
             unit->fd = first->fd;
             unit->part = true;
-            unit->plan = PartPlan{first->fd, begin, size, step, w};
+            unit->plan = PartPlan{first->fd, begin, size, step, w, cuts};
             unit->lastPart = w + 1 == windows;
             add(std::move(unit), into);
         }

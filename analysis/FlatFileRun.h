@@ -25,9 +25,12 @@ struct FlatFileInput {
 struct FlatFileRunOptions {
     unsigned workers = 0;                        // 0: the online processors
     bool wholeEntries = false;                   // every letter of each entry (see FlatFileSearchOptions)
-    // A regular uncompressed file larger than this is searched in parts of
-    // about this size, cut where one entry ends and the next begins.
+    // A regular uncompressed file is searched in parts of at most this size,
+    // cut where one entry ends and the next begins: a smaller file in parts
+    // of about a quarter of its share of each thread, so that every thread
+    // has work, though not under minimumPartSize (nor above partSize).
     std::uint64_t partSize = 32u << 20;
+    std::uint64_t minimumPartSize = 1u << 20;
     // Called on the calling thread about every progressEvery, and once at the
     // end with every byte counted; false cancels (also at the end: then no
     // result is to be kept).

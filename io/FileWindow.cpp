@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "io/LineKernels.h"
+
 namespace io {
 
 FileWindow::FileWindow(int fd, std::uint64_t size, std::size_t windowSize, const std::atomic<bool>* stop)
-    : fd_(fd), size_(size), stop_(stop), buffer_(std::max<std::size_t>(windowSize, 1))
+    : fd_(fd), size_(size), stop_(stop), buffer_(std::max<std::size_t>(windowSize, 2)) // a line end and what follows
 {
 }
 
@@ -23,14 +25,67 @@ std::string_view FileWindow::lineStart(std::uint64_t p, char* into, std::size_t 
 
 std::uint64_t FileWindow::nextLineStart(std::uint64_t p)
 {
-    int c = 0;
-    while ((c = at(p)) >= 0 && !isLineEndByte(c)) {
-        ++p;
+    while (p < size_) {
+        if (p < start_ || p >= end_) {
+            load(p);
+            if (p >= end_) {
+                return size_; // a read failed or stop is set
+            }
+        }
+        const char* base = buffer_.data();
+        const char* stop = base + (end_ - start_);
+        const char* hit = findLineEnd(base + (p - start_), stop);
+        if (hit < stop) {
+            const std::uint64_t lineEnd = start_ + static_cast<std::uint64_t>(hit - base);
+            return lineEnd + 1 + (*hit == '\r' && at(lineEnd + 1) == '\n');
+        }
+        p = end_;
     }
-    if (c < 0) {
-        return size_;
+    return size_;
+}
+
+std::uint64_t FileWindow::nextLineStartingWith(std::uint64_t p, const char (&firsts)[3])
+{
+    std::uint64_t q = p + 1;
+    while (q < size_) {
+        // The window holds q - 1 too, the byte that ends the line before.
+        if (q - 1 < start_ || q >= end_) {
+            load(q - 1);
+            if (q >= end_) {
+                return size_;
+            }
+        }
+        const char* base = buffer_.data();
+        const char* stop = base + (end_ - start_);
+        const char* hit = findLineStartOf(base + (q - start_), stop, firsts);
+        if (hit < stop) {
+            return start_ + static_cast<std::uint64_t>(hit - base);
+        }
+        q = end_;
     }
-    return p + 1 + (c == '\r' && at(p + 1) == '\n');
+    return size_;
+}
+
+std::uint64_t FileWindow::previousLineStartingWith(std::uint64_t p, std::uint64_t begin, const char (&firsts)[3])
+{
+    std::uint64_t high = std::min(p, size_); // looks at the line starts in [begin + 1, high)
+    while (high > begin + 1) {
+        const std::uint64_t from = high - begin > buffer_.size() ? high - buffer_.size() : begin;
+        if (from < start_ || high > end_) {
+            load(from);
+            if (high > end_) {
+                return begin; // a read failed or stop is set
+            }
+        }
+        const char* base = buffer_.data();
+        const std::uint64_t low = from + 1;
+        const char* hit = findLastLineStartOf(base + (low - start_), base + (high - start_), firsts);
+        if (hit != nullptr) {
+            return start_ + static_cast<std::uint64_t>(hit - base);
+        }
+        high = low;
+    }
+    return begin;
 }
 
 bool FileWindow::startsLine(std::uint64_t p, std::uint64_t begin)
@@ -48,9 +103,13 @@ void FileWindow::load(std::uint64_t from)
     if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) {
         return;
     }
+    if (from >= size_) {
+        return;
+    }
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), size_ - from));
     ssize_t got = -1;
     do {
-        got = ::pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(from));
+        got = ::pread(fd_, buffer_.data(), want, static_cast<off_t>(from));
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         readError_ = errno;

@@ -52,6 +52,14 @@ public:
     // Where the line after the one that holds `p` starts (the size at the end).
     std::uint64_t nextLineStart(std::uint64_t p);
 
+    // Where the first line after the one that holds `p` starts whose first
+    // byte is one of `firsts` (the size when none): a vector at a time.
+    std::uint64_t nextLineStartingWith(std::uint64_t p, const char (&firsts)[3]);
+
+    // Where the last line before `p` starts, after `begin`, whose first byte
+    // is one of `firsts`: `begin` when there is none (a line starts there).
+    std::uint64_t previousLineStartingWith(std::uint64_t p, std::uint64_t begin, const char (&firsts)[3]);
+
     // Whether a line starts at `p`, the text beginning at `begin` (a line
     // starts there); looks at the bytes before `p` walking backward.
     bool startsLine(std::uint64_t p, std::uint64_t begin);

@@ -45,6 +45,100 @@ inline const char* findLineStop(const char* p, const char* end)
     return p;
 }
 
+// The first CR or LF in [p, end), or end.
+inline const char* findLineEnd(const char* p, const char* end)
+{
+#if defined(HELIX_SIMD_SSE2)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (mask != 0) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\r' && *p != '\n') {
+        ++p;
+    }
+    return p;
+}
+
+// Whether a line starting with `c` after `before` is one of the lines looked
+// for: `before` a CR or an LF, `c` one of `firsts`.
+constexpr bool startsMarkedLine(char before, char c, const char (&firsts)[3])
+{
+    return (before == '\r' || before == '\n') && (c == firsts[0] || c == firsts[1] || c == firsts[2]);
+}
+
+// The first q in [p, end) where a line starts whose first byte is one of
+// `firsts` (q[-1] a CR or an LF, q[0] one of them; p[-1] must be readable), or end.
+inline const char* findLineStartOf(const char* p, const char* end, const char (&firsts)[3])
+{
+#if defined(HELIX_SIMD_SSE2)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i a = _mm_set1_epi8(firsts[0]);
+    const __m128i b = _mm_set1_epi8(firsts[1]);
+    const __m128i c = _mm_set1_epi8(firsts[2]);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i first = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b)), _mm_cmpeq_epi8(v, c));
+        if (_mm_movemask_epi8(first) != 0) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+            const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(u, cr), _mm_cmpeq_epi8(u, lf));
+            const int mask = _mm_movemask_epi8(_mm_and_si128(first, ends));
+            if (mask != 0) {
+                return p + __builtin_ctz(static_cast<unsigned>(mask));
+            }
+        }
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (startsMarkedLine(p[-1], *p, firsts)) {
+            return p;
+        }
+    }
+    return end;
+}
+
+// The last q in [begin, end) as findLineStartOf finds them (q[-1] must be
+// readable for q >= begin), or nullptr.
+inline const char* findLastLineStartOf(const char* begin, const char* end, const char (&firsts)[3])
+{
+#if defined(HELIX_SIMD_SSE2)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i a = _mm_set1_epi8(firsts[0]);
+    const __m128i b = _mm_set1_epi8(firsts[1]);
+    const __m128i c = _mm_set1_epi8(firsts[2]);
+    while (end - begin >= 16) {
+        const char* p = end - 16;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i first = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b)), _mm_cmpeq_epi8(v, c));
+        if (_mm_movemask_epi8(first) != 0) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+            const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(u, cr), _mm_cmpeq_epi8(u, lf));
+            const int mask = _mm_movemask_epi8(_mm_and_si128(first, ends));
+            if (mask != 0) {
+                return p + (31 - __builtin_clz(static_cast<unsigned>(mask)));
+            }
+        }
+        end = p;
+    }
+#endif
+    while (end > begin) {
+        --end;
+        if (startsMarkedLine(end[-1], *end, firsts)) {
+            return end;
+        }
+    }
+    return nullptr;
+}
+
 #if defined(HELIX_SIMD_SSE2)
 // Bit i set when p[i] (i < 16) is a CR, an LF or a Ctrl-Z. Reads 16 bytes.
 inline std::uint64_t lineStopMask(const char* p)

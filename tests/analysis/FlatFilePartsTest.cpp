@@ -3,9 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
+#include <numeric>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "analysis/FlatFileParts.h"
 #include "io/FileDescriptor.h"
@@ -98,7 +103,7 @@ TEST(FlatFileParts, PartsJoinIntoTheWholeFile)
         std::string joined;
         const std::uint64_t windows = (file.size + step - 1) / step;
         for (std::uint64_t w = 0; w < windows; ++w) {
-            const analysis::PartPlan plan{file.fd.get(), 0, file.size, step, w};
+            const analysis::PartPlan plan{file.fd.get(), 0, file.size, step, w, {}};
             const std::optional<std::uint64_t> start = analysis::partStart(plan, stop);
             if (!start) {
                 continue;
@@ -112,6 +117,65 @@ TEST(FlatFileParts, PartsJoinIntoTheWholeFile)
             EXPECT_EQ(source->bytesConsumed(), joined.size() - *start);
         }
         EXPECT_EQ(joined, text);
+    }
+}
+
+// Parts that share what they learn of the windows, looked at in any order
+// (as threads come to them), join into the whole file as parts that each look
+// for themselves do: over entries that span many windows, every line end.
+TEST(FlatFileParts, PartsSharingWhatTheyKnowJoinIntoTheWholeFile)
+{
+    std::mt19937 random(4);
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        std::string text = "release header" + end;
+        for (int i = 0; i < 12; ++i) {
+            const bool withOrigin = i % 5 != 3;
+            text += "LOCUS       L" + std::to_string(i) + end + "FEATURES" + end;
+            if (withOrigin) {
+                text += "ORIGIN" + end;
+            }
+            const int lines = i % 3 == 0 ? 400 : 2;
+            for (int l = 0; l < lines; ++l) {
+                text += "        1 acgtacgtac gtLOacgt/a" + end;
+            }
+            text += "//" + end;
+        }
+        Opened file(text);
+        const std::atomic<bool> stop{false};
+        for (const std::uint64_t step : {std::uint64_t{97}, std::uint64_t{1000}, std::uint64_t{4096}}) {
+            SCOPED_TRACE(::testing::PrintToString(end) + " step " + std::to_string(step));
+            const std::uint64_t windows = (file.size + step - 1) / step;
+            // Alone, each part looking for itself.
+            std::vector<std::optional<std::uint64_t>> alone(windows);
+            for (std::uint64_t w = 0; w < windows; ++w) {
+                alone[w] = analysis::partStart(analysis::PartPlan{file.fd.get(), 0, file.size, step, w, {}}, stop);
+            }
+            for (int order = 0; order < 3; ++order) {
+                std::vector<std::uint64_t> visit(windows);
+                std::iota(visit.begin(), visit.end(), 0);
+                if (order == 1) {
+                    std::reverse(visit.begin(), visit.end());
+                } else if (order == 2) {
+                    std::shuffle(visit.begin(), visit.end(), random);
+                }
+                const auto cuts = std::make_shared<analysis::WindowCuts>(windows);
+                std::vector<std::string> parts(windows);
+                for (const std::uint64_t w : visit) {
+                    const analysis::PartPlan plan{file.fd.get(), 0, file.size, step, w, cuts};
+                    const std::optional<std::uint64_t> start = analysis::partStart(plan, stop);
+                    ASSERT_EQ(start, alone[w]) << "window " << w;
+                    if (start) {
+                        const auto source = analysis::partSource(plan, *start, stop);
+                        parts[w] = readAll(*source);
+                    }
+                }
+                std::string joined;
+                for (const std::string& part : parts) {
+                    joined += part;
+                }
+                EXPECT_TRUE(joined == text) << order;
+            }
+        }
     }
 }
 

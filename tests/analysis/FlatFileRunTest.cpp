@@ -248,6 +248,37 @@ TEST_F(FlatFileRunTest, WholeEntriesOfAHundredThousandBases)
     }
 }
 
+// A file smaller than the largest part is cut into parts of about a quarter
+// of each thread's share, not under the smallest part size: each -j searches
+// it in parts of its own size and gives the same bytes.
+TEST_F(FlatFileRunTest, SmallerFilesAreCutIntoMorePartsForMoreThreads)
+{
+    std::mt19937 random(9);
+    const std::string text = mixedFlatFile(random, 60, "\n", true);
+    const std::string path = write("one", text);
+    const std::string expected = searchedAlone(text, "gaattc", false);
+    ASSERT_FALSE(expected.empty());
+    std::uint64_t partsBefore = 0;
+    for (const unsigned workers : {1u, 2u, 4u, 8u}) {
+        SCOPED_TRACE(workers);
+        FlatFileRunOptions options;
+        options.workers = workers;
+        options.minimumPartSize = 200; // the largest part stays 32 MiB
+        analysis::FlatFileRunReport report;
+        EXPECT_TRUE(run({{"one", path, -1}}, "gaattc", options, &report) == expected);
+        EXPECT_TRUE(report.ok());
+        EXPECT_GT(report.parts, partsBefore); // more threads, more parts
+        EXPECT_LE(report.parts, 4u * workers);
+        partsBefore = report.parts;
+    }
+    FlatFileRunOptions few;
+    few.workers = 8;
+    few.minimumPartSize = text.size(); // not cut: the file is no larger than the smallest part
+    analysis::FlatFileRunReport whole;
+    EXPECT_TRUE(run({{"one", path, -1}}, "gaattc", few, &whole) == expected);
+    EXPECT_EQ(whole.parts, 1u);
+}
+
 TEST_F(FlatFileRunTest, ManyHitsStreamThroughBoundedBuffersInOrder)
 {
     // The empty pattern lists every position: far more results than one buffer holds.

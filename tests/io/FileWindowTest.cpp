@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,48 @@ TEST(FileWindow, FindsTheLinesOfEveryLineEndWhateverTheWindow)
             io::FileWindow backward(file.fd.get(), row.bytes.size(), window);
             EXPECT_EQ(lineStartsBackward(backward), row.starts);
         }
+    }
+}
+
+// The lines that start with one of three bytes, found forward and backward a
+// vector at a time, are the line starts of the plain walk that begin so.
+TEST(FileWindow, FindsTheLinesThatStartWithGivenBytes)
+{
+    std::mt19937 random(5);
+    std::string text = "LOCUS\r\n";
+    const char* pieces[] = {"\n", "\r", "\r\n", "L", "O", "/", "LOCUS", "x", "acgtacgtacgtacgtacgtacgtacgtacgtacgtacgt"};
+    while (text.size() < 5000) {
+        text += pieces[random() % std::size(pieces)];
+    }
+    constexpr char firsts[3] = {'L', 'O', '/'};
+    Opened file(text);
+    for (const std::size_t window : {std::size_t{1}, std::size_t{3}, std::size_t{17}, std::size_t{4096}}) {
+        SCOPED_TRACE(window);
+        io::FileWindow walk(file.fd.get(), text.size(), 4096);
+        std::vector<std::uint64_t> marked;
+        for (const std::uint64_t start : lineStartsForward(walk)) {
+            if (text[start] == 'L' || text[start] == 'O' || text[start] == '/') {
+                marked.push_back(start);
+            }
+        }
+        io::FileWindow forward(file.fd.get(), text.size(), window);
+        std::vector<std::uint64_t> found;
+        for (std::uint64_t p = 0; (p = forward.nextLineStartingWith(p, firsts)) < text.size();) {
+            found.push_back(p);
+        }
+        EXPECT_EQ(found, std::vector<std::uint64_t>(marked.begin() + 1, marked.end())); // after the first line
+        io::FileWindow backward(file.fd.get(), text.size(), window);
+        std::vector<std::uint64_t> back;
+        for (std::uint64_t p = text.size(); (p = backward.previousLineStartingWith(p, 0, firsts)) > 0;) {
+            back.insert(back.begin(), p);
+        }
+        EXPECT_EQ(back, found);
+        // From the middle of a line, and with a text that begins later.
+        EXPECT_EQ(forward.nextLineStartingWith(marked[3] - 1, firsts), marked[3]);
+        EXPECT_EQ(forward.nextLineStartingWith(marked[3], firsts), marked[4]);
+        EXPECT_EQ(backward.previousLineStartingWith(marked[5] + 1, 0, firsts), marked[5]);
+        EXPECT_EQ(backward.previousLineStartingWith(marked[5], marked[4], firsts), marked[4]);
+        EXPECT_EQ(backward.previousLineStartingWith(marked[5], marked[5] - 1, firsts), marked[5] - 1);
     }
 }
 

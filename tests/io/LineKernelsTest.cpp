@@ -49,6 +49,42 @@ TEST(LineKernels, LineStopsAndLetterMasksAgreeWithThePlainRules)
     }
 }
 
+// Line ends, and the line starts that begin with one of three bytes, forward
+// and backward, as a byte-by-byte walk finds them.
+TEST(LineKernels, LineEndsAndMarkedLineStartsAgreeWithThePlainRules)
+{
+    std::mt19937 random(11);
+    constexpr char firsts[3] = {'L', 'O', '/'};
+    const auto marked = [&](const std::string& text, std::size_t q) {
+        return (text[q - 1] == '\r' || text[q - 1] == '\n') &&
+               (text[q] == 'L' || text[q] == 'O' || text[q] == '/');
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = noisyText(random, 1 + random() % 120);
+        for (int i = 0; i < 3; ++i) {
+            text[random() % text.size()] = "LO/"[random() % 3];
+        }
+        const char* begin = text.data();
+        const char* end = begin + text.size();
+        std::size_t lineEnd = 0;
+        while (lineEnd < text.size() && !isLineEnd(text[lineEnd])) {
+            ++lineEnd;
+        }
+        ASSERT_EQ(static_cast<std::size_t>(io::findLineEnd(begin, end) - begin), lineEnd);
+        std::size_t first = 1;
+        while (first < text.size() && !marked(text, first)) {
+            ++first;
+        }
+        ASSERT_EQ(static_cast<std::size_t>(io::findLineStartOf(begin + 1, end, firsts) - begin), first);
+        std::size_t last = text.size();
+        while (last > 1 && !marked(text, last - 1)) {
+            --last;
+        }
+        const char* found = io::findLastLineStartOf(begin + 1, end, firsts);
+        ASSERT_EQ(found == nullptr ? 0 : static_cast<std::size_t>(found - begin) + 1, last == 1 ? 0 : last) << round;
+    }
+}
+
 #if defined(HELIX_SIMD_AVX2_DISPATCH)
 // A numbered sequence line "        1 acgtacgtac ... acgtacgtac" with its line end.
 std::string numberedLine(std::mt19937& random)
