@@ -1,6 +1,5 @@
 #include "analysis/OrderedRun.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,12 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
 #include <string>
 #include <thread>
 
 #include "io/FileDescriptor.h"
+#include "io/TemporaryFile.h"
 #include "util/ThreadSafety.h"
 
 namespace analysis {
@@ -32,31 +31,6 @@ constexpr ThreadBudget fullBudget{};
 constexpr ThreadBudget smallBudget{64 * 1024, 192 * 1024};
 // The writer reads a spilled range back this many bytes at a time.
 constexpr std::size_t spillReadSize = 256 * 1024;
-
-// Where the temporary files go: $TMPDIR, or /tmp. Read once, on the calling
-// thread, so that no worker reads the environment.
-std::string temporaryDirectory()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-}
-
-// An anonymous temporary file in `dir`, or -1.
-int anonymousTemporary(const std::string& dir)
-{
-#ifdef O_TMPFILE
-    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        return fd;
-    }
-#endif
-    std::string name = dir + "/helixbench-results.XXXXXX";
-    const int named = ::mkostemp(name.data(), O_CLOEXEC);
-    if (named >= 0) {
-        ::unlink(name.c_str());
-    }
-    return named;
-}
 
 bool writeAll(int fd, const std::string& text, std::uint64_t at)
 {
@@ -122,7 +96,7 @@ public:
     Pipeline(unsigned workers, std::ostream& out, const OrderedRunHooks& hooks)
         : workers_(workers != 0 ? workers : onlineProcessors()), window_(workers_ + 2),
           budget_(workers_ > orderedRunFullBudgetThreads ? smallBudget : fullBudget), out_(out), hooks_(hooks),
-          temporaryDirectory_(temporaryDirectory())
+          temporaryDirectory_(io::temporaryDirectory())
     {
     }
 
@@ -169,7 +143,7 @@ public:
             // Behind others' results: on into the temporary file, outside the lock.
             lock.unlock();
             if (!slot.spill.isOpen()) {
-                slot.spill.reset(anonymousTemporary(temporaryDirectory_));
+                slot.spill.reset(io::anonymousTemporaryFile(temporaryDirectory_));
             }
             const std::uint64_t from = slot.spillEnd;
             slot.spillFailed = !slot.spill.isOpen() || !writeAll(slot.spill.get(), local, from);
@@ -416,11 +390,6 @@ unsigned onlineProcessors()
 {
     const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<unsigned>(online) : 1u;
-}
-
-int anonymousTemporaryFile()
-{
-    return anonymousTemporary(temporaryDirectory());
 }
 
 OrderedRunEnd runInOrder(unsigned workers, std::ostream& out, const OrderedRunHooks& hooks)

@@ -78,10 +78,6 @@ enum class OrderedRunEnd {
 // their texts to `out` in order.
 OrderedRunEnd runInOrder(unsigned workers, std::ostream& out, const OrderedRunHooks& hooks);
 
-// An unlinked temporary file in $TMPDIR (or /tmp), open for reading and
-// writing, or -1; for results that must wait.
-int anonymousTemporaryFile();
-
 // The number of online processors (at least 1).
 unsigned onlineProcessors();
 

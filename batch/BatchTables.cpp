@@ -23,6 +23,7 @@
 #include "analysis/Translation.h"
 #include "io/FileDescriptor.h"
 #include "io/StopSignal.h"
+#include "io/TemporaryFile.h"
 
 namespace batch {
 
@@ -476,7 +477,7 @@ void TableWork::sitesRows(const RecordPiece& piece, std::string_view view, Order
         return;
     }
     if (piece.index == 0) {
-        chain.sitesFile.reset(analysis::anonymousTemporaryFile());
+        chain.sitesFile.reset(io::anonymousTemporaryFile());
     }
     if (chain.sitesFile.isOpen()) {
         SpilledSites spilled;
@@ -625,7 +626,7 @@ void TableWork::translateRows(const RecordPiece& piece, std::string_view view, O
         // The record's bases wait in a temporary file (in memory when none is
         // to be had) to be read back from the end.
         if (piece.index == 0) {
-            chain.basesFile.reset(analysis::anonymousTemporaryFile());
+            chain.basesFile.reset(io::anonymousTemporaryFile());
         }
         if (chain.basesFile.isOpen() && !writeAllAt(chain.basesFile.get(), view, chain.basesEnd)) {
             // On in memory, with what the file holds so far.

@@ -11,6 +11,7 @@
 
 #include "io/ByteSource.h"
 #include "io/FileWindow.h"
+#include "io/TemporaryFile.h"
 #include "tui/Canvas.h"
 #include "tui/Program.h"
 
@@ -82,25 +83,6 @@ std::size_t findIgnoringCase(std::string_view bytes, std::string_view text, std:
     return std::string_view::npos;
 }
 
-// An unnamed temporary file to decompress into; -1 when none can be made.
-int temporaryFile()
-{
-    const char* dir = std::getenv("TMPDIR");
-    const std::string where = dir != nullptr && *dir != '\0' ? dir : "/tmp";
-#ifdef O_TMPFILE
-    const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        return fd;
-    }
-#endif
-    std::string name = where + "/helix-view-XXXXXX";
-    const int made = ::mkstemp(name.data());
-    if (made >= 0) {
-        ::unlink(name.c_str());
-    }
-    return made;
-}
-
 bool writeAll(int fd, const char* bytes, std::size_t size)
 {
     while (size > 0) {
@@ -141,7 +123,7 @@ FileViewer::FileViewer(std::string path, std::function<bool()> escapePressed)
         // Shown decompressed: the whole stream goes into a temporary file the
         // window then reads like any other.
         compressed_ = true;
-        const int out = temporaryFile();
+        const int out = io::anonymousTemporaryFile(); // to decompress into
         if (out < 0) {
             openError_ = errno;
             ::close(fd);
