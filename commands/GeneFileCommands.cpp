@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,21 @@ std::optional<SaveChoice> chooseSaveLayout(Context& context)
     return choice;
 }
 
+// A file that holds more than the gene (more records, or more bases: a gene
+// read as the first of several records or cut at 14000 bases) is replaced
+// only after a question with the numbers, No the default.
+bool mayReplaceWhatTheFileHolds(Context& context, const std::string& path, int geneBases)
+{
+    const genefiles::FileHoldings holdings = genefiles::fileHoldings(path);
+    if (holdings.records <= 1 && holdings.bases <= static_cast<std::uint64_t>(geneBases)) {
+        return true;
+    }
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string records = std::to_string(holdings.records) + (holdings.records == 1 ? " record" : " records");
+    return tui::askYesNo(context.program, name + " holds " + records + " and " + std::to_string(holdings.bases) +
+                                              " bases; the gene has " + std::to_string(geneBases) + ". Replace it?");
+}
+
 } // namespace
 
 void saveGene(Context& context)
@@ -61,7 +77,7 @@ void saveGene(Context& context)
     }
     const std::optional<GeneKind> kind = choice->kind;
     const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
-    if (!path) {
+    if (!path || !mayReplaceWhatTheFileHolds(context, *path, context.genes.sequence(*kind).length())) {
         return;
     }
     // The writer replaces the file only once every byte is on disk, so a

@@ -7,6 +7,8 @@
 
 #include "genefiles/GenBankLines.h"
 #include "genefiles/GenBankRecord.h"
+#include "genefiles/SequenceRecords.h"
+#include "io/ByteSource.h"
 #include "io/ReadableFile.h"
 
 namespace genefiles {
@@ -460,6 +462,29 @@ io::WriteResult saveGeneFile(GeneKind kind, const GeneWorkspace& genes, const st
         writeGeneFile(kind, genes, out);
         return true;
     });
+}
+
+FileHoldings fileHoldings(const std::string& path)
+{
+    FileHoldings holdings;
+    auto file = io::openForReading(path);
+    if (!file) {
+        return holdings;
+    }
+    const std::unique_ptr<io::ByteSource> source = io::openByteSource(file.value().fd());
+    SequenceRecordReader records(*source, std::nullopt, "gene");
+    std::string id;
+    std::string bases;
+    while (records.nextRecord(id)) {
+        ++holdings.records;
+        bool more = true;
+        while (more) {
+            bases.clear();
+            more = records.moreBases(bases, 1 << 16);
+            holdings.bases += bases.size();
+        }
+    }
+    return holdings;
 }
 
 } // namespace genefiles

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -68,5 +69,14 @@ io::FileResult<SequenceImport> loadGeneFile(workspace::GeneKind kind, const std:
 // Writes the slot of `kind` to the named file through writeFileAtomically:
 // the old file stays whole unless every byte of the new one was written.
 io::WriteResult saveGeneFile(workspace::GeneKind kind, const workspace::GeneWorkspace& genes, const std::string& path);
+
+// What a file of sequences holds: its records (FASTA records, GenBank
+// entries, or one for any other text) and their bases, as the batch tool's
+// tables read them. Nothing (both 0) for a file that cannot be read.
+struct FileHoldings {
+    std::uint64_t records = 0;
+    std::uint64_t bases = 0;
+};
+FileHoldings fileHoldings(const std::string& path);
 
 } // namespace genefiles

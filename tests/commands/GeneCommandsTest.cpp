@@ -156,6 +156,43 @@ TEST_F(GeneCommandsTest, AGeneNotSavedIsReplacedOrDeletedOnlyAfterYes)
     }
 }
 
+TEST_F(GeneCommandsTest, SaveOverAFileHoldingMoreAsksWithTheNumbers)
+{
+    // The first of three records (1320 of 2043 bases) loaded, then saved over its file.
+    const std::string file = dir.file("three.fa");
+    const std::string three = readBytes(std::string(HELIX_TEST_DATA_DIR) + "/genefiles/three-records.fa");
+    writeBytes(file, three);
+    testsupport::storeAllSlots();
+    chooseKindAndFile(GeneKind::Fasta, file);
+    screen.pushKey(kbEnter); // the note on the further records
+    commands::loadGene(context);
+    expectScriptUsedUp();
+    ASSERT_EQ(geneWorkspace.fastaSequence.length(), 1320);
+
+    chooseKindAndFile(GeneKind::Fasta, file);
+    screen.pushKey(charKey('y')); // "three.fa already exists. Replace it?"
+    screen.capture();
+    screen.pushKey(kbEnter);      // No, the default
+    commands::saveGene(context);
+    expectScriptUsedUp();
+    EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Confirm "),
+              withoutBlanks("three.fa holds 3 records and 2043 bases; the gene has 1320. Replace it?"));
+    EXPECT_EQ(readBytes(file), three);
+
+    chooseKindAndFile(GeneKind::Fasta, file);
+    screen.pushKey(charKey('y'));
+    screen.pushKey(charKey('y'));
+    commands::saveGene(context);
+    expectScriptUsedUp();
+    EXPECT_TRUE(readBytes(file).starts_with("<first>\r\n"));
+
+    // A file that holds no more than the gene is replaced after the one question.
+    chooseKindAndFile(GeneKind::Fasta, file);
+    screen.pushKey(charKey('y'));
+    commands::saveGene(context);
+    expectScriptUsedUp();
+}
+
 TEST_F(GeneCommandsTest, SaveOffersTheStandardLayoutsBesideTheSlotsOwn)
 {
     ASSERT_TRUE(genefiles::loadGeneFile(GeneKind::GenBank, std::string(HELIX_TEST_DATA_DIR) +
