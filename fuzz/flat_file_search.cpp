@@ -148,8 +148,8 @@ struct Recorder {
         FUZZ_REQUIRE(!positions.empty());
         fuzz::requireBasesThenBlanks(*work);
         const std::string_view bases = work->sequence();
-        int previous = 0;
-        for (const int j : positions) {
+        analysis::FlatFilePosition previous = 0;
+        for (const analysis::FlatFilePosition j : positions) {
             FUZZ_REQUIRE(j > previous && j >= 1 && static_cast<std::size_t>(j) <= bases.size());
             FUZZ_REQUIRE(bases.substr(static_cast<std::size_t>(j - 1), pattern.size()) == pattern);
             previous = j;
