@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Digest.h"
 #include "analysis/FlatFileRun.h"
 #include "analysis/ContentPlot.h"
 #include "analysis/FlatFileSearch.h"
@@ -679,6 +680,46 @@ int runMap(const BatchRequest& request, const BatchStreams& streams)
             std::vector<std::string> unknown;
             sketch.sites = analysis::siteMarks(cuts, analysis::chooseEnzymes(request.enzymes, cuts, unknown));
             analysis::writeMapSvg(sketch, out);
+        },
+        GeneKind::RawData, &topology);
+}
+
+int runDigest(const BatchRequest& request, const BatchStreams& streams)
+{
+    workspace::Topology topology = workspace::Topology::Linear;
+    return runOnGene(
+        request, streams,
+        [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+            const std::string_view bases = analysis::bufferSequence(genes.sequence(slot));
+            const analysis::CutPositionTable cuts =
+                analysis::findAllCutPositions(bases, analysis::NonBases::AsInGene, topology);
+            std::vector<std::string> unknown;
+            analysis::DigestHeading heading;
+            heading.gene = request.reading == GeneReading::Text ? nameOfInput(request.input)
+                                                                : analysis::geneSketchOf(genes, slot).name;
+            heading.length = static_cast<int>(bases.size());
+            heading.topology = topology;
+            heading.enzymes = analysis::chooseEnzymes(request.enzymes, cuts, unknown);
+            const std::vector<analysis::Fragment> fragments =
+                analysis::digestFragments(bases, heading.enzymes, topology);
+            if (request.format) {
+                analysis::writeFragmentTable(heading.gene, fragments, out);
+            } else {
+                analysis::writeDigest(heading, fragments, out);
+            }
+        },
+        GeneKind::RawData, &topology);
+}
+
+int runCutters(const BatchRequest& request, const BatchStreams& streams)
+{
+    workspace::Topology topology = workspace::Topology::Linear;
+    return runOnGene(
+        request, streams,
+        [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+            const analysis::CutPositionTable cuts = analysis::findAllCutPositions(
+                analysis::bufferSequence(genes.sequence(slot)), analysis::NonBases::AsInGene, topology);
+            analysis::writeCutterSummary(analysis::summarizeCutters(cuts), cuts, out);
         },
         GeneKind::RawData, &topology);
 }

@@ -33,6 +33,8 @@ int runRich(const BatchRequest& request, const BatchStreams& streams);
 int runSites(const BatchRequest& request, const BatchStreams& streams);
 int runTranslate(const BatchRequest& request, const BatchStreams& streams);
 int runConvert(const BatchRequest& request, const BatchStreams& streams);
+int runDigest(const BatchRequest& request, const BatchStreams& streams);
+int runCutters(const BatchRequest& request, const BatchStreams& streams);
 int runMap(const BatchRequest& request, const BatchStreams& streams);
 int runPlot(const BatchRequest& request, const BatchStreams& streams);
 

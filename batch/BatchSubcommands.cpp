@@ -342,6 +342,13 @@ std::string takeWholeEntries(std::string_view, BatchRequest& request)
     return {};
 }
 
+std::string enzymesChosen(const BatchRequest& request)
+{
+    return (request.given & options::enzymes) != 0
+               ? std::string()
+               : std::string("missing --enzymes NAME[,NAME...] (or unique, or all)");
+}
+
 std::string layoutChosen(const BatchRequest& request)
 {
     return request.layout ? std::string()
@@ -490,6 +497,22 @@ constexpr std::array subcommandTable = {
         "blank, as in a new gene.",
         {{gene}}, options::output | options::geneLayouts | options::to | options::circular, layoutChosen, runConvert,
         nullptr},
+    BatchSubcommand{
+        "digest", "--enzymes NAME[,NAME...] [OPTIONS] GENE", "the fragments of a digest and a text gel",
+        "Cuts the gene with the enzymes named (names of the table separated by commas, in any letter case; unique "
+        "for those that cut it once, all for every one that cuts it) and writes the fragments, as Digest does: "
+        "their start, end, length and the enzymes at each end, in order of position and again by length as a gel "
+        "orders them, and a small text gel of the fragments beside NEB's 1 kb ladder on a log scale. A circular "
+        "gene (--circular, or a GenBank record whose LOCUS line says circular) cut k times gives k fragments, one "
+        "over the origin; a linear one k + 1. With --format tsv the fragments of the gene as a table: record, "
+        "start, end, length, left_enzyme and right_enzyme (- for an end of a linear gene).",
+        {{gene}}, options::output | options::geneLayouts | options::enzymes | options::circular | options::format,
+        enzymesChosen, runDigest, nullptr},
+    BatchSubcommand{
+        "cutters", "[OPTIONS] GENE", "the enzymes that cut the gene once, twice and three times",
+        "Writes the enzymes of the table that cut the gene exactly once (unique cutters), twice and three times, "
+        "each with its cut positions, as Unique Cutters does; on a circular gene cuts over the origin count too.",
+        {{gene}}, options::output | options::geneLayouts | options::circular, nullptr, runCutters, nullptr},
     BatchSubcommand{
         "map", "[OPTIONS] GENE", "the map of the gene as an SVG picture",
         "Writes the map of the whole gene as the gene view's map mode draws it, as an SVG picture: a scaled line "

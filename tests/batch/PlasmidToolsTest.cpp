@@ -331,4 +331,59 @@ for turn in (0, 1000, 4438):
     }
 }
 
+// Fragment lengths of single and double digests, linear and circular, as
+// Biopython's catalyse gives them (the second enzyme cutting each fragment of
+// the first), on the plasmid turned so that EcoRI's site stands over the origin.
+TEST_F(PlasmidTools, DigestsAsBiopythonCatalyse)
+{
+    const std::string python = pythonWithBiopython();
+    if (python.empty()) {
+        HELIX_SKIP_WITHOUT_TOOL("python3-biopython is not installed");
+    }
+    const std::string dir = scratch_.path().string() + "/";
+    std::ofstream(dir + "digest.py") << R"(import sys
+from Bio import SeqIO
+from Bio.Restriction import Restriction as R
+record = SeqIO.read(sys.argv[1], "genbank")
+bases = record.seq[4438:] + record.seq[:4438]
+with open(sys.argv[2] + "turned.fa", "w") as out:
+    out.write(">turned\n%s\n" % bases)
+for names in ("EcoRI", "BamHI", "PstI", "EcoRI,BamHI", "PstI,HindIII", "SspI,NruI", "HaeII"):
+    enzymes = [getattr(R, name) for name in names.split(",")]
+    for shape in ("linear", "circular"):
+        pieces = list(enzymes[0].catalyse(bases, linear=(shape == "linear")))
+        for enzyme in enzymes[1:]:
+            pieces = [part for piece in pieces for part in enzyme.catalyse(piece, linear=True)]
+        print("%s %s %s" % (names, shape, " ".join(str(n) for n in sorted(len(p) for p in pieces))))
+)";
+    const testsupport::ProgramRun biopython = run({"-W", "ignore", dir + "digest.py", plasmidRecord, dir}, python);
+    ASSERT_EQ(biopython.exitCode, 0) << biopython.err;
+    std::istringstream lines(biopython.out);
+    int compared = 0;
+    for (std::string line; std::getline(lines, line); ++compared) {
+        SCOPED_TRACE(line);
+        std::istringstream words(line);
+        std::string names;
+        std::string shape;
+        words >> names >> shape;
+        std::vector<std::string> args{"digest", "--format", "tsv", "--enzymes", names, dir + "turned.fa"};
+        if (shape == "circular") {
+            args.push_back("--circular");
+        }
+        const testsupport::ProgramRun ours = run(args);
+        ASSERT_EQ(ours.exitCode, 0) << ours.err;
+        std::vector<long> lengths;
+        for (const auto& row : tsvRows(ours.out)) {
+            lengths.push_back(std::stol(row.at(3)));
+        }
+        std::sort(lengths.begin(), lengths.end());
+        std::string ourLine = names + " " + shape;
+        for (const long length : lengths) {
+            ourLine += " " + std::to_string(length);
+        }
+        EXPECT_EQ(ourLine, line);
+    }
+    EXPECT_EQ(compared, 14);
+}
+
 } // namespace
