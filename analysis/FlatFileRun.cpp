@@ -238,6 +238,9 @@ private:
     std::uint64_t partStep(std::uint64_t bytes) const
     {
         const std::uint64_t threads = options_.workers != 0 ? options_.workers : onlineProcessors();
+        if (threads == 1) {
+            return bytes; // one thread: one part, never looked through for cuts
+        }
         const std::uint64_t share = (bytes + 4 * threads - 1) / (4 * threads);
         return std::max<std::uint64_t>(std::min(options_.partSize, std::max(options_.minimumPartSize, share)), 1);
     }

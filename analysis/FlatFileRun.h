@@ -28,7 +28,8 @@ struct FlatFileRunOptions {
     // A regular uncompressed file is searched in parts of at most this size,
     // cut where one entry ends and the next begins: a smaller file in parts
     // of about a quarter of its share of each thread, so that every thread
-    // has work, though not under minimumPartSize (nor above partSize).
+    // has work, though not under minimumPartSize (nor above partSize). With
+    // one thread a file is one part.
     std::uint64_t partSize = 32u << 20;
     std::uint64_t minimumPartSize = 1u << 20;
     // Called on the calling thread about every progressEvery, and once at the

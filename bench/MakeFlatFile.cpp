@@ -1,4 +1,4 @@
-// helix_make_flatfile OUT MEGABYTES [--line-end lf|crlf|cr] [--seed N]
+// helix_make_flatfile OUT MEGABYTES [--line-end lf|crlf|cr] [--seed N] [--entry-bases N]
 // Writes a synthetic multi-entry GenBank flat file of about MEGABYTES * 10^6 bytes.
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s OUT MEGABYTES [--line-end lf|crlf|cr] [--seed N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT MEGABYTES [--line-end lf|crlf|cr] [--seed N] [--entry-bases N]\n", argv[0]);
         return 2;
     }
     bench::FlatFileShape shape;
@@ -22,6 +22,8 @@ int main(int argc, char** argv)
         const std::string_view value = argv[i + 1];
         if (option == "--line-end") {
             shape.lineEnd = value == "crlf" ? "\r\n" : value == "cr" ? "\r" : "\n";
+        } else if (option == "--entry-bases") {
+            shape.minBases = shape.maxBases = static_cast<int>(std::strtol(argv[i + 1], nullptr, 10));
         } else if (option == "--seed") {
             shape.seed = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
         } else {

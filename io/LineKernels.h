@@ -83,16 +83,27 @@ inline const char* findLineStartOf(const char* p, const char* end, const char (&
     const __m128i a = _mm_set1_epi8(firsts[0]);
     const __m128i b = _mm_set1_epi8(firsts[1]);
     const __m128i c = _mm_set1_epi8(firsts[2]);
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto starts = [&](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
         const __m128i first = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b)), _mm_cmpeq_epi8(v, c));
-        if (_mm_movemask_epi8(first) != 0) {
-            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
-            const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(u, cr), _mm_cmpeq_epi8(u, lf));
-            const int mask = _mm_movemask_epi8(_mm_and_si128(first, ends));
-            if (mask != 0) {
-                return p + __builtin_ctz(static_cast<unsigned>(mask));
-            }
+        return _mm_and_si128(first, _mm_or_si128(_mm_cmpeq_epi8(u, cr), _mm_cmpeq_epi8(u, lf)));
+    };
+    // 64 bytes at a time with one test: most stretches hold no such line.
+    while (end - p >= 64) {
+        const __m128i m0 = starts(p);
+        const __m128i m1 = starts(p + 16);
+        const __m128i m2 = starts(p + 32);
+        const __m128i m3 = starts(p + 48);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) != 0) {
+            break;
+        }
+        p += 64;
+    }
+    while (end - p >= 16) {
+        const int mask = _mm_movemask_epi8(starts(p));
+        if (mask != 0) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
         }
         p += 16;
     }
