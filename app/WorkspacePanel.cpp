@@ -84,7 +84,9 @@ std::vector<std::string> WorkspacePanel::rows(int width)
                                                   (circular ? " circ." : bases == 1 ? " base" : " bases")
                                             : std::to_string(bases);
             const bool changed = workspace::slotChanged(kind);
-            const std::string flag = wide ? (changed ? "changed" : "saved") : (changed ? "*" : " ");
+            // A gene that holds less than its file is no saved copy of it.
+            const bool cut = workspace::slotCut(kind);
+            const std::string flag = wide ? (changed ? "changed" : cut ? "cut" : "saved") : (changed ? "*" : cut ? "~" : " ");
             line += fitted(geneName(kind), nameWidth) + " " + rightAligned(length, lengthWidth) + " " +
                     fitted(std::string(workspace::slotFile(kind)), fileWidth, true) + " " + fitted(flag, flagWidth);
         }

@@ -117,7 +117,7 @@ void loadGene(Context& context)
         dialogs::showError(context.program, loaded.error());
         return;
     }
-    workspace::noteSlotStored(*kind, *path);
+    workspace::noteSlotStored(*kind, *path, loaded.value().truncated || loaded.value().furtherRecords > 0);
     if (const std::string notes = genefiles::importMessage(loaded.value()); !notes.empty()) {
         tui::messageBox(context.program, notes, tui::MessageKind::Warning);
     }

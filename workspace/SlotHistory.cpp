@@ -12,6 +12,7 @@ constexpr std::array<GeneKind, 3> allKinds{GeneKind::Fasta, GeneKind::RawData, G
 struct History {
     GeneWorkspace stored;
     std::array<PathText, 3> files;
+    std::array<bool, 3> cut{}; // the file holds more than the slot as stored
 };
 
 History& history()
@@ -57,21 +58,29 @@ bool blank(std::string_view text)
 
 } // namespace
 
-void noteSlotStored(GeneKind kind, std::string_view path)
+void noteSlotStored(GeneKind kind, std::string_view path, bool cut)
 {
     copySlot(geneWorkspace, history().stored, kind);
     history().files[index(kind)].assign(path);
+    history().cut[index(kind)] = cut;
 }
 
 void noteSlotSource(GeneKind kind, std::string_view path)
 {
     history().files[index(kind)].assign(path);
+    history().cut[index(kind)] = false;
 }
 
 void forgetSlot(GeneKind kind)
 {
     history().stored.clearSlot(kind);
     history().files[index(kind)].assign("");
+    history().cut[index(kind)] = false;
+}
+
+bool slotCut(GeneKind kind)
+{
+    return history().cut[index(kind)] && !slotChanged(kind);
 }
 
 void forgetAllSlots()

@@ -127,6 +127,16 @@ TEST_F(WorkspacePanelTest, FollowsAddLoadSaveNewAndDeleteAtBothSizes)
     captureBothSizes();
     steps.push_back({"Load FASTA", {{fastaSaved80, emptyRaw80, emptyGenBank80}, {fastaSaved40, emptyRaw40, emptyGenBank40}}});
 
+    // Load the first of two records: the gene holds less than its file, so it is "cut", not "saved".
+    testsupport::writeBytes(at("two.fa"), ">lambda\nacgtgaattcgggatcc\n>second\nccc\n");
+    screen.pushKeys({kbAltE, charKey('l'), kbEnter});
+    type(at("two.fa"));
+    screen.pushKey(kbEnter);  // the note on the further record
+    captureBothSizes();
+    const std::string fastaCut80 = "FASTA    lambda                17 bases ~der-with-a-long-name/two.fa cut    ";
+    const std::string fastaCut40 = "FASTA    lambda     17 ~ame/two.fa ~";
+    steps.push_back({"Load the first of two", {{fastaCut80, emptyRaw80, emptyGenBank80}, {fastaCut40, emptyRaw40, emptyGenBank40}}});
+
     // Delete it.
     screen.pushKeys({kbAltE, charKey('d'), kbEnter});
     captureBothSizes();
