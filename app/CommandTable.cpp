@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 5> titles{"~F~ile", "~E~dit Gene", "~S~ea
 
 using enum MenuTitle;
 
-constexpr std::array<CommandEntry, 18> table{{
+constexpr std::array<CommandEntry, 19> table{{
     {cmNew, file, "~N~ew", commands::newWorkspace},
     {cmChangeDirectory, file, "~C~hange Directory", commands::changeDirectory, true},
     {cmViewFile, file, "~V~iew a File...", commands::viewAFile},
@@ -41,6 +41,7 @@ constexpr std::array<CommandEntry, 18> table{{
     {cmPyrimidineRichSearch, search, "For P~y~rimidine rich regions",
      [](commands::Context& c) { commands::scanRichRegions(c, analysis::pyrimidineRichKind); }},
     {cmRestrictionSites, restrictionEnzymes, "~F~ind Rest. Sites", commands::mapRestrictionSites},
+    {cmDigest, restrictionEnzymes, "~D~igest...", commands::digestGene},
     {cmTranslate, translation, "~R~NA to Protein", commands::translateToProtein},
 }};
 

@@ -27,6 +27,7 @@ enum Command : std::uint16_t {
     cmShowGene = 142,        // Edit Gene, Show a Gene: asks which
     cmShowPanelGene = 143,   // F4 (and Enter on the desktop): the gene chosen in the workspace panel
     cmTopology = 144,        // Edit Gene, Topology...: linear or circular
+    cmDigest = 145,          // Rest. Enz., Digest...
 };
 
 } // namespace app

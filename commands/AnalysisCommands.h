@@ -15,6 +15,10 @@ void searchSequence(Context& context);
 void searchFlatFile(Context& context);
 void scanRichRegions(Context& context, const analysis::RichScanKind& kind);
 void mapRestrictionSites(Context& context);
+// Digest...: asks which gene, which enzymes to list (all, unique cutters, at
+// most N sites, by name) and checks them in a list; writes the fragments of
+// the digest by position and by length and a text gel (analysis::writeDigest).
+void digestGene(Context& context);
 void translateToProtein(Context& context);
 
 // The two limits a rich-region scan of `kind` was last answered with (both

@@ -24,7 +24,7 @@ using namespace tui;
 namespace {
 
 const std::vector<std::uint16_t> allCommands{100, 101, 105, 107, 117, 118, 119, 120, 121,
-                                             122, 126, 129, 130, 131, 132, 140, 142, 144};
+                                             122, 126, 129, 130, 131, 132, 140, 142, 144, 145};
 
 // The command table with routines that only record that they ran.
 std::vector<std::uint16_t> ran;
@@ -40,7 +40,7 @@ std::array<app::CommandEntry, sizeof...(I)> makeRecordingTable(std::index_sequen
     ((table[I].routine = record<I>), ...);
     return table;
 }
-const auto recordingTable = makeRecordingTable(std::make_index_sequence<18>{});
+const auto recordingTable = makeRecordingTable(std::make_index_sequence<19>{});
 
 struct AppFixture : ::testing::Test {
     AppFixture() { workspace::resetProgramState(); ran.clear(); }
@@ -58,7 +58,7 @@ struct AppFixture : ::testing::Test {
     static std::u32string cells(const std::string& row) { return decodeUtf8(row); }
 };
 
-TEST_F(AppFixture, CommandTableHoldsExactlyTheEighteenCommands)
+TEST_F(AppFixture, CommandTableHoldsExactlyTheNineteenCommands)
 {
     std::vector<std::uint16_t> numbers;
     for (const auto& entry : app::commandTable()) {

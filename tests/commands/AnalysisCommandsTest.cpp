@@ -420,6 +420,43 @@ TEST_F(AnalysisCommandsTest, ACircularGeneIsSearchedAndMappedOverItsOrigin)
     expectScriptUsedUp();
 }
 
+TEST_F(AnalysisCommandsTest, DigestListsTheFilteredEnzymesAndWritesTheCheckedOnesFragments)
+{
+    // EcoRI cuts before 3 and 16, BamHI before 9; the gene is made circular.
+    geneWorkspace.fastaSequence.assign("agaattcggatccagaattcaa");
+    geneWorkspace.setTopology(workspace::GeneKind::Fasta, workspace::Topology::Circular);
+    const fs::path out = root / "digest.txt";
+    screen.pushKey(kbEnter);                             // FASTA
+    screen.pushKeys({kbDown, kbDown, kbDown, kbEnter});  // by name
+    type("ECO");                                         // Eco47III, Eco52I, Eco81I, EcoRI, ... in the list
+    screen.capture();
+    screen.pushKeys({kbDown, kbDown, kbDown, kbSpace});  // the fourth: EcoRI
+    screen.pushKey(kbEnter);
+    chooseFile(out);
+    commands::digestGene(context);
+    expectScriptUsedUp();
+    ASSERT_EQ(screen.captures().size(), 1u);
+    const auto& shown = screen.captures()[0];
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const std::string& row) {
+        return row.find("[ ] EcoRI      2 sites") != std::string::npos;
+    }));
+    EXPECT_FALSE(std::any_of(shown.begin(), shown.end(), [](const std::string& row) {
+        return row.find("BamHI") != std::string::npos;
+    }));
+    const std::string text = readBytes(out);
+    EXPECT_NE(text.find("(22 bases, circular) with EcoRI\r\n2 fragments\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("        16         2         9  EcoRI       EcoRI\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(program.note().ends_with("digest.txt: 2 fragments.")) << program.note();
+
+    // Nothing checked: said so, no file.
+    const fs::path none = root / "none.txt";
+    screen.pushKeys({kbEnter, kbEnter, kbEnter});  // FASTA, all enzymes, OK with none checked
+    screen.pushKey(kbEnter);                       // the message box
+    commands::digestGene(context);
+    expectScriptUsedUp();
+    EXPECT_FALSE(fs::exists(none));
+}
+
 TEST_F(AnalysisCommandsTest, TranslationDialogsStandAtTheirBoundsWithTheirItems)
 {
     screen.capture();
