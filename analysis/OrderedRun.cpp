@@ -167,7 +167,9 @@ public:
             sharedOf(slot).pending += local.size();
             sharedOf(slot).chunks.push_back({std::move(local), 0, 0});
             local.clear();
-            local.reserve(budget_.chunkSize + 4096);
+            if (!last) {
+                local.reserve(budget_.chunkSize + 4096);
+            }
         }
         if (last) {
             sharedOf(slot).finished = true;
@@ -230,8 +232,9 @@ private:
             slot->index = slots_.size();
             slots_.push_back(std::move(slot));
         }
-        if (idleWorkers_ > 0) {
-            workAvailable_.notify_all();
+        // One worker for each new piece: waking them all would send most back to sleep.
+        for (std::size_t i = 0; i < std::min<std::size_t>(planned.size(), idleWorkers_); ++i) {
+            workAvailable_.notify_one();
         }
         return true;
     }

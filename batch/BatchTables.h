@@ -31,9 +31,9 @@ public:
     virtual bool inputDone(genefiles::SequenceRecordReader& reader, bool anyRecord) = 0;
 };
 
-// Bases of a window of tableRows: several short records share one, and a
+// Bases of a window of writeTableRows: several short records share one, and a
 // long record is searched one window after the other.
-inline constexpr std::size_t tableWindowBases = std::size_t{256} << 10;
+inline constexpr std::size_t tableWindowBases = std::size_t{1} << 20;
 
 // Writes the rows of request's table for every record the source gives, on
 // request.jobs threads (0: every online processor): each record a window of
