@@ -167,6 +167,13 @@ std::string flatFileReadMessage(std::string_view name, const FlatFileSearchRepor
     return io::cannotReadMessage(name, report.errorNumber != 0 ? report.errorNumber : EIO);
 }
 
+std::string noEntriesMessage(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return std::string(name) + " holds no GenBank entry.";
+}
+
 std::string entriesCutMessage(std::uint64_t entriesCut)
 {
     if (entriesCut == 0) {

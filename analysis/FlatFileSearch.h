@@ -91,6 +91,11 @@ std::string flatFileReadMessage(std::string_view name, const FlatFileSearchRepor
 // What the user is told after a search in which entries were cut short by the
 // line limit or the 14000 letters ("3 entries were searched over their first
 // 13860 bases only."); empty when there were none.
+// "NAME holds no GenBank entry.", NAME the file's last part: said when a
+// search found no entry at all, so that an empty result of a file of another
+// kind does not pass for one that holds no match.
+std::string noEntriesMessage(std::string_view path);
+
 std::string entriesCutMessage(std::uint64_t entriesCut);
 
 // The flat-file result lines of one entry: for each position, the LOCUS line,

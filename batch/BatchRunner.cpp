@@ -609,6 +609,9 @@ int runFlatFile(const BatchRequest& request, const BatchStreams& streams)
             if (!report.notes[i].empty()) {
                 streams.errors << messagePrefix << "note: " << inputs[i].name << ": " << report.notes[i] << ".\n";
             }
+            if (report.ok() && report.entriesSearched == 0) {
+                streams.errors << messagePrefix << "note: " << inputs[i].name << ": The file holds no GenBank entry.\n";
+            }
         }
         if (report.end == analysis::FlatFileSearchEnd::readFailed) {
             reportInputFailure(streams, report.failure);

@@ -255,6 +255,10 @@ void searchFlatFile(Context& context)
     if (!written) {
         return;
     }
+    if (report.entriesSearched == 0) {
+        // An empty result of a file of another kind must not pass for one without a match.
+        tui::messageBox(context.program, analysis::noEntriesMessage(*flatName), tui::MessageKind::Warning);
+    }
     const std::string entries = counted(report.entriesSearched, "entry", "entries");
     if (report.matches == 0) {
         noteWrittenEmpty(context, *path, "No occurrence of " + shownPattern(pattern.view()) + " in " + entries +

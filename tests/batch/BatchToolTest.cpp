@@ -298,6 +298,15 @@ TEST_F(BatchTool, SeveralFlatFilesGiveTheirResultsJoinedInOrder)
 
 // A damaged or missing file ends the search there: the results before it go to
 // standard output and the tool exits 1; with -o the old file stays.
+TEST_F(BatchTool, AFlatFileWithoutEntriesIsNotedOnStandardError)
+{
+    const std::string three = dataDir + "three.fa";
+    const ToolRun r = run({"flatfile", "gaattc", three}, {});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "helixbench-batch: note: " + three + ": The file holds no GenBank entry.\n");
+}
+
 TEST_F(BatchTool, AFlatFileThatCannotBeReadEndsTheSearch)
 {
     const std::string flat = dataDir + "flat.gb";

@@ -315,6 +315,21 @@ TEST_F(AnalysisCommandsTest, APatternTypedAfterHomeIsSearchedWhole)
     EXPECT_EQ(readBytes(root / "found.txt"), "3\r\n");
 }
 
+TEST_F(AnalysisCommandsTest, AFlatFileWithoutEntriesIsSaidByName)
+{
+    const fs::path fasta = root / "three.fa";
+    writeBytes(fasta, ">one\ngaattc\n>two\nccc\n");
+    type("gaattc");
+    chooseFile(fasta);
+    chooseFile(root / "flat-result.txt");
+    screen.capture();
+    screen.pushKey(kbEnter);
+    commands::searchFlatFile(context);
+    expectScriptUsedUp();
+    EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Warning "), withoutBlanks("three.fa holds no GenBank entry."));
+    EXPECT_EQ(readBytes(root / "flat-result.txt"), "");
+}
+
 TEST_F(AnalysisCommandsTest, StrandAndFrameChoicesReadTheOtherStrand)
 {
     const std::string header = crlf({
