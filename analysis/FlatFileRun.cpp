@@ -121,7 +121,9 @@ public:
           options_(options)
     {
         report_.entriesCut.assign(inputs.size(), 0);
+        report_.entriesOf.assign(inputs.size(), 0);
         report_.notes.assign(inputs.size(), {});
+        report_.bytesAfterEndMark.assign(inputs.size(), 0);
         total_ = options.totalBytes;
     }
 
@@ -272,6 +274,10 @@ private:
         doneBefore_ += unit.consumed.load(std::memory_order_relaxed);
         report_.bytesConsumed = doneBefore_;
         if (unit.input == skipInput_) {
+            report_.bytesAfterEndMark[unit.input] += unit.report.bytesRead; // a part after the Ctrl-Z
+            if (unit.lastPart) {
+                report_.inputsSearched = unit.input + 1;
+            }
             return true;
         }
         if (unit.report.end != FlatFileSearchEnd::completed) {
@@ -286,9 +292,14 @@ private:
         report_.entriesSearched += unit.report.entriesSearched;
         report_.matches += unit.report.matches;
         report_.entriesCut[unit.input] += unit.report.entriesCut;
+        report_.entriesOf[unit.input] += unit.report.entriesSearched;
+        if (!unit.part || unit.lastPart) {
+            report_.inputsSearched = unit.input + 1;
+        }
         if (!unit.report.sourceNote.empty()) {
             report_.notes[unit.input] = unit.report.sourceNote;
         }
+        report_.bytesAfterEndMark[unit.input] += unit.report.bytesAfterEndMark;
         if (unit.part && !unit.lastPart && unit.report.endMarkFound) {
             skipInput_ = unit.input; // the text of this file ended at a Ctrl-Z: its later parts are dropped
         }

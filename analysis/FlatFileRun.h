@@ -52,7 +52,10 @@ struct FlatFileRunReport {
     std::uint64_t bytesConsumed = 0;      // taken from the files (compressed bytes for gzip)
     std::uint64_t parts = 0;              // pieces searched: one per file, more for a file cut into parts
     std::vector<std::uint64_t> entriesCut; // per input, in order: entries cut by the line limit or 14000
+    std::vector<std::uint64_t> entriesOf;  // per input: the entries searched in it
+    std::size_t inputsSearched = 0;        // the inputs searched to their end, in order
     std::vector<std::string_view> notes;   // per input, in order: the source's note on it (io::ByteSource::note)
+    std::vector<std::uint64_t> bytesAfterEndMark; // per input: bytes after the Ctrl-Z that ended its text, unread
 
     bool ok() const { return end == FlatFileSearchEnd::completed; }
 };

@@ -117,9 +117,12 @@ FlatFileSearchReport runSearch(io::ByteSource& source, std::uint64_t total, std:
     }
     EntrySearch search(reader, pattern, visit, *work, options.wholeEntries, report);
     search.run();
-    report.bytesRead = reader.bytesRead();
     report.endMarkFound = reader.endMarkFound();
     report.sourceNote = source.note();
+    if (report.endMarkFound && report.end == FlatFileSearchEnd::completed) {
+        report.bytesAfterEndMark = reader.bytesAfterEndMark();
+    }
+    report.bytesRead = reader.bytesRead();
     report.bytesConsumed = source.bytesConsumed();
     return report;
 }
@@ -172,6 +175,16 @@ std::string noEntriesMessage(std::string_view path)
     const std::size_t slash = path.find_last_of('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     return std::string(name) + " holds no GenBank entry.";
+}
+
+std::string endMarkMessage(std::uint64_t bytesAfterEndMark)
+{
+    if (bytesAfterEndMark == 0) {
+        return {};
+    }
+    return "The text ends at a Ctrl-Z character: " +
+           (bytesAfterEndMark == 1 ? std::string("the 1 byte") : "the " + std::to_string(bytesAfterEndMark) + " bytes") +
+           " after it " + (bytesAfterEndMark == 1 ? "was" : "were") + " not read.";
 }
 
 std::string entriesCutMessage(std::uint64_t entriesCut)

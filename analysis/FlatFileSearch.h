@@ -31,8 +31,9 @@ struct FlatFileSearchReport {
     std::uint64_t entriesSearched = 0;  // entries whose letters were searched
     std::uint64_t entriesCut = 0;       // of these, entries with letters past the line limit or 14000
     std::uint64_t matches = 0;          // occurrences found in all of them
-    bool endMarkFound = false;          // a Ctrl-Z ended the text before the end of the data
     std::string_view sourceNote;        // the source's note on the input (io::ByteSource::note), else empty
+    bool endMarkFound = false;          // a Ctrl-Z ended the text
+    std::uint64_t bytesAfterEndMark = 0; // the bytes after that Ctrl-Z, left unread (counted once the search completed)
 
     bool ok() const { return end == FlatFileSearchEnd::completed; }
 };
@@ -87,6 +88,11 @@ FlatFileSearchReport scanFlatFile(io::ByteSource& source, std::string_view patte
 // Why a search that ended readFailed could not read `name`: "<name> is damaged:
 // <reason>" for broken compressed data, else "Cannot read <name>: <strerror>".
 std::string flatFileReadMessage(std::string_view name, const FlatFileSearchReport& report);
+
+// What the user is told when a Ctrl-Z ended the text of a file with data after
+// it: "The text ends at a Ctrl-Z character: the 1234 bytes after it were not
+// read."; empty for none.
+std::string endMarkMessage(std::uint64_t bytesAfterEndMark);
 
 // What the user is told after a search in which entries were cut short by the
 // line limit or the 14000 letters ("3 entries were searched over their first

@@ -490,6 +490,8 @@ std::string toolHelp()
     text.append("\n");
     appendParagraphs(text, geneReadingText());
     text.append("\n");
+    appendParagraphs(text, endMarkText());
+    text.append("\n");
     appendParagraphs(text, std::string("Exit status: ") + std::string(exitStatusText()));
     return text;
 }
@@ -513,6 +515,8 @@ std::string subcommandHelp(const BatchSubcommand& row)
         text.append("\n");
         appendParagraphs(text, geneReadingText());
     }
+    text.append("\n");
+    appendParagraphs(text, endMarkText());
     text.append("\n");
     appendParagraphs(text, std::string("Exit status: ") + std::string(exitStatusText()));
     return text;
@@ -580,6 +584,7 @@ std::string manualPage()
                 "command.\n");
     page.append(".TP\n\\fB\\-\\-version\\fR\nThe version.\n");
     page.append(".PP\n").append(roff(geneReadingText())).append(" \\fB\\-\\-\\fR ends the options.\n");
+    page.append(".PP\n").append(roff(endMarkText())).append("\n");
     page.append(".SH TABLES\n").append(roff(tableModeText())).append("\n");
     std::vector<const TableLayout*> documented;
     for (const BatchSubcommand& row : batchSubcommands()) {

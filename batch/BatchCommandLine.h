@@ -38,6 +38,7 @@ struct BatchRequest {
     int minLength = 1;                                    // rich: 1..32767
     int minPercentage = 1;                                // rich: 1..32767
     std::size_t geneticCode = 0;                          // translate: index into analysis::geneticCodes()
+    int ncbiTable = 0;                                    // translate --table N: N (11 shares table 1's code); else 0
     std::size_t startCodon = 0;                           // translate: index into analysis::startCodons()
     std::optional<workspace::GeneKind> layout;            // convert: the layout written (required there)
     bool standardLayout = false;                          // convert: FASTA or GenBank as other tools write them

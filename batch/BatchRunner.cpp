@@ -408,6 +408,10 @@ public:
         if (!source_->note().empty()) {
             streams_.errors << messagePrefix << "note: " << file_->name() << ": " << source_->note() << ".\n";
         }
+        if (const std::uint64_t unread = records.bytesAfterEndMark(); unread > 0) {
+            streams_.errors << messagePrefix << "note: " << file_->name() << ": " << analysis::endMarkMessage(unread)
+                            << '\n';
+        }
         if (!anyRecord) {
             // An empty table must not pass for a search that found nothing.
             const char* what = !layout_                                     ? "records"
@@ -606,11 +610,16 @@ int runFlatFile(const BatchRequest& request, const BatchStreams& streams)
                 streams.errors << messagePrefix << "note: " << inputs[i].name << ": "
                                << analysis::entriesCutMessage(report.entriesCut[i]) << '\n';
             }
+            // A file of no entries must not pass for one whose entries hold no hit.
+            if (i < report.inputsSearched && report.entriesOf[i] == 0) {
+                streams.errors << messagePrefix << "note: " << inputs[i].name << ": The file holds no GenBank entry.\n";
+            }
             if (!report.notes[i].empty()) {
                 streams.errors << messagePrefix << "note: " << inputs[i].name << ": " << report.notes[i] << ".\n";
             }
-            if (report.ok() && report.entriesSearched == 0) {
-                streams.errors << messagePrefix << "note: " << inputs[i].name << ": The file holds no GenBank entry.\n";
+            if (report.bytesAfterEndMark[i] > 0) {
+                streams.errors << messagePrefix << "note: " << inputs[i].name << ": "
+                               << analysis::endMarkMessage(report.bytesAfterEndMark[i]) << '\n';
             }
         }
         if (report.end == analysis::FlatFileSearchEnd::readFailed) {

@@ -287,6 +287,7 @@ std::string takeTable(std::string_view given, BatchRequest& request)
                ")";
     }
     request.geneticCode = *code;
+    request.ncbiTable = std::stoi(std::string(given));
     return {};
 }
 
@@ -306,6 +307,15 @@ std::string tableOptionsFit(const BatchRequest& request)
     }
     if (table && (request.subcommand->operands[0].apply == takePattern) && request.pattern.empty()) {
         return "PATTERN is empty: a table needs a pattern to search for";
+    }
+    if (request.iupac) {
+        constexpr std::string_view codes = "acgturymkswbdhvn";
+        for (const char c : request.pattern) {
+            if (codes.find(static_cast<char>(std::tolower(static_cast<unsigned char>(c)))) == std::string_view::npos) {
+                return "PATTERN " + inQuotes(request.pattern) + ": " + inQuotes(std::string(1, c)) +
+                       " is no IUPAC nucleotide code (a, c, g, t, u, r, y, m, k, s, w, b, d, h, v, n)";
+            }
+        }
     }
     return {};
 }
@@ -568,6 +578,13 @@ std::string_view geneReadingText()
            "longer one the first 14000 are used. Notes on standard error tell when the gene holds no bases or more "
            "than 14000, which ambiguity letters it keeps, which letters that are no IUPAC code were skipped and "
            "when further records were not read; the exit status stays 0. GENE \"-\" is standard input.";
+}
+
+std::string_view endMarkText()
+{
+    return "The text of every input (GENE, FILE, in a table too) ends at its first Ctrl-Z character (0x1A), as the "
+           "menu program reads its files: what follows is not read, and a note on standard error names the file and "
+           "says how many bytes after the Ctrl-Z were not read; the exit status stays 0.";
 }
 
 std::string_view exitStatusText()

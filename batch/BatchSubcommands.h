@@ -100,6 +100,7 @@ std::span<const BatchSubcommand> batchSubcommands();
 // The texts shared by the help and the manual page.
 inline constexpr std::string_view batchProgramName = "helixbench-batch";
 std::string_view geneReadingText();  // how GENE is read
+std::string_view endMarkText();      // where the text of every input ends
 std::string_view exitStatusText();
 std::string_view tableModeText();    // what --format changes
 std::span<const std::string_view> exampleLines();

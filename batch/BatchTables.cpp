@@ -557,7 +557,8 @@ void TableWork::translateRows(const RecordPiece& piece, std::string_view view, O
         }
         const auto length = static_cast<long long>(residues.size() - (residues.ends_with('*') ? 1 : 0));
         Row(out) << piece.id << frame << first << end << length << start.itemText << codeName
-                 << static_cast<long long>(ncbiTables[request.geneticCode]) << residues;
+                 << static_cast<long long>(request.ncbiTable != 0 ? request.ncbiTable : ncbiTables[request.geneticCode])
+                 << residues;
     };
     const auto forwardRow = [&](std::uint64_t first, std::string_view residues) {
         const auto at = static_cast<long long>(first);

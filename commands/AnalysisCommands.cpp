@@ -248,9 +248,15 @@ void searchFlatFile(Context& context)
     });
     if (report.end == analysis::FlatFileSearchEnd::readFailed) {
         dialogs::showError(context.program, report.failure);
-    } else if (report.ok() && !report.entriesCut.empty() && report.entriesCut.front() > 0) {
+    } else if (report.ok() && !report.entriesCut.empty()) {
         // a note on what went unsearched, not a failure (and not when no search ran)
-        tui::messageBox(context.program, analysis::entriesCutMessage(report.entriesCut.front()), tui::MessageKind::Warning);
+        std::string notes = analysis::entriesCutMessage(report.entriesCut.front());
+        if (const std::string unread = analysis::endMarkMessage(report.bytesAfterEndMark.front()); !unread.empty()) {
+            notes += (notes.empty() ? "" : " ") + *flatName + ": " + unread;
+        }
+        if (!notes.empty()) {
+            tui::messageBox(context.program, notes, tui::MessageKind::Warning);
+        }
     }
     if (!written) {
         return;

@@ -358,7 +358,9 @@ void writeGeneFile(GeneKind kind, const GeneWorkspace& genes, std::ostream& out)
     }
 }
 
-SequenceImport readGeneFile(GeneKind kind, TextLineReader& lines, GeneWorkspace& genes)
+namespace {
+
+SequenceImport readGeneLines(GeneKind kind, TextLineReader& lines, GeneWorkspace& genes)
 {
     switch (kind) {
     case GeneKind::Fasta: {
@@ -417,6 +419,15 @@ SequenceImport readGeneFile(GeneKind kind, TextLineReader& lines, GeneWorkspace&
     } else if (fields.field(1).length() > 0) {
         fields.record.topology = locusTopology("LOCUS       " + std::string(fields.field(1).view()));
     }
+    return result;
+}
+
+} // namespace
+
+SequenceImport readGeneFile(GeneKind kind, TextLineReader& lines, GeneWorkspace& genes)
+{
+    SequenceImport result = readGeneLines(kind, lines, genes);
+    result.bytesAfterEndMark = lines.bytesAfterEndMark();
     return result;
 }
 

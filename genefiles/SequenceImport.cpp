@@ -248,7 +248,9 @@ void countGenBankRecords(TextLineReader& lines, SequenceImport& result)
     }
 }
 
-SequenceImport importSequenceLines(TextLineReader& lines, SequenceBuffer& buffer)
+namespace {
+
+SequenceImport importLines(TextLineReader& lines, SequenceBuffer& buffer)
 {
     LetterFilter filter(buffer);
     std::string_view first;
@@ -277,6 +279,15 @@ SequenceImport importSequenceLines(TextLineReader& lines, SequenceBuffer& buffer
         }
     }
     return filter.result();
+}
+
+} // namespace
+
+SequenceImport importSequenceLines(TextLineReader& lines, SequenceBuffer& buffer)
+{
+    SequenceImport result = importLines(lines, buffer);
+    result.bytesAfterEndMark = lines.bytesAfterEndMark();
+    return result;
 }
 
 void watchReading(TextLineReader& lines, const ReadWatcher& watch, std::uint64_t size)
@@ -373,6 +384,11 @@ std::vector<std::string> importNotes(const SequenceImport& result)
         const char* kind = result.recordKind == RecordKind::Fasta ? " FASTA" : " GenBank";
         notes.push_back(std::to_string(result.furtherRecords) + " more" + kind +
                         (one ? " record in the file was not read." : " records in the file were not read."));
+    }
+    if (result.bytesAfterEndMark > 0) {
+        const bool one = result.bytesAfterEndMark == 1;
+        notes.push_back("The text ends at a Ctrl-Z character: the " + std::to_string(result.bytesAfterEndMark) +
+                        (one ? " byte after it was not read." : " bytes after it were not read."));
     }
     return notes;
 }

@@ -26,6 +26,7 @@ struct SequenceImport {
     std::array<std::uint32_t, 11> keptAmbiguity{};   // ambiguity letters stored, by ambiguityLetters
     std::uint64_t furtherRecords = 0; // records after the first one, not read
     RecordKind recordKind = RecordKind::None; // what those records are
+    std::uint64_t bytesAfterEndMark = 0; // bytes after a Ctrl-Z that ended the text, not read
     bool circular = false;            // a GenBank record whose LOCUS line says "circular"
 
     friend bool operator==(const SequenceImport&, const SequenceImport&) = default;

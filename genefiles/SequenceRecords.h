@@ -67,6 +67,9 @@ public:
     RecordLayout layout();
     bool failed() const { return source_.failed(); }
     bool stopped() const { return stopped_ || lines_.cancelled(); }
+    // Once next() is false: the bytes after a Ctrl-Z that ended the text, left
+    // unread (the source is read on to count them); else 0.
+    std::uint64_t bytesAfterEndMark() { return lines_.bytesAfterEndMark(); }
 
 private:
     // The line begun by `start` (from readLineStart()), its first 64 KiB into `into`.

@@ -78,6 +78,10 @@ public:
     // Why compressed data could not be decompressed, or empty.
     std::string_view damage() const { return lines_.damage(); }
 
+    // After a Ctrl-Z ended the text: the bytes of the data after it, which are
+    // left unread (the source is read on to count them); else 0.
+    std::uint64_t bytesAfterEndMark() { return lines_.bytesAfterEndMark(); }
+
     // What the lines are read from.
     const io::ByteSource& source() const { return *source_; }
 

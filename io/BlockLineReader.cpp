@@ -174,6 +174,24 @@ bool BlockLineReader::moreOfLine(std::string_view& piece)
     return false;
 }
 
+std::uint64_t BlockLineReader::bytesAfterEndMark()
+{
+    if (!endMarkFound_) {
+        return 0;
+    }
+    while (restAfterMark_) {
+        const std::ptrdiff_t got = source_.read(blockStart_, blockSize_);
+        if (got <= 0) {
+            restAfterMark_ = false;
+            break;
+        }
+        leftAfterMark_ += static_cast<std::uint64_t>(got);
+        bytesRead_ += static_cast<std::uint64_t>(got);
+    }
+    pos_ = end_ = blockStart_; // the block's bytes are the rest's now
+    return leftAfterMark_;
+}
+
 void BlockLineReader::refill()
 {
     pos_ = end_ = blockStart_;

@@ -192,6 +192,12 @@ public:
     // True once a Ctrl-Z has ended the text.
     bool endMarkFound() const { return endMarkFound_; }
 
+    // After a Ctrl-Z: how many bytes of the data follow it, which the text
+    // leaves unread; the source is read on to its end to count them (the
+    // first call; a read failure counts what came before it). 0 without a
+    // Ctrl-Z, or when it was the data's last byte.
+    std::uint64_t bytesAfterEndMark();
+
     // Bytes taken from the source (decompressed) so far.
     std::uint64_t bytesRead() const { return bytesRead_; }
 
@@ -223,6 +229,8 @@ private:
     // The text ends at `at` (a Ctrl-Z): nothing from there on is read.
     void endData(const char* at)
     {
+        leftAfterMark_ = static_cast<std::uint64_t>(end_ - at - 1);
+        restAfterMark_ = !sourceDone_;
         end_ = at;
         sourceDone_ = true;
         endMarkFound_ = true;
@@ -317,6 +325,8 @@ private:
 #endif
     bool sourceDone_ = false;
     bool endMarkFound_ = false;
+    std::uint64_t leftAfterMark_ = 0; // bytes of the block after the Ctrl-Z
+    bool restAfterMark_ = false;      // the source had not ended at the Ctrl-Z
     bool pendingLf_ = false; // a CR ended the last block: an LF opening the next belongs to that line end
     bool restPending_ = false; // readLineStart() left characters of its line for moreOfLine()
     bool readFailed_ = false;

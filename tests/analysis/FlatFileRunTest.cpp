@@ -189,6 +189,9 @@ TEST_F(FlatFileRunTest, PartsOfOneFileGiveWhatTheWholeFileGives)
                     }
                     EXPECT_EQ(report.entriesSearched, alone.entriesSearched);
                     EXPECT_EQ(report.entriesCut.at(0), alone.entriesCut);
+                    // Every byte after the Ctrl-Z is counted as unread, whichever part it fell in.
+                    EXPECT_EQ(report.bytesAfterEndMark.at(0), round == 2 ? text.size() - text.find('\x1A') - 1 : 0);
+                    EXPECT_EQ(alone.bytesAfterEndMark, report.bytesAfterEndMark.at(0));
                     if (part <= 1000 && round != 2) {
                         EXPECT_GT(report.parts, 15u); // cuts were made at most of the 40 entries' ends
                     }

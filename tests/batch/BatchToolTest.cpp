@@ -741,3 +741,73 @@ TEST_F(BatchTool, WholeEntriesFindAHitPastTwoToThe31Letters)
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "LOCUS       HUGE\r\n" + std::to_string(run + 1) + "\r\n \r\n");
 }
+
+// A Ctrl-Z ends the text of every input; when data follows it, a note names
+// the file and the bytes left unread. One as the last byte says nothing.
+TEST_F(BatchTool, ACtrlZWithDataAfterItEndsTheTextWithANote)
+{
+    std::string fasta;
+    for (int i = 1; i <= 20; ++i) {
+        fasta += (i == 3 ? "\x1A>r" : ">r") + std::to_string(i) + "\r\nacgtgaattc\r\n";
+    }
+    const std::size_t unread = fasta.size() - fasta.find('\x1A') - 1;
+    const std::string flat = readBytes(dataDir + "flat.gb");
+    writeBytes(path("records.fa"), fasta);
+    writeBytes(path("flat.gb"), flat + "\x1A" + flat);
+    writeBytes(path("flat.gb.gz"), testsupport::gzipMember(flat + "\x1A" + flat));
+    writeBytes(path("last.gb"), flat + "\x1A");
+    writeBytes(path("one.fa"), ">r1\r\nacgtgaattc\r\n");
+    const auto note = [](const std::string& name, std::size_t bytes) {
+        return "helixbench-batch: note: " + name + ": The text ends at a Ctrl-Z character: the " +
+               std::to_string(bytes) + " bytes after it were not read.\n";
+    };
+    const std::string hits = run({"flatfile", "gaattc", dataDir + "flat.gb"}).out;
+    struct Row {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {{"flatfile", "gaattc", path("flat.gb")}, hits, note(path("flat.gb"), flat.size())},
+        {{"flatfile", "-j", "3", "gaattc", path("flat.gb.gz"), path("last.gb")}, hits + hits,
+         note(path("flat.gb.gz"), flat.size())},
+        {{"search", "--fasta", "--format", "tsv", "gaattc", path("records.fa")},
+         "record\tstart\tend\tstrand\tpattern\tmatched\nr1\t5\t10\t+\tgaattc\tgaattc\nr2\t5\t10\t+\tgaattc\tgaattc\n",
+         note(path("records.fa"), unread)},
+        {{"search", "--fasta", "gaattc", path("records.fa")}, run({"search", "--fasta", "gaattc", path("one.fa")}).out,
+         "helixbench-batch: note: " + path("records.fa") + ": 1 more FASTA record in the file was not read.\n" +
+             note(path("records.fa"), unread)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.back());
+        const ToolRun r = run(row.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, row.out);
+        EXPECT_EQ(r.err, row.err);
+    }
+}
+
+// The lesser points of what the tool says: a flat file of no entries gets a
+// note, --table 11 is 11 in its column, --iupac refuses a letter that is no code.
+TEST_F(BatchTool, WhatTheToolSaysOfLesserCases)
+{
+    writeBytes(path("none.gb"), "A RELEASE HEADER: no entry here, only gaattc.\r\n");
+    writeBytes(path("gene.fa"), ">g\r\natgaaatag\r\n");
+    const ToolRun none = run({"flatfile", "gaattc", path("none.gb"), dataDir + "flat.gb"});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.out, run({"flatfile", "gaattc", dataDir + "flat.gb"}).out);
+    EXPECT_EQ(none.err, "helixbench-batch: note: " + path("none.gb") + ": The file holds no GenBank entry.\n");
+
+    const ToolRun table = run({"translate", "--format", "tsv", "--table", "11", path("gene.fa")});
+    EXPECT_EQ(table.exitCode, 0);
+    EXPECT_EQ(table.out, "record\tframe\tstart\tend\tlength\tstart_codon\tcode\ttable\tprotein\n"
+                         "g\t1\t1\t9\t2\tAUG\tSGC0\t11\tMK*\n");
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"search", "--iupac", "gaxttc", path("gene.fa")},
+          std::vector<std::string>{"search", "--format", "bed", "gaxttc", "--iupac", path("gene.fa")}}) {
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.starts_with("helixbench-batch: PATTERN 'gaxttc': 'x' is no IUPAC nucleotide code")) << r.err;
+    }
+}

@@ -234,7 +234,10 @@ TEST(SequenceImportFile, BlanksTheBufferAndReadsTheWholeFile)
     buffer.assign(std::string(100, 'g'));
     auto result = importSequenceText(path + "   ", buffer); // trailing blanks are not part of the name
     ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(result.value(), report(8));
+    SequenceImport expected = report(8);
+    expected.bytesAfterEndMark = 4; // the cccc after the Ctrl-Z, left unread and said so
+    EXPECT_EQ(result.value(), expected);
+    EXPECT_EQ(importMessage(result.value()), "The text ends at a Ctrl-Z character: the 4 bytes after it were not read.");
     EXPECT_EQ(buffer.sequence(), "acguacgt");
     EXPECT_EQ(buffer.at(9), ' ');
     EXPECT_EQ(buffer.at(100), ' ');

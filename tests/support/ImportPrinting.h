@@ -22,7 +22,8 @@ inline void PrintTo(const SequenceImport& r, std::ostream* out)
             *out << r.keptAmbiguity[i] << ambiguityLetters[i] << ' ';
         }
     }
-    *out << "), further records " << r.furtherRecords << " kind " << static_cast<int>(r.recordKind) << "}";
+    *out << "), further records " << r.furtherRecords << " kind " << static_cast<int>(r.recordKind)
+         << ", after a Ctrl-Z " << r.bytesAfterEndMark << "}";
 }
 
 } // namespace genefiles
