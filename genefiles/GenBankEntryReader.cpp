@@ -115,6 +115,8 @@ bool GenBankEntryReader::nextEntry()
     lettersLeft_ = false;
     dataEnded_ = false;
     for (;;) {
+        // Header lines are passed a vector at a time up to one that may end it.
+        lines_.skipLinesWithoutAny(originKeyword, entryEndMark, locusColumns);
         if (lines_.atEnd()) {
             return false;
         }

@@ -146,6 +146,20 @@ public:
 #endif
     }
 
+    // The same for lines that begin with none of three prefixes.
+    template <std::size_t A, std::size_t B, std::size_t C>
+    void skipLinesWithoutAny([[maybe_unused]] const char (&first)[A], [[maybe_unused]] const char (&second)[B],
+                             [[maybe_unused]] const char (&third)[C])
+    {
+        static_assert(A >= 3 && B >= 3 && C >= 3, "two characters at least");
+#if defined(HELIX_SIMD_AVX2_DISPATCH)
+        if (avx2_) {
+            const avx2::LinePrefix prefixes[3] = {{first, A - 1}, {second, B - 1}, {third, C - 1}};
+            pos_ = avx2::skipLinesWithoutPrefixes(pos_, end_, prefixes);
+        }
+#endif
+    }
+
     // Reads up to maxLines next lines while they have the numbered shape of
     // 60 letters (avx2::takeNumberedLetterLines), storing their letters
     // lower-cased from `out` on (each line's stores reach 6 bytes past its

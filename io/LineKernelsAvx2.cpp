@@ -75,34 +75,55 @@ inline bool samePrefix(const char* at, const char* prefix, std::size_t length)
 
 } // namespace
 
-const char* skipLinesWithoutPrefix(const char* p, const char* end, const char* prefix, std::size_t length)
+namespace {
+
+// The loop of both skips: Count prefixes, each of at least two characters,
+// looked for at once; `longest` is the length of the longest.
+template <std::size_t Count>
+const char* skipLinesWithoutAny(const char* p, const char* end, const LinePrefix (&prefixes)[Count], std::size_t longest)
 {
+    const auto beginsWithOne = [&](const char* at) {
+        for (const LinePrefix& prefix : prefixes) {
+            if (samePrefix(at, prefix.text, prefix.length)) {
+                return true;
+            }
+        }
+        return false;
+    };
     constexpr std::ptrdiff_t window = 64;
-    const std::ptrdiff_t room = window + static_cast<std::ptrdiff_t>(length) + 1;
-    if (end - p < room || *p == ctrlZ || samePrefix(p, prefix, length)) {
+    const std::ptrdiff_t room = window + static_cast<std::ptrdiff_t>(longest) + 1;
+    if (end - p < room || *p == ctrlZ || beginsWithOne(p)) {
         return p;
     }
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i z = _mm256_set1_epi8(ctrlZ);
-    const __m256i first = _mm256_set1_epi8(prefix[0]);
-    const __m256i second = _mm256_set1_epi8(prefix[1]);
+    __m256i first[Count];
+    __m256i second[Count];
+    for (std::size_t k = 0; k < Count; ++k) {
+        first[k] = _mm256_set1_epi8(prefixes[k].text[0]);
+        second[k] = _mm256_set1_epi8(prefixes[k].text[1]);
+    }
     const char* base = p + 1; // p itself is compared above; any other line start has a line end before it
     // The prefix compared at a candidate lies in real bytes.
     for (; end - base >= room; base += window) {
         const __m256i a0 = load32(base);
         const __m256i a1 = load32(base + 32);
+        const __m256i n0 = load32(base + 1);
+        const __m256i n1 = load32(base + 33);
         const __m256i b0 = load32(base - 1);
         const __m256i b1 = load32(base + 31);
         const __m256i z0 = _mm256_cmpeq_epi8(a0, z);
         const __m256i z1 = _mm256_cmpeq_epi8(a1, z);
         const __m256i anyZ = _mm256_or_si256(z0, z1);
-        const __m256i hit0 = _mm256_and_si256(
-            _mm256_and_si256(_mm256_cmpeq_epi8(a0, first), _mm256_cmpeq_epi8(load32(base + 1), second)),
-            _mm256_or_si256(_mm256_cmpeq_epi8(b0, cr), _mm256_cmpeq_epi8(b0, lf)));
-        const __m256i hit1 = _mm256_and_si256(
-            _mm256_and_si256(_mm256_cmpeq_epi8(a1, first), _mm256_cmpeq_epi8(load32(base + 33), second)),
-            _mm256_or_si256(_mm256_cmpeq_epi8(b1, cr), _mm256_cmpeq_epi8(b1, lf)));
+        __m256i pair0 = _mm256_setzero_si256();
+        __m256i pair1 = _mm256_setzero_si256();
+        for (std::size_t k = 0; k < Count; ++k) {
+            pair0 = _mm256_or_si256(pair0, _mm256_and_si256(_mm256_cmpeq_epi8(a0, first[k]), _mm256_cmpeq_epi8(n0, second[k])));
+            pair1 = _mm256_or_si256(pair1, _mm256_and_si256(_mm256_cmpeq_epi8(a1, first[k]), _mm256_cmpeq_epi8(n1, second[k])));
+        }
+        const __m256i hit0 = _mm256_and_si256(pair0, _mm256_or_si256(_mm256_cmpeq_epi8(b0, cr), _mm256_cmpeq_epi8(b0, lf)));
+        const __m256i hit1 = _mm256_and_si256(pair1, _mm256_or_si256(_mm256_cmpeq_epi8(b1, cr), _mm256_cmpeq_epi8(b1, lf)));
         const __m256i hits = _mm256_or_si256(hit0, hit1);
         if (_mm256_testz_si256(_mm256_or_si256(anyZ, hits), _mm256_or_si256(anyZ, hits))) {
             continue;
@@ -115,13 +136,30 @@ const char* skipLinesWithoutPrefix(const char* p, const char* end, const char* p
             static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hit1))) << 32;
         while (candidates != 0) {
             const char* at = base + __builtin_ctzll(candidates);
-            if (samePrefix(at, prefix, length)) {
+            if (beginsWithOne(at)) {
                 return at;
             }
             candidates &= candidates - 1;
         }
     }
     return lastLineStart(p, base);
+}
+
+} // namespace
+
+const char* skipLinesWithoutPrefix(const char* p, const char* end, const char* prefix, std::size_t length)
+{
+    const LinePrefix prefixes[1] = {{prefix, length}};
+    return skipLinesWithoutAny(p, end, prefixes, length);
+}
+
+const char* skipLinesWithoutPrefixes(const char* p, const char* end, const LinePrefix (&prefixes)[3])
+{
+    std::size_t longest = 0;
+    for (const LinePrefix& prefix : prefixes) {
+        longest = prefix.length > longest ? prefix.length : longest;
+    }
+    return skipLinesWithoutAny(p, end, prefixes, longest);
 }
 
 std::size_t takeNumberedLetterLines(const char*& p, const char* end, char* out, std::size_t maxLines)

@@ -38,6 +38,16 @@ constexpr std::size_t loadOverrun = 19;
 // Ctrl-Z. Returns `p` itself when it is a Ctrl-Z or begins with `prefix`.
 const char* skipLinesWithoutPrefix(const char* p, const char* end, const char* prefix, std::size_t length);
 
+// A prefix of skipLinesWithoutPrefixes: `length` characters, two at least.
+struct LinePrefix {
+    const char* text;
+    std::size_t length;
+};
+
+// The same for lines that begin with none of three prefixes: stops before a
+// line that begins with any of them.
+const char* skipLinesWithoutPrefixes(const char* p, const char* end, const LinePrefix (&prefixes)[3]);
+
 // Takes up to maxLines consecutive lines from `p` of the numbered shape: a
 // position number in the first ten characters and six groups of ten letters
 // a c g t u in either case, each group after one blank (75 characters, then

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "io/LineKernels.h"
 #include "io/LineKernelsAvx2.h"
@@ -162,48 +163,92 @@ TEST(LineKernels, Avx2NumberedLinesAreTakenExactly)
     }
 }
 
+// Lines of random text beginning with one of `starts` or with nothing, each
+// ended by an LF, a CR LF or a CR, and the loads' overrun of LFs behind them;
+// `size` is the length without that overrun.
+std::string randomLines(std::mt19937& random, std::size_t& size)
+{
+    static const std::string starts[] = {"", "OR", "ORIGIN", "ORIGI", "/", "//", " ORIGIN", "O",
+                                         "LO", "LOCUS", "LOCUS       ", " LOCUS       "};
+    std::string text;
+    while (text.size() < 400) {
+        std::string line = starts[random() % std::size(starts)];
+        line += noisyText(random, random() % 120);
+        for (char& c : line) {
+            if (isLineEnd(c) || (c == '\x1a' && random() % 8 != 0)) {
+                c = 'x';
+            }
+        }
+        static const char* const ends[] = {"\n", "\r\n", "\r"};
+        text += line + ends[random() % 3];
+    }
+    size = text.size();
+    text += std::string(io::avx2::loadOverrun + 1, '\n');
+    return text;
+}
+
+// What a skip over [begin, end) must give: `r` a line start at or after
+// `begin`, and no line before it holds a Ctrl-Z or begins with a prefix.
+void expectOnlyLinesWithout(const char* begin, const char* end, const char* r,
+                            const std::vector<std::string>& prefixes, int round)
+{
+    ASSERT_GE(r, begin);
+    ASSERT_LT(r, end);
+    if (r == begin) {
+        return;
+    }
+    // A line start after the first line, with only lines without the prefix before it.
+    ASSERT_TRUE(r[-1] == '\n' || (r[-1] == '\r' && r[0] != '\n')) << "round " << round;
+    for (const char* at = begin; at < r; ++at) {
+        ASSERT_NE(*at, '\x1a') << "round " << round;
+        const bool lineStart = at == begin || at[-1] == '\n' || (at[-1] == '\r' && at[0] != '\n');
+        for (const std::string& prefix : prefixes) {
+            if (lineStart) {
+                ASSERT_NE(std::string_view(at, prefix.size()), prefix) << "round " << round;
+            }
+        }
+    }
+}
+
 TEST(LineKernels, Avx2SkipPassesOnlyLinesWithoutThePrefix)
 {
     if (!util::avx2Available()) {
         GTEST_SKIP() << "this processor has no AVX2";
     }
     std::mt19937 random(4);
-    static const std::string starts[] = {"", "OR", "ORIGIN", "ORIGI", "/", "//", " ORIGIN", "O"};
     for (int round = 0; round < 3000; ++round) {
-        std::string text;
-        while (text.size() < 400) {
-            std::string line = starts[random() % std::size(starts)];
-            line += noisyText(random, random() % 120);
-            for (char& c : line) {
-                if (isLineEnd(c) || (c == '\x1a' && random() % 8 != 0)) {
-                    c = 'x';
-                }
-            }
-            static const char* const ends[] = {"\n", "\r\n", "\r"};
-            text += line + ends[random() % 3];
-        }
-        const std::size_t size = text.size();
-        text += std::string(io::avx2::loadOverrun + 1, '\n');
+        std::size_t size = 0;
+        const std::string text = randomLines(random, size);
         const bool longPrefix = random() % 2 == 0;
         const std::string prefix = longPrefix ? "ORIGIN" : "//";
         const char* const begin = text.data();
-        const char* const end = begin + size;
-        const char* const r = io::avx2::skipLinesWithoutPrefix(begin, end, prefix.data(), prefix.size());
-        ASSERT_GE(r, begin);
-        ASSERT_LT(r, end);
-        if (r == begin) {
-            continue;
-        }
-        // A line start after the first line, with only lines without the prefix before it.
-        ASSERT_TRUE(r[-1] == '\n' || (r[-1] == '\r' && r[0] != '\n')) << "round " << round;
-        for (const char* at = begin; at < r; ++at) {
-            ASSERT_NE(*at, '\x1a') << "round " << round;
-            const bool lineStart = at == begin || at[-1] == '\n' || (at[-1] == '\r' && at[0] != '\n');
-            if (lineStart) {
-                ASSERT_NE(std::string_view(at, prefix.size()), prefix) << "round " << round;
-            }
-        }
+        const char* const r = io::avx2::skipLinesWithoutPrefix(begin, begin + size, prefix.data(), prefix.size());
+        expectOnlyLinesWithout(begin, begin + size, r, {prefix}, round);
     }
+}
+
+// The skip of the flat-file entry reader's header lines: up to ORIGIN, "//" or
+// the next LOCUS line, whichever comes first.
+TEST(LineKernels, Avx2SkipOfThreePrefixesPassesOnlyLinesWithoutAnyOfThem)
+{
+    if (!util::avx2Available()) {
+        GTEST_SKIP() << "this processor has no AVX2";
+    }
+    std::mt19937 random(5);
+    const std::vector<std::string> prefixes = {"ORIGIN", "//", "LOCUS       "};
+    const io::avx2::LinePrefix asGiven[3] = {
+        {prefixes[0].data(), prefixes[0].size()}, {prefixes[1].data(), prefixes[1].size()},
+        {prefixes[2].data(), prefixes[2].size()}};
+    std::size_t stoppedBeforeLine = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::size_t size = 0;
+        const std::string text = randomLines(random, size);
+        const char* const begin = text.data();
+        const char* const r = io::avx2::skipLinesWithoutPrefixes(begin, begin + size, asGiven);
+        expectOnlyLinesWithout(begin, begin + size, r, prefixes, round);
+        stoppedBeforeLine += r != begin ? 1 : 0;
+    }
+    EXPECT_GT(stoppedBeforeLine, 1000U); // the skip does pass lines, not only stay put
 }
 #endif
 
