@@ -132,9 +132,9 @@ long long onCircle(long long position, long long length)
 struct TableContext {
     TableContext(const BatchRequest& given, TableKind tableKind, std::size_t window)
         : request(given), kind(tableKind), windowBases(std::max<std::size_t>(window, 1)),
-          // A window's search is made in stretches of a quarter of it, so
-          // that its list of hits stays short too.
-          searchStretch(std::max<std::size_t>(windowBases / 4, 1)), forward(given.pattern, analysis::NonBases::PassNoLetter),
+          // A window's search is made in stretches of a quarter of it, at
+          // most 16 Ki starts, so that its list of hits stays short too.
+          searchStretch(std::max<std::size_t>(std::min<std::size_t>(windowBases / 4, std::size_t{16} << 10), 1)), forward(given.pattern, analysis::NonBases::PassNoLetter),
           otherStrand{analysis::reverseComplement(given.pattern), analysis::reverseComplement(given.pattern, true)},
           reverse{analysis::IupacPattern(otherStrand[0], analysis::NonBases::PassNoLetter),
                   analysis::IupacPattern(otherStrand[1], analysis::NonBases::PassNoLetter)}
