@@ -28,7 +28,7 @@ constexpr std::array<CommandEntry, 19> table{{
     {cmDeleteGene, editGene, "~D~elete a Gene", commands::deleteGene},
     {cmSaveGene, editGene, "~S~ave a Gene", commands::saveGene},
     {cmLoadGene, editGene, "~L~oad a Gene", commands::loadGene},
-    {cmShowGene, editGene, "~S~how a Gene", commands::showGene},
+    {cmShowGene, editGene, "S~h~ow a Gene", commands::showGene},
     {cmTopology, editGene, "~T~opology...", commands::chooseTopology},
     {cmSequenceSearch, search, "~F~or a Sequence", commands::searchSequence},
     {cmFlatFileSearch, search, "F~l~at file", commands::searchFlatFile},

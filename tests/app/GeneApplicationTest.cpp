@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <set>
@@ -86,6 +87,23 @@ TEST_F(AppFixture, MenuBarShowsEveryTableRowInItsMenu)
         EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const MenuItem& item) {
             return item.command == entry.number && item.label == entry.label;
         }));
+    }
+}
+
+// A highlighted letter opens one item of its menu: two items of one menu may
+// not share it (Exit, which the menu bar adds to File, included).
+TEST_F(AppFixture, EveryItemOfAMenuHasALetterOfItsOwn)
+{
+    for (const auto& menu : application.menuBar()->menus()) {
+        std::set<char> letters;
+        for (const auto& item : menu.items) {
+            const std::size_t tilde = item.label.find('~');
+            if (item.separator || tilde == std::string::npos || tilde + 1 >= item.label.size()) {
+                continue;
+            }
+            const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(item.label[tilde + 1])));
+            EXPECT_TRUE(letters.insert(letter).second) << "'" << letter << "' twice, at " << item.label;
+        }
     }
 }
 
