@@ -131,7 +131,10 @@ long long onCircle(long long position, long long length)
 // What every window of a run shares: the request made ready once.
 struct TableContext {
     TableContext(const BatchRequest& given, TableKind tableKind, std::size_t window)
-        : request(given), kind(tableKind), windowBases(std::max<std::size_t>(window, 1)),
+        // Sites may give several bytes of rows a base, kept by enzyme while a
+        // window waits for its turn: their windows are a quarter of the others.
+        : request(given), kind(tableKind),
+          windowBases(std::max<std::size_t>(tableKind == TableKind::Sites ? window / 4 : window, 1)),
           // A window's search is made in stretches of a quarter of it, at
           // most 16 Ki starts, so that its list of hits stays short too.
           searchStretch(std::max<std::size_t>(std::min<std::size_t>(windowBases / 4, std::size_t{16} << 10), 1)), forward(given.pattern, analysis::NonBases::PassNoLetter),
