@@ -126,6 +126,9 @@ io::FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& 
         slot = textSlot;
         imported = genefiles::importSequenceLines(lines, genes.sequence(slot));
     } else {
+        if (std::string other = genefiles::otherLayoutMessage(slot, lines, input.name()); !other.empty()) {
+            return io::FileResult<GeneKind>::failure(std::move(other));
+        }
         imported = genefiles::readGeneFile(slot, lines, genes);
     }
     if (source->failed()) {

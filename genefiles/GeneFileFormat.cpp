@@ -5,11 +5,13 @@
 #include <sstream>
 #include <vector>
 
+#include "genefiles/FastaLines.h"
 #include "genefiles/GenBankLines.h"
 #include "genefiles/GenBankRecord.h"
 #include "genefiles/SequenceRecords.h"
 #include "io/ByteSource.h"
 #include "io/ReadableFile.h"
+#include "workspace/SlotHistory.h"
 
 namespace genefiles {
 
@@ -424,6 +426,32 @@ SequenceImport readGeneLines(GeneKind kind, TextLineReader& lines, GeneWorkspace
 
 } // namespace
 
+std::string otherLayoutMessage(GeneKind kind, std::string_view firstLine, std::string_view name)
+{
+    if (firstLine.starts_with("\xef\xbb\xbf")) {
+        firstLine.remove_prefix(3); // a byte-order mark
+    }
+    std::string_view found;
+    if (kind != GeneKind::GenBank && isLocusLine(firstLine, LocusRule::prefix)) {
+        found = "a GenBank record (its first line begins LOCUS)";
+    } else if (kind != GeneKind::Fasta && isFastaHeader(firstLine)) {
+        found = "a FASTA record (its first line begins \">\")";
+    } else if (kind == GeneKind::GenBank && isBracketedFastaHeader(firstLine)) {
+        found = "a FASTA gene file (its first line begins \"<\")";
+    } else {
+        return {};
+    }
+    std::string message(name);
+    message.append(" is ").append(found).append(", not a ");
+    message.append(workspace::geneKindName(kind)).append(" gene file.");
+    return message;
+}
+
+std::string otherLayoutMessage(GeneKind kind, TextLineReader& lines, std::string_view name)
+{
+    return otherLayoutMessage(kind, lines.peekLine(), name);
+}
+
 SequenceImport readGeneFile(GeneKind kind, TextLineReader& lines, GeneWorkspace& genes)
 {
     SequenceImport result = readGeneLines(kind, lines, genes);
@@ -449,6 +477,9 @@ io::FileResult<SequenceImport> loadGeneFile(GeneKind kind, const std::string& pa
     GeneWorkspace read;
     TextLineReader lines(file.value().fd());
     watchReading(lines, watch, file.value().size());
+    if (std::string other = otherLayoutMessage(kind, lines, path); !other.empty()) {
+        return io::FileResult<SequenceImport>::failure(std::move(other));
+    }
     const SequenceImport result = readGeneFile(kind, lines, read);
     if (lines.failed()) {
         return io::FileResult<SequenceImport>::failure(readFailureMessage(path, lines));

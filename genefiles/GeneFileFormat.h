@@ -55,12 +55,22 @@ void writeGeneFile(workspace::GeneKind kind, const workspace::GeneWorkspace& gen
 // early; the caller checks lines.failed().
 SequenceImport readGeneFile(workspace::GeneKind kind, TextLineReader& lines, workspace::GeneWorkspace& genes);
 
+// Why a text named `name` whose first line is `firstLine` is not read as a
+// gene of `kind`, or empty when it may be: a FASTA or Raw Data gene file does
+// not begin with a GenBank LOCUS line, a Raw Data or GenBank one not with a
+// FASTA header (">"), and a GenBank one not with the "<name>" line of the
+// FASTA gene file. Every other first line is read as today, whatever it holds.
+std::string otherLayoutMessage(workspace::GeneKind kind, std::string_view firstLine, std::string_view name);
+
+// The same for the next line of `lines`, which is not read.
+std::string otherLayoutMessage(workspace::GeneKind kind, TextLineReader& lines, std::string_view name);
+
 // The same over a stream positioned at its first line.
 SequenceImport readGeneFile(workspace::GeneKind kind, std::istream& in, workspace::GeneWorkspace& genes);
 
 // Opens the named file (regular files only) and reads the slot of `kind` from
 // it as readGeneFile does into an emptied slot, which then replaces the slot of
-// `genes`. A file that cannot be opened or read gives "Cannot read <path>:
+// `genes`. A file of another layout gives otherLayoutMessage; a file that cannot be opened or read gives "Cannot read <path>:
 // <reason>" and leaves `genes` untouched, as does a read that `watch`
 // stops ("Reading <path> was stopped.").
 io::FileResult<SequenceImport> loadGeneFile(workspace::GeneKind kind, const std::string& path,

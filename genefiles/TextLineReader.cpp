@@ -30,7 +30,7 @@ TextLineReader::TextLineReader(std::unique_ptr<io::ByteSource> source, std::size
                  return !progress_ || progress_(bytesRead);
              })
                      : io::BlockLineReader::Progress(),
-             1)
+             1, maxLineLength + 1)
 {
 }
 
@@ -61,6 +61,20 @@ std::string_view TextLineReader::readLine()
     }
     linePending_ = true;
     return lines_.readLineStart();
+}
+
+std::string_view TextLineReader::peekLine()
+{
+    if (atEnd()) {
+        return {};
+    }
+    const std::string_view ahead = lines_.lookAhead(maxLineLength + 1);
+    std::size_t length = 0;
+    while (length < ahead.size() && length < maxLineLength && ahead[length] != '\r' && ahead[length] != '\n' &&
+           ahead[length] != '\x1a') {
+        ++length;
+    }
+    return ahead.substr(0, length);
 }
 
 bool TextLineReader::nextLine(std::string_view& line)

@@ -60,6 +60,11 @@ public:
     // The piece is valid until the next call on the reader.
     bool moreOfLine(std::string_view& piece);
 
+    // The next line's first characters (at most 80, no line end) without
+    // reading it, so that a reader may look at what a text opens with before
+    // taking it apart; empty at the end.
+    std::string_view peekLine();
+
     // Called after each block read from a descriptor with the bytes read so far;
     // returning false ends the text there, as stopped().
     void watchProgress(std::function<bool(std::uint64_t bytesRead)> progress) { progress_ = std::move(progress); }

@@ -477,6 +477,8 @@ TEST_F(BatchTool, FileErrorsExitOneNamingTheFile)
 {
     const std::string missing = path("no-such-gene.txt");
     const std::string gene = dataDir + "gene.fa"; // bases only under its header: no notes
+    const std::string standardFasta = path("standard.fa");
+    writeBytes(standardFasta, ">seq1 a FASTA record\nacgtacgt\n");
     struct Row {
         std::vector<std::string> args;
         std::string message;
@@ -488,6 +490,12 @@ TEST_F(BatchTool, FileErrorsExitOneNamingTheFile)
         {{"sites", gene, "-o", path("no-dir/map.txt")},
          "Cannot write " + path("no-dir/map.txt") + ": No such file or directory"},
         {{"convert", "--to", "raw", gene, "-o", dir_.string()}, "Cannot write " + dir_.string() + ": Is a directory"},
+        {{"convert", "--to", "genbank", "--genbank", standardFasta}, standardFasta +
+         " is a FASTA record (its first line begins \">\"), not a GenBank gene file."},
+        {{"sites", "--raw", standardFasta}, standardFasta +
+         " is a FASTA record (its first line begins \">\"), not a Raw Data gene file."},
+        {{"sites", "--fasta", dataDir + "gene.gb"}, dataDir +
+         "gene.gb is a GenBank record (its first line begins LOCUS), not a FASTA gene file."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);

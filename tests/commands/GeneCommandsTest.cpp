@@ -407,6 +407,37 @@ TEST_F(GeneCommandsTest, LoadSaysWhyAFileCannotBeRead)
     }
 }
 
+TEST_F(GeneCommandsTest, LoadRefusesAFileOfAnotherLayoutNamingWhatItFound)
+{
+    const std::string genBank = dir.file("record.gb");
+    writeBytes(genBank, "LOCUS       AB000263     368 bp    DNA     linear   PRI 05-FEB-1999\n"
+                        "DEFINITION  Homo sapiens mRNA.\nORIGIN\n        1 acaagatgcc\n//\n");
+    const std::string fasta = dir.file("record.fa");
+    writeBytes(fasta, ">seq1 a FASTA record\nacgtacgt\n");
+    struct Row {
+        GeneKind kind;
+        std::string file;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {GeneKind::Fasta, genBank, genBank + " is a GenBank record (its first line begins LOCUS), not a FASTA gene file."},
+        {GeneKind::RawData, fasta, fasta + " is a FASTA record (its first line begins \">\"), not a Raw Data gene file."},
+        {GeneKind::GenBank, fasta, fasta + " is a FASTA record (its first line begins \">\"), not a GenBank gene file."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        geneWorkspace = filledWorkspace();
+        testsupport::storeAllSlots();
+        chooseKindAndFile(row.kind, row.file);
+        screen.capture();
+        screen.pushKey(kbEnter);
+        commands::loadGene(context);
+        expectScriptUsedUp();
+        EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back()), withoutBlanks(row.message));
+        EXPECT_EQ(geneWorkspace, filledWorkspace());
+    }
+}
+
 TEST_F(GeneCommandsTest, LoadSaysWhatTheFileHeldBesidesTheBases)
 {
     std::string longText;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -616,3 +617,63 @@ TEST(GeneFileByName, SaveThenLoadAndReportErrors)
     EXPECT_EQ(missing.error(), "Cannot read " + dir.file("none") + ": No such file or directory");
     EXPECT_TRUE(loaded == before);
 }
+
+namespace {
+
+TEST(GeneFileLayouts, AFileWhoseFirstLineIsOfAnotherLayoutIsRefusedByName)
+{
+    const std::string locus = " is a GenBank record (its first line begins LOCUS), not a ";
+    const std::string header = " is a FASTA record (its first line begins \">\"), not a ";
+    const std::string bracketed = " is a FASTA gene file (its first line begins \"<\"), not a ";
+    struct Row {
+        GeneKind kind;
+        std::string firstLine;
+        std::string refusal; // empty: read as ever
+    };
+    const std::vector<Row> rows = {
+        {GeneKind::Fasta, "LOCUS       AB000263     368 bp    DNA     linear   PRI 05-FEB-1999", locus + "FASTA"},
+        {GeneKind::Fasta, "\xef\xbb\xbfLOCUS x", locus + "FASTA"},
+        {GeneKind::Fasta, "<abc>", ""},
+        {GeneKind::Fasta, ">abc def", ""},
+        {GeneKind::Fasta, "any name", ""},
+        {GeneKind::Fasta, " LOCUS", ""},
+        {GeneKind::RawData, "LOCUS", locus + "Raw Data"},
+        {GeneKind::RawData, ">seq1", header + "Raw Data"},
+        {GeneKind::RawData, "<abc>", ""},
+        {GeneKind::RawData, "acgtacgt", ""},
+        {GeneKind::RawData, "", ""},
+        {GeneKind::GenBank, ">seq1 a FASTA record", header + "GenBank"},
+        {GeneKind::GenBank, "<abc>", bracketed + "GenBank"},
+        {GeneKind::GenBank, "LOCUS       abc", ""},
+        {GeneKind::GenBank, "locus abc", ""},
+        {GeneKind::GenBank, "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.firstLine);
+        const std::string refusal = row.refusal.empty() ? "" : "FILE" + row.refusal + " gene file.";
+        EXPECT_EQ(otherLayoutMessage(row.kind, row.firstLine, "FILE"), refusal);
+
+        // The reader looks at the first line without reading it, a byte at a time too.
+        std::istringstream in(row.firstLine + "\r\nacgt\r\n");
+        TextLineReader lines(in, 1);
+        EXPECT_EQ(otherLayoutMessage(row.kind, lines, "FILE"), refusal);
+        EXPECT_EQ(lines.readLine(), row.firstLine);
+
+        // Load refuses the file and keeps the slot as it was.
+        TemporaryDirectory dir("helix-layouts");
+        const std::string path = dir.path().string() + "/gene";
+        std::ofstream(path, std::ios::binary) << row.firstLine << "\r\nacgt\r\n";
+        GeneWorkspace genes;
+        genes.sequence(row.kind).assign("ggg");
+        const auto loaded = loadGeneFile(row.kind, path, genes);
+        if (row.refusal.empty()) {
+            EXPECT_TRUE(loaded);
+        } else {
+            ASSERT_FALSE(loaded);
+            EXPECT_EQ(loaded.error(), path + row.refusal + " gene file.");
+            EXPECT_EQ(genes.sequence(row.kind).length(), 3);
+        }
+    }
+}
+
+} // namespace
