@@ -95,10 +95,20 @@ void checkReader(GeneKind kind, std::string_view text, const std::vector<std::st
         FUZZ_REQUIRE(*again == *genes);
     }
     {
+        // Loading by name refuses, and leaves the slot, where the first line
+        // says the file is of another layout; otherwise it reads as the stream does.
         auto again = std::make_unique<GeneWorkspace>();
-        const auto loaded = genefiles::loadGeneFile(kind, fuzz::scratchFile().path(), *again);
-        FUZZ_REQUIRE(loaded.ok() && loaded.value() == result);
-        FUZZ_REQUIRE(*again == *genes);
+        const std::string path = fuzz::scratchFile().path();
+        const auto loaded = genefiles::loadGeneFile(kind, path, *again);
+        const std::string other =
+            genefiles::otherLayoutMessage(kind, lines.empty() ? std::string_view() : lines.front(), path);
+        if (other.empty()) {
+            FUZZ_REQUIRE(loaded.ok() && loaded.value() == result);
+            FUZZ_REQUIRE(*again == *genes);
+        } else {
+            FUZZ_REQUIRE(!loaded.ok() && loaded.error() == other);
+            FUZZ_REQUIRE(*again == GeneWorkspace());
+        }
     }
 
     const std::string letters = fuzz::referenceGeneLetters(lines);
