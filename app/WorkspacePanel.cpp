@@ -17,24 +17,15 @@ constexpr std::array<GeneKind, 3> slots{GeneKind::Fasta, GeneKind::RawData, Gene
 // From this width on the panel spells out the length and the changed flag.
 constexpr int wideLayoutFrom = 60;
 
-std::string trimmed(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 // The name the user knows the gene by: the FASTA name line or the GenBank LOCUS field.
 std::string geneName(GeneKind kind)
 {
     switch (kind) {
-    case GeneKind::Fasta: return trimmed(workspace::geneWorkspace.fastaName.view());
+    case GeneKind::Fasta: return std::string(workspace::geneWorkspace.fastaName.trimmed());
     case GeneKind::RawData: return {};
     case GeneKind::GenBank: break;
     }
-    return trimmed(workspace::geneWorkspace.genBankHeader.field(1).view());
+    return std::string(workspace::geneWorkspace.genBankHeader.field(1).trimmed());
 }
 
 // `text` cut or padded to exactly `width` characters; a cut loses the end and shows "~".

@@ -32,24 +32,15 @@ void noteWrittenEmpty(Context& context, std::string_view path, std::string_view 
 
 namespace {
 
-std::string trimmed(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 // The name the user knows the gene by: the FASTA name's first word, the
 // LOCUS name, else "The Raw Data gene" and the like.
 std::string knownName(const workspace::GeneWorkspace& genes, workspace::GeneKind kind)
 {
     std::string name;
     if (kind == workspace::GeneKind::Fasta) {
-        name = trimmed(genes.fastaName.view());
+        name = std::string(genes.fastaName.trimmed());
     } else if (kind == workspace::GeneKind::GenBank) {
-        name = trimmed(genes.genBankHeader.field(1).view());
+        name = std::string(genes.genBankHeader.field(1).trimmed());
     }
     name = name.substr(0, name.find(' '));
     if (name.size() > 24) {

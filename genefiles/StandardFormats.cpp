@@ -109,15 +109,6 @@ void writeStandardGenBank(std::string_view name, std::string_view definition, st
 
 namespace {
 
-std::string trimmed(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 } // namespace
 
 StandardName standardNameOf(workspace::GeneKind kind, const workspace::GeneWorkspace& genes,
@@ -125,14 +116,14 @@ StandardName standardNameOf(workspace::GeneKind kind, const workspace::GeneWorks
 {
     StandardName name;
     if (kind == workspace::GeneKind::Fasta) {
-        const std::string whole = trimmed(genes.fastaName.view());
+        const std::string whole = std::string(genes.fastaName.trimmed());
         const std::size_t blank = whole.find(' ');
         name.id = whole.substr(0, blank);
-        name.description = blank == std::string::npos ? std::string() : trimmed(std::string_view(whole).substr(blank));
+        name.description = blank == std::string::npos ? std::string() : std::string(workspace::trimBlanks(std::string_view(whole).substr(blank)));
     } else if (kind == workspace::GeneKind::GenBank) {
-        const std::string locus = trimmed(genes.genBankHeader.field(1).view());
+        const std::string locus = std::string(genes.genBankHeader.field(1).trimmed());
         name.id = locus.substr(0, locus.find(' '));
-        name.description = trimmed(genes.genBankHeader.field(2).view());
+        name.description = std::string(genes.genBankHeader.field(2).trimmed());
     }
     if (name.id.empty()) {
         name.id = std::string(fallbackId);

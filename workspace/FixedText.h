@@ -8,6 +8,16 @@
 
 namespace workspace {
 
+// `text` without its leading and trailing blanks.
+constexpr std::string_view trimBlanks(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 // A length-prefixed text of fixed capacity, held in place (never on the heap).
 // assign() cuts a longer text to the capacity; nothing is ever written past it.
 template <std::size_t Capacity>
@@ -50,6 +60,9 @@ public:
         const auto last = v.find_last_not_of(' ');
         return last == std::string_view::npos ? std::string_view{} : v.substr(0, last + 1);
     }
+
+    // The text without its leading and trailing blanks.
+    std::string_view trimmed() const { return trimBlanks(view()); }
 
     // The text up to, not including, its first blank.
     std::string_view beforeFirstBlank() const
