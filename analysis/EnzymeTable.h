@@ -1,14 +1,20 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "util/NucleotideLetters.h"
+
 namespace analysis {
 
 // The site letters: the four bases and the eleven IUPAC ambiguity letters.
 inline constexpr std::string_view iupacLetters = "acgtrymkswbdhvn";
+
+static_assert(iupacLetters.size() == util::baseLetters.size() - 1 + util::ambiguityLetters.size() &&
+              std::all_of(iupacLetters.begin(), iupacLetters.end(), util::isNucleotideCode));
 
 // For every byte, bit i is set when that sequence character passes site letter
 // iupacLetters[i] under the IUPAC comparison. The blank and any other byte pass
@@ -82,7 +88,7 @@ enum class NonBases : std::uint8_t { AsInGene, PassNoLetter };
 // True for the bases a sequence may hold: a, c, g, t and u.
 constexpr bool isBase(char c)
 {
-    return c == 'a' || c == 'c' || c == 'g' || c == 't' || c == 'u';
+    return util::isBaseLetter(c);
 }
 
 // iupacPasses under `nonBases`: with PassNoLetter, a sequence character that is

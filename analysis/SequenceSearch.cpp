@@ -11,6 +11,7 @@
 #include "analysis/EnzymeTable.h"
 #include "genefiles/SequenceLetters.h"
 #include "util/AsciiCase.h"
+#include "util/NucleotideLetters.h"
 #include "util/SimdPaths.h"
 
 #if defined(HELIX_SIMD_SSE2)
@@ -249,14 +250,10 @@ void findIupacMatches(std::string_view bases, std::string_view pattern, std::vec
 
 std::string reverseComplement(std::string_view pattern, bool rna)
 {
-    constexpr std::string_view from = "acgturykmbdhvswn";
-    constexpr std::string_view to = "tgcaayrmkvhdbswn";
+    const std::array<char, 256>& complements = rna ? util::rnaComplements : util::dnaComplements;
     std::string other(pattern.rbegin(), pattern.rend());
     for (char& c : other) {
-        const std::size_t i = from.find(c);
-        if (c != '\0' && i != std::string_view::npos) {
-            c = rna && c == 'a' ? 'u' : to[i];
-        }
+        c = complements[static_cast<unsigned char>(c)];
     }
     return other;
 }

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "util/NucleotideLetters.h"
+
 namespace analysis {
 
 namespace {
@@ -109,14 +111,9 @@ void forEachProtein(std::string_view bases, std::string_view startCodon, std::st
 
 std::string reverseComplementRna(std::string_view rna)
 {
-    constexpr std::string_view from = "acgturykmbdhvswn";
-    constexpr std::string_view to = "ugcaayrmkvhdbswn";
     std::string other(rna.rbegin(), rna.rend());
     for (char& c : other) {
-        const std::size_t i = from.find(c);
-        if (c != '\0' && i != std::string_view::npos) {
-            c = to[i];
-        }
+        c = util::rnaComplements[static_cast<unsigned char>(c)];
     }
     return other;
 }

@@ -9,6 +9,7 @@
 #include "batch/BatchTables.h"
 #include "genefiles/SequenceLetters.h"
 #include "util/AsciiCase.h"
+#include "util/NucleotideLetters.h"
 
 namespace batch {
 
@@ -309,9 +310,8 @@ std::string tableOptionsFit(const BatchRequest& request)
         return "PATTERN is empty: a table needs a pattern to search for";
     }
     if (request.iupac) {
-        constexpr std::string_view codes = "acgturymkswbdhvn";
         for (const char c : request.pattern) {
-            if (codes.find(static_cast<char>(std::tolower(static_cast<unsigned char>(c)))) == std::string_view::npos) {
+            if (util::letterClassOf(c) == util::noLetter) {
                 return "PATTERN " + inQuotes(request.pattern) + ": " + inQuotes(std::string(1, c)) +
                        " is no IUPAC nucleotide code (a, c, g, t, u, r, y, m, k, s, w, b, d, h, v, n)";
             }

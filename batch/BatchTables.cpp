@@ -24,6 +24,7 @@
 #include "io/FileDescriptor.h"
 #include "io/StopSignal.h"
 #include "io/TemporaryFile.h"
+#include "util/NucleotideLetters.h"
 
 namespace batch {
 
@@ -32,28 +33,6 @@ namespace {
 using analysis::OrderedOutput;
 
 // --- rows ---
-
-// Each character's complement, as analysis::reverseComplement reads it (with
-// `rna`, a pairs with u).
-constexpr std::array<char, 256> makeComplements(bool rna)
-{
-    std::array<char, 256> table{};
-    for (int byte = 0; byte < 256; ++byte) {
-        table[static_cast<std::size_t>(byte)] = static_cast<char>(static_cast<unsigned char>(byte));
-    }
-    constexpr std::string_view from = "acgturykmbdhvswn";
-    constexpr std::string_view to = "tgcaayrmkvhdbswn";
-    for (std::size_t i = 0; i < from.size(); ++i) {
-        table[static_cast<unsigned char>(from[i])] = to[i];
-    }
-    if (rna) {
-        table['a'] = 'u';
-    }
-    return table;
-}
-
-constexpr std::array<char, 256> complementOf = makeComplements(false);
-constexpr std::array<char, 256> rnaComplementOf = makeComplements(true);
 
 // One row, field by field, onto a work's output, handed over with its LF;
 // or onto a text kept for later.
@@ -92,7 +71,7 @@ public:
         separate();
         const std::size_t from = line_.size();
         line_.append(matched.rbegin(), matched.rend());
-        const std::array<char, 256>& complements = rna ? rnaComplementOf : complementOf;
+        const std::array<char, 256>& complements = rna ? util::rnaComplements : util::dnaComplements;
         for (std::size_t i = from; i < line_.size(); ++i) {
             line_[i] = complements[static_cast<unsigned char>(line_[i])];
         }

@@ -9,6 +9,7 @@
 #include "genefiles/GenBankRecord.h"
 #include "io/StopSignal.h"
 #include "util/AsciiCase.h"
+#include "util/NucleotideLetters.h"
 
 namespace genefiles {
 
@@ -35,7 +36,7 @@ constexpr std::array<unsigned char, 256> makeKeepTable(Keep keep)
             kept = c != ' ' && c != '\t' && c != '\v' && c != '\f' && !(c >= '0' && c <= '9');
             break;
         case Keep::Letters:
-            kept = lower == 'a' || lower == 'c' || lower == 'g' || lower == 't' || lower == 'u';
+            kept = util::isBaseLetter(lower);
             break;
         }
         table[static_cast<std::size_t>(byte)] = kept ? static_cast<unsigned char>(lower) : 0;
