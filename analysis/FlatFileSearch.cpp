@@ -164,10 +164,8 @@ FlatFileSearchReport scanFlatFile(std::istream& in, std::string_view pattern, co
 
 std::string flatFileReadMessage(std::string_view name, const FlatFileSearchReport& report)
 {
-    if (!report.damage.empty()) {
-        return std::string(name).append(" is damaged: ").append(report.damage);
-    }
-    return io::cannotReadMessage(name, report.errorNumber != 0 ? report.errorNumber : EIO);
+    return io::fileMessage(!report.damage.empty() ? io::FileError::damaged(name, report.damage)
+                                                  : io::FileError::system(io::FileAction::read, name, report.errorNumber));
 }
 
 std::string noEntriesMessage(std::string_view path)

@@ -22,10 +22,12 @@ void showFile(tui::Program& program, const std::string& path)
         if (viewer.openError() == ECANCELED) {
             return;  // Esc while a compressed file was being decompressed
         }
-        dialogs::showError(program, !viewer.damage().empty() ? path + " is damaged: " + viewer.damage()
-                           : viewer.openError() != 0
-                               ? io::cannotReadMessage(path, viewer.openError())
-                               : io::cannotMessage("read", path, io::notRegularFileReason(viewer.fileMode())));
+        const io::FileError error =
+            !viewer.damage().empty() ? io::FileError::damaged(path, viewer.damage())
+            : viewer.openError() != 0
+                ? io::FileError::system(io::FileAction::read, path, viewer.openError())
+                : io::FileError::refused(io::FileAction::read, path, io::notRegularFileReason(viewer.fileMode()));
+        dialogs::showError(program, io::fileMessage(error));
         return;
     }
     viewer.setTextPrompt([&program]() -> std::optional<std::string> {

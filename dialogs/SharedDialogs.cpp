@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogs/ChoiceDialog.h"
+#include "io/FileResult.h"
 #include "tui/Controls.h"
 #include "tui/Dialog.h"
 #include "tui/MessageBox.h"
@@ -41,7 +42,7 @@ std::optional<std::string> runFilePrompt(tui::Program& program, const char* titl
     struct stat info {};
     const bool otherEntry = anyEntry && ::stat(full.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
     if (use == tui::files::FilePickerUse::Open && !fileExists(full) && !otherEntry) {
-        showError(program, "Cannot find file (" + full + ").");
+        showError(program, io::fileMessage(io::FileError::missing(full, false)));
         return std::nullopt;
     }
     // A name is used without the blanks at its end, as a prompt's text is.

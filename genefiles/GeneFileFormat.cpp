@@ -482,7 +482,7 @@ io::FileResult<SequenceImport> loadGeneFile(GeneKind kind, const std::string& pa
     }
     const SequenceImport result = readGeneFile(kind, lines, read);
     if (lines.failed()) {
-        return io::FileResult<SequenceImport>::failure(readFailureMessage(path, lines));
+        return io::FileResult<SequenceImport>::failure(readFailure(path, lines));
     }
     switch (kind) {
     case GeneKind::Fasta:

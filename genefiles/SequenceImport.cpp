@@ -297,20 +297,15 @@ void watchReading(TextLineReader& lines, const ReadWatcher& watch, std::uint64_t
     }
 }
 
-std::string stoppedReadingMessage(std::string_view path)
-{
-    return "Reading " + std::string(path) + " was stopped.";
-}
-
-std::string readFailureMessage(std::string_view path, const TextLineReader& lines)
+io::FileError readFailure(std::string_view path, const TextLineReader& lines)
 {
     if (lines.stopped()) {
-        return stoppedReadingMessage(path);
+        return io::FileError::stopped(path);
     }
     if (!lines.damage().empty()) {
-        return sourceFailureMessage(path, lines.source());
+        return io::sourceError(path, lines.source());
     }
-    return io::cannotReadMessage(path, lines.errorNumber());
+    return io::FileError::system(io::FileAction::read, path, lines.errorNumber());
 }
 
 io::FileResult<SequenceImport> importSequenceText(std::string_view fileName, SequenceBuffer& buffer,
@@ -328,7 +323,7 @@ io::FileResult<SequenceImport> importSequenceText(std::string_view fileName, Seq
     const SequenceImport result = importSequenceLines(lines, buffer);
     if (lines.failed()) {
         buffer.clear();
-        return io::FileResult<SequenceImport>::failure(readFailureMessage(path, lines));
+        return io::FileResult<SequenceImport>::failure(readFailure(path, lines));
     }
     return result;
 }

@@ -50,12 +50,10 @@ using ReadWatcher = std::function<bool(std::uint64_t bytesRead, std::uint64_t fi
 // Makes `lines` report to `watch` (if any) as it reads `file`'s `size` bytes.
 void watchReading(TextLineReader& lines, const ReadWatcher& watch, std::uint64_t size);
 
-// "Reading <path> was stopped.": what a stopped read gives instead of its result.
-std::string stoppedReadingMessage(std::string_view path);
-
-// The message for a read of `path` that failed: stopped by the user, damaged
-// compressed data ("<path> is damaged: <reason>"), or the system's reason.
-std::string readFailureMessage(std::string_view path, const TextLineReader& lines);
+// Why a read of `path` failed: stopped by the user ("Reading <path> was
+// stopped."), damaged compressed data ("<path> is damaged: <reason>"), or the
+// system's reason.
+io::FileError readFailure(std::string_view path, const TextLineReader& lines);
 
 // The same over a stream positioned at the first line of the sequence.
 SequenceImport keepSequenceLetters(std::istream& in, workspace::SequenceBuffer& buffer);

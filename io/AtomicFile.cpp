@@ -158,12 +158,12 @@ mode_t currentUmask()
 
 WriteResult failed(const std::string& path, int errorNumber)
 {
-    return {WriteOutcome::Failed, cannotWriteMessage(path, errorNumber != 0 ? errorNumber : EIO)};
+    return {WriteOutcome::Failed, fileMessage(FileError::system(FileAction::write, path, errorNumber))};
 }
 
 WriteResult failedWhy(const std::string& path, int errorNumber, const std::string& why)
 {
-    return {WriteOutcome::Failed, cannotWriteMessage(path, errorNumber) + " (" + why + ")"};
+    return {WriteOutcome::Failed, fileMessage(FileError::system(FileAction::write, path, errorNumber, why))};
 }
 
 // The temporaries are named "." + stem + temporaryMark + six characters of mkstemp.
@@ -272,7 +272,8 @@ WriteResult writeFileAtomically(const std::string& path, const std::function<boo
             return failed(path, EISDIR);
         }
         if (!S_ISREG(st.st_mode)) {
-            return {WriteOutcome::Failed, cannotMessage("write", path, notRegularFileReason(st.st_mode))};
+            return {WriteOutcome::Failed,
+                    fileMessage(FileError::refused(FileAction::write, path, notRegularFileReason(st.st_mode)))};
         }
         // A file the user may not write stays as it is, as it would for a plain overwrite.
         if (::access(target.c_str(), W_OK) != 0) {

@@ -536,13 +536,17 @@ private:
 
 } // namespace
 
-std::string sourceFailureMessage(std::string_view name, const ByteSource& source)
+FileError sourceError(std::string_view name, const ByteSource& source)
 {
     if (!source.damage().empty()) {
-        std::string message(name);
-        return message.append(" is damaged: ").append(source.damage());
+        return FileError::damaged(name, source.damage());
     }
-    return cannotReadMessage(name, source.errorNumber() != 0 ? source.errorNumber() : EIO);
+    return FileError::system(FileAction::read, name, source.errorNumber());
+}
+
+std::string sourceFailureMessage(std::string_view name, const ByteSource& source)
+{
+    return fileMessage(sourceError(name, source));
 }
 
 std::unique_ptr<ByteSource> descriptorSource(int fd)

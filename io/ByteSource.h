@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/FileResult.h"
+
 namespace io {
 
 // Where an input's bytes come from: a plain file or pipe, a part of a file, or
@@ -47,8 +49,10 @@ private:
     std::string_view note_;
 };
 
-// The message for a failed source: "<name> is damaged: <reason>" for broken
-// compressed data, else "Cannot read <name>: <strerror>".
+// Why a source failed, `name` being its file: damaged compressed data ("<name>
+// is damaged: <reason>"), else the system's reason ("Cannot read <name>:
+// <strerror>", EIO when it gave none); sourceFailureMessage is its message.
+FileError sourceError(std::string_view name, const ByteSource& source);
 std::string sourceFailureMessage(std::string_view name, const ByteSource& source);
 
 // Reads a descriptor (a file, a pipe, a device) with read(2); the caller keeps

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cassert>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,13 +9,51 @@
 
 namespace io {
 
+// Why a file could not be used, in the one shape every layer gives it: the
+// file as the user named it, what was to be done with it and the reason.
+// fileMessage turns it into the one text the user is shown.
+enum class FileAction : std::uint8_t { read, write, changeTo };
+
+struct FileError {
+    enum class Cause : std::uint8_t {
+        system,           // the system refused: "Cannot read <path>: <strerror>[ (<remark>)]"
+        refused,          // a reason of our own: "Cannot read <path>: Is a FIFO, not a regular file"
+        damaged,          // compressed data that cannot be decompressed: "<path> is damaged: <reason>"
+        stopped,          // the user stopped the read: "Reading <path> was stopped."
+        missingFile,      // "Cannot find file (<path>)."
+        missingDirectory, // "Cannot find directory (<path>)."
+    };
+
+    Cause cause = Cause::system;
+    FileAction action = FileAction::read;
+    std::string path;
+    int errorNumber = 0; // system: the errno
+    std::string reason;  // system: the errno's text and what follows it; refused, damaged: the reason
+
+    // errno `errorNumber` (0, which names no error, counts as EIO). A relative
+    // name that is not found because the current directory was removed gets
+    // " (the current directory no longer exists)" after the reason; a `remark`
+    // follows in brackets.
+    static FileError system(FileAction action, std::string_view path, int errorNumber, std::string_view remark = {});
+    static FileError refused(FileAction action, std::string_view path, std::string_view reason);
+    static FileError damaged(std::string_view path, std::string_view reason);
+    static FileError stopped(std::string_view path);
+    static FileError missing(std::string_view path, bool directory);
+};
+
+// The message for the user.
+std::string fileMessage(const FileError& error);
+
 // What a file operation gives back: its value, or a message for the user that
-// names the file and the reason ("Cannot read /home/ana/g.txt: Permission denied").
+// names the file and the reason ("Cannot read /home/ana/g.txt: Permission denied"),
+// made from a FileError or, for what is no fault of the file system (a file
+// of another layout), given whole.
 template <typename T>
 class FileResult {
 public:
     FileResult(T value) : state_(std::move(value)) {}
 
+    static FileResult failure(const FileError& error) { return failure(fileMessage(error)); }
     static FileResult failure(std::string message) { return FileResult(Failure{std::move(message)}); }
 
     bool ok() const { return std::holds_alternative<T>(state_); }
@@ -48,16 +87,20 @@ private:
     std::variant<T, Failure> state_;
 };
 
-// "Cannot read <path>: <strerror(errorNumber)>". A relative name that is not
-// found because the current directory was removed gets " (the current
-// directory no longer exists)" after the reason; so in cannotWriteMessage.
+// Shorthands of fileMessage.
+// "Cannot read <path>: <strerror(errorNumber)>": FileError::system of a read.
 std::string cannotReadMessage(std::string_view path, int errorNumber);
 
-// "Cannot write <path>: <strerror(errorNumber)>".
+// "Cannot write <path>: <strerror(errorNumber)>": FileError::system of a write.
 std::string cannotWriteMessage(std::string_view path, int errorNumber);
 
-// "Cannot <verb> <path>: <reason>", for reasons that have no errno of their own.
+// "Cannot read <path>: <reason>" (`verb` "read", or "write"), for reasons
+// that have no errno of their own: FileError::refused.
 std::string cannotMessage(std::string_view verb, std::string_view path, std::string_view reason);
+
+// The system's text for `errorNumber` (strerror's, by strerror_r, so that
+// threads may build messages at once).
+std::string systemErrorText(int errorNumber);
 
 // The reason given for a path that exists but is neither a regular file nor a
 // directory, saying what it is: "Is a FIFO, not a regular file" (also a

@@ -18,15 +18,15 @@ FileResult<OpenedInput> openInput(const std::string& path, std::string_view name
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR && goOn());
     if (fd < 0) {
-        return FileResult<OpenedInput>::failure(cannotReadMessage(name, errno));
+        return FileResult<OpenedInput>::failure(FileError::system(FileAction::read, name, errno));
     }
     OpenedInput input;
     input.fd.reset(fd); // closes fd on every way out
     if (::fstat(fd, &input.info) != 0) {
-        return FileResult<OpenedInput>::failure(cannotReadMessage(name, errno));
+        return FileResult<OpenedInput>::failure(FileError::system(FileAction::read, name, errno));
     }
     if (S_ISDIR(input.info.st_mode)) {
-        return FileResult<OpenedInput>::failure(cannotReadMessage(name, EISDIR));
+        return FileResult<OpenedInput>::failure(FileError::system(FileAction::read, name, EISDIR));
     }
     if (S_ISFIFO(input.info.st_mode)) {
         const int wait = static_cast<int>(std::max<long long>(askEvery.count(), 10));

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
+#include "io/FileResult.h"
 #include "tui/Controls.h"
 #include "tui/MessageBox.h"
 #include "tui/Program.h"
@@ -107,11 +107,11 @@ bool DirectoryPicker::changeTo(std::string_view typed)
         return false;
     }
     if (!isDirectory(full)) {
-        messageBox(program_, "Cannot find directory (" + full + ").");
+        messageBox(program_, io::fileMessage(io::FileError::missing(full, true)));
         return false;
     }
     if (::chdir(full.c_str()) != 0) {
-        messageBox(program_, "Cannot change to " + full + ": " + std::strerror(errno));
+        messageBox(program_, io::fileMessage(io::FileError::system(io::FileAction::changeTo, full, errno)));
         return false;
     }
     rememberName(historyList_, full);

@@ -1,5 +1,6 @@
 #include "tui/files/FilePicker.h"
 
+#include "io/FileResult.h"
 #include "tui/Controls.h"
 #include "tui/MessageBox.h"
 #include "tui/Program.h"
@@ -131,7 +132,7 @@ bool FilePicker::acceptTyped(std::string_view typed)
     if (const std::string_view last = lastComponent(full); hasWildcard(last)) {
         const std::string dir = parentOf(full);
         if (!isDirectory(dir)) {
-            messageBox(program_, "Cannot find directory (" + dir + ").");
+            messageBox(program_, io::fileMessage(io::FileError::missing(dir, true)));
             return false;
         }
         wildcard_ = std::string(last);
@@ -143,7 +144,7 @@ bool FilePicker::acceptTyped(std::string_view typed)
         return false;
     }
     if (text.back() == '/') {
-        messageBox(program_, "Cannot find directory (" + full + ").");
+        messageBox(program_, io::fileMessage(io::FileError::missing(full, true)));
         return false;
     }
     full = withDefaultExtension(std::move(full), extension_);
@@ -152,7 +153,7 @@ bool FilePicker::acceptTyped(std::string_view typed)
         return false;
     }
     if (use_ == FilePickerUse::Save && !isDirectory(parentOf(full))) {
-        messageBox(program_, "Cannot find directory (" + parentOf(full) + ").");
+        messageBox(program_, io::fileMessage(io::FileError::missing(parentOf(full), true)));
         return false;
     }
     fullName_ = std::move(full);

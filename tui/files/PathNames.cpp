@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "io/FileResult.h"
 
 namespace tui::files {
 
@@ -87,7 +87,7 @@ StartingDirectory startingDirectory()
     const std::string lost = lostDirectoryName();
     std::string notice = error == ENOENT || error == 0 ? "The current directory no longer exists"
                                                        : std::string("The current directory cannot be found (") +
-                                                             std::strerror(error) + ")";
+                                                             io::systemErrorText(error) + ")";
     std::string shown = "/";
     if (!lost.empty()) {
         notice.append(": ").append(noticeName(lost));
