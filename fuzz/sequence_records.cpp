@@ -4,8 +4,9 @@
 //   - no crash, no hang, nothing read past the input;
 //   - the records are the same whatever the read size (lines, CR LF and
 //     headers cut at any byte between two reads);
-//   - an id is one word, never empty; bases hold no line end, no blank and no
-//     upper-case letter; a text record holds a, c, g, t and u only.
+//   - an id is one word, never empty; bases hold no line end and no
+//     upper-case letter, and no tab, nor (but in FASTA records, whose lines
+//     may hold blanks) a blank; a text record holds a, c, g, t and u only.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const auto& [id, bases] : whole) {
         FUZZ_REQUIRE(!id.empty() && id.find_first_of(" \t\r\n") == std::string::npos);
-        FUZZ_REQUIRE(bases.find_first_of(" \t\r\n") == std::string::npos);
+        FUZZ_REQUIRE(bases.find_first_of(wholeLayout == genefiles::RecordLayout::Fasta ? "\t\r\n" : " \t\r\n") ==
+                     std::string::npos);
         FUZZ_REQUIRE(std::none_of(bases.begin(), bases.end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
         if (wholeLayout == genefiles::RecordLayout::Text) {
             FUZZ_REQUIRE(bases.find_first_not_of("acgtu") == std::string::npos);

@@ -22,31 +22,35 @@ using util::lowerAscii;
 
 enum class Keep { SequenceLine, GenBankLine, Letters };
 
-// For every byte the base it gives, lower-cased, or 0 when it gives none.
-constexpr std::array<unsigned char, 256> makeKeepTable(Keep keep)
+// What a byte of a sequence line gives, in the keep tables below: a position
+// (the byte, lower-cased: NUL too), none, or a blank, which is a position
+// unless only blanks follow it on its line (FASTA lines).
+constexpr std::uint16_t noPosition = 0x100;
+constexpr std::uint16_t heldBlank = 0x200;
+
+constexpr std::array<std::uint16_t, 256> makeKeepTable(Keep keep)
 {
-    std::array<unsigned char, 256> table{};
-    for (int byte = 1; byte < 256; ++byte) {
+    std::array<std::uint16_t, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
         const char c = static_cast<char>(static_cast<unsigned char>(byte));
-        const char lower = lowerAscii(c);
-        bool kept = true;
+        const auto lower = static_cast<unsigned char>(lowerAscii(c));
+        std::uint16_t gives = lower;
         switch (keep) {
-        case Keep::SequenceLine: kept = c != ' ' && c != '\t' && c != '\v' && c != '\f'; break;
-        case Keep::GenBankLine:
-            kept = c != ' ' && c != '\t' && c != '\v' && c != '\f' && !(c >= '0' && c <= '9');
-            break;
+        case Keep::SequenceLine: gives = io::isLineBlank(c) ? heldBlank : lower; break;
+        case Keep::GenBankLine: gives = io::keptInNumberedLine(c) ? lower : noPosition; break;
         case Keep::Letters:
-            kept = util::isBaseLetter(lower);
+            gives = util::isBaseLetter(lower) ? lower : noPosition;
             break;
         }
-        table[static_cast<std::size_t>(byte)] = kept ? static_cast<unsigned char>(lower) : 0;
+        table[static_cast<std::size_t>(byte)] = gives;
     }
     return table;
 }
 
-constexpr std::array<unsigned char, 256> sequenceLineKeep = makeKeepTable(Keep::SequenceLine);
-constexpr std::array<unsigned char, 256> genBankLineKeep = makeKeepTable(Keep::GenBankLine);
-constexpr std::array<unsigned char, 256> letterKeep = makeKeepTable(Keep::Letters);
+constexpr std::array<std::uint16_t, 256> sequenceLineKeep = makeKeepTable(Keep::SequenceLine);
+constexpr std::array<std::uint16_t, 256> genBankLineKeep = makeKeepTable(Keep::GenBankLine);
+constexpr std::array<std::uint16_t, 256> letterKeep = makeKeepTable(Keep::Letters);
+static_assert(sequenceLineKeep[0] == 0 && genBankLineKeep[0] == 0 && letterKeep[0] == noPosition);
 
 bool isBlank(char c)
 {
@@ -190,21 +194,43 @@ constexpr io::SequenceLineRule genBankLines{true, {'L', '/'}};
 
 } // namespace
 
-void SequenceRecordReader::appendBases(std::string_view piece, std::string& bases) const
+void SequenceRecordReader::appendBases(std::string_view piece, std::string& bases)
 {
     const std::size_t old = bases.size();
-    bases.resize(old + piece.size());
-    char* out = bases.data() + old;
-    for (const char c : piece) {
-        const unsigned char base = keep_[static_cast<unsigned char>(c)];
-        *out = static_cast<char>(base);
-        out += base != 0 ? 1 : 0;
+    if (keep_ != sequenceLineKeep.data()) {
+        bases.resize(old + piece.size());
+        char* out = bases.data() + old;
+        for (const char c : piece) {
+            const std::uint16_t gives = keep_[static_cast<unsigned char>(c)];
+            *out = static_cast<char>(gives);
+            out += gives < noPosition ? 1 : 0;
+        }
+        bases.resize(static_cast<std::size_t>(out - bases.data()));
+        return;
     }
-    bases.resize(static_cast<std::size_t>(out - bases.data()));
+    // Blanks wait until a byte after them on their line shows that they do not end it.
+    for (const char c : piece) {
+        const std::uint16_t gives = keep_[static_cast<unsigned char>(c)];
+        if (gives == heldBlank) {
+            ++blanksHeld_;
+            continue;
+        }
+        if (blanksHeld_ > 0) {
+            bases.append(blanksHeld_, ' ');
+            blanksHeld_ = 0;
+        }
+        bases.push_back(static_cast<char>(gives));
+    }
 }
 
 RecordLayout SequenceRecordReader::layout()
 {
+    if (!markPassed_) {
+        // A text saved as UTF-8 by some editors begins with a byte-order mark,
+        // which would hide the ">" or "LOCUS" after it.
+        markPassed_ = true;
+        lines_.skipByteOrderMark();
+    }
     if (!layout_) {
         layout_ = detectRecordLayout(lines_.lookAhead(detectionBytes));
     }
@@ -235,6 +261,7 @@ bool SequenceRecordReader::nextRecord(std::string& id)
     }
     bool begun = false;
     circular_ = false;
+    blanksHeld_ = 0;
     switch (layout()) {
     case RecordLayout::Fasta: begun = beginFasta(id); break;
     case RecordLayout::GenBank: begun = beginGenBank(id); break;
@@ -315,6 +342,8 @@ bool SequenceRecordReader::moreBases(std::string& bases, std::size_t atLeast)
             lineOpen_ = lines_.moreOfLine(piece);
             if (lineOpen_) {
                 appendBases(piece, bases);
+            } else {
+                blanksHeld_ = 0; // they ended the line
             }
             continue;
         }

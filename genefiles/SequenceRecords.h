@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,7 +79,7 @@ private:
     bool beginGenBank(std::string& id);
     // Reads the next line of the record begun: false once it ends there.
     bool nextLineOfRecord(std::string& bases);
-    void appendBases(std::string_view piece, std::string& bases) const;
+    void appendBases(std::string_view piece, std::string& bases);
 
     io::ByteSource& source_;
     io::BlockLineReader lines_;
@@ -86,6 +87,7 @@ private:
     std::string textId_;
     bool recordsEnded_ = false;
     bool started_ = false;
+    bool markPassed_ = false;      // a byte-order mark at the text's start looked for
     std::string pendingId_;        // the id of the next record, read where the one before ended
     bool pendingCircular_ = false; // and whether its LOCUS line says "circular"
     bool idPending_ = false;
@@ -93,7 +95,8 @@ private:
     bool recordOpen_ = false;      // a record begun whose bases are not all read
     bool inSequence_ = false;      // GenBank: past the entry's ORIGIN line
     bool lineOpen_ = false;        // a line whose rest moreOfLine() still holds
-    const unsigned char* keep_ = nullptr;
+    const std::uint16_t* keep_ = nullptr;
+    std::uint64_t blanksHeld_ = 0;  // blanks of the open line that may yet end it
     std::unique_ptr<char[]> taken_; // for the whole lines read a vector at a time
     bool stopped_ = false;
 };

@@ -89,6 +89,15 @@ public:
     // next read.
     std::string_view lookAhead(std::size_t count);
 
+    // Passes a UTF-8 byte-order mark (EF BB BF) at the next line's start, if
+    // one is there; for the start of a text, before its first line is read.
+    void skipByteOrderMark()
+    {
+        if (lookAhead(3).starts_with("\xEF\xBB\xBF")) {
+            pos_ += 3;
+        }
+    }
+
     // The next line's first 80 characters, leaving the rest of a longer line
     // for moreOfLine(); empty at the end. Before the next atEnd() or read, the
     // rest must be used up by moreOfLine() or passed by skipRestOfLine().

@@ -180,18 +180,18 @@ inline std::uint64_t letterMask(const char* text, std::size_t length)
 }
 #endif
 
-// Whether `c` is kept by `rule` (and is no line end).
-constexpr bool keptInSequenceLine(char c, bool dropDigits)
+// Whether `c`, no line end, is kept by a rule of `numbered` lines.
+constexpr bool keptInNumberedLine(char c)
 {
-    return c != '\r' && c != '\n' && c != ' ' && c != '\t' && c != '\v' && c != '\f' && c != '\0' &&
-           !(dropDigits && c >= '0' && c <= '9');
+    return !isLineBlank(c) && !(c >= '0' && c <= '9');
 }
 
 // The portable loop of takeSequenceLineBytes: whole lines from `p` (a line
-// start) while they end before `end` and hold no stop byte, until `room` bytes
-// of input are passed; their kept bytes stored from `out` on. Returns the
-// bytes stored and moves `p` to the start of the first line not taken. A CR as
-// the last byte before `end` does not end its line (an LF may follow it).
+// start) while they end before `end` and hold no stop byte (nor, without
+// rule.numbered, end in a blank), until `room` bytes of input are passed; their
+// kept bytes stored from `out` on. Returns the bytes stored and moves `p` to
+// the start of the first line not taken. A CR as the last byte before `end`
+// does not end its line (an LF may follow it).
 inline std::size_t takeSequenceLineBytesPortable(const char*& p, const char* end, char* out, std::size_t room,
                                                  const SequenceLineRule& rule)
 {
@@ -200,6 +200,7 @@ inline std::size_t takeSequenceLineBytesPortable(const char*& p, const char* end
     char* o = out;
     const char* lineStart = p;
     char* lineOut = out;
+    bool blankLast = false; // the line's last byte so far is a blank
     for (; at < limit; ++at) {
         const char c = *at;
         if (c == rule.stops[0] || c == rule.stops[1] || c == textEndMark) {
@@ -209,13 +210,21 @@ inline std::size_t takeSequenceLineBytesPortable(const char*& p, const char* end
             if (c == '\r' && (at + 1 == end || at[1] == '\n')) {
                 continue; // the LF after it, or the next block, ends the line
             }
+            if (blankLast) {
+                break;
+            }
             lineStart = at + 1;
             lineOut = o;
             continue;
         }
-        if (keptInSequenceLine(c, rule.dropDigits)) {
-            *o++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+        if (rule.numbered) {
+            if (keptInNumberedLine(c)) {
+                *o++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+            }
+            continue;
         }
+        blankLast = isLineBlank(c);
+        *o++ = blankLast ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
     }
     p = lineStart;
     return static_cast<std::size_t>(lineOut - out);

@@ -248,9 +248,9 @@ std::size_t takeSequenceLineBytes(const char*& p, const char* end, char* out, st
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i blank = _mm256_set1_epi8(' ');
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i caseBit = _mm256_set1_epi8(0x20);
-    const bool digits = rule.dropDigits;
+    const bool numbered = rule.numbered;
+    std::uint32_t blankBefore = 0; // bit 0: the byte before the chunk is a blank of its line
     alignas(32) char lowered[32];
     while (limit - at >= 32) {
         const __m256i v = load32(at);
@@ -260,13 +260,23 @@ std::size_t takeSequenceLineBytes(const char*& p, const char* end, char* out, st
             break;
         }
         const __m256i lineEnds = _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf));
-        // Blank, tab (9), VT (11), FF (12) and NUL; tab to FF also holds LF (10), a line end anyway.
-        __m256i dropped = _mm256_or_si256(_mm256_or_si256(lineEnds, _mm256_cmpeq_epi8(v, blank)),
-                                          _mm256_or_si256(byteIn(v, '\t', 3), _mm256_cmpeq_epi8(v, zero)));
-        if (digits) {
-            dropped = _mm256_or_si256(dropped, byteIn(v, '0', 9));
+        // Blank, tab (9), VT (11) and FF (12); tab to FF also holds LF (10), taken out here.
+        const __m256i blanks =
+            _mm256_andnot_si256(lineEnds, _mm256_or_si256(_mm256_cmpeq_epi8(v, blank), byteIn(v, '\t', 3)));
+        __m256i dropped = lineEnds;
+        __m256i lower = _mm256_or_si256(v, _mm256_and_si256(byteIn(v, 'A', 25), caseBit));
+        if (numbered) {
+            dropped = _mm256_or_si256(_mm256_or_si256(dropped, blanks), byteIn(v, '0', 9));
+        } else {
+            // A line end right after a blank: that line is the caller's, to leave its last blanks out.
+            const auto blankBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(blanks));
+            const auto endBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(lineEnds));
+            if (((blankBits << 1 | blankBefore) & endBits) != 0) {
+                break;
+            }
+            blankBefore = blankBits >> 31;
+            lower = _mm256_blendv_epi8(lower, blank, blanks);
         }
-        const __m256i lower = _mm256_or_si256(v, _mm256_and_si256(byteIn(v, 'A', 25), caseBit));
         const auto keep = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(dropped));
         char* const before = o;
         if (keep == 0xFFFFFFFFu) {

@@ -10,14 +10,23 @@
 namespace io {
 
 // How takeSequenceLineBytes reads the bytes of sequence lines: CR and LF end
-// a line and, with blanks, tabs, VT, FF and NUL (and the digits, with
-// dropDigits), are no part of what is kept; every other byte is kept, A to Z
-// lower-cased. A line that holds a Ctrl-Z or one of the two stop bytes is
-// left to the caller (a header, a comment, the end of an entry).
+// a line and are never kept; every other byte is kept, A to Z lower-cased,
+// NUL too. With `numbered` (a GenBank entry's lines) blanks, tabs, VT, FF and
+// the digits are no part of what is kept. Without it a blank, tab, VT or FF is
+// kept as a blank, and a line whose last byte is one of them is left to the
+// caller, which leaves out the blanks that end a line. A line that holds a
+// Ctrl-Z or one of the two stop bytes is left to the caller too (a header, a
+// comment, the end of an entry).
 struct SequenceLineRule {
-    bool dropDigits = false;
+    bool numbered = false;
     char stops[2] = {'\x1A', '\x1A'};
 };
+
+// The bytes a line of the layout without `numbered` keeps as a blank.
+constexpr bool isLineBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
 
 } // namespace io
 

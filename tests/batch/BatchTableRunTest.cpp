@@ -63,7 +63,8 @@ std::string tableRows(const std::vector<std::string_view>& args, const std::vect
 }
 
 // Records of many lengths and line layouts, with the patterns below planted
-// often, n runs, gaps and other IUPAC letters, capitals, blanks in lines.
+// often, n runs, gaps and other IUPAC letters, NUL, capitals, blanks and tabs
+// within lines and at their ends.
 std::string recordsText(std::mt19937& random, bool genBank, const std::string& lineEnd)
 {
     const std::vector<std::size_t> lengths = {0, 1, 5, 63, 64, 65, 700, 3000, 9000};
@@ -80,6 +81,8 @@ std::string recordsText(std::mt19937& random, bool genBank, const std::string& l
                 bases.append(1 + random() % 20, 'n');
             } else if (pick == 5) {
                 bases += "-ry";
+            } else if (pick == 6) {
+                bases += std::string("\0a \tc", 6); // NUL, and blanks that are positions within a FASTA line
             } else {
                 bases += "acgtgcgcatat"[random() % 12];
             }

@@ -264,6 +264,44 @@ TEST_F(BatchTables, NoSiteAndNoIupacLetterSpansWhatIsNoBase)
     }
 }
 
+TEST_F(BatchTables, NulBlanksTabsAndAByteOrderMarkAreReadAsTheHelpSays)
+{
+    // A NUL is a position as any byte that is no base, so gaa NUL ttc is no
+    // EcoRI site and ttc stands at 8. Blanks and tabs within a FASTA line are
+    // positions too, as seqkit counts them (seqkit locate finds gt at 4 and 14
+    // in "ac gt<tab>ac" "GG  Tgt"); those that end a line are none. A UTF-8
+    // byte-order mark before the first line is passed over.
+    writeBytes(path("nul.fa"), std::string(">a\naaagaa\0ttcaaa\n", 18));
+    writeBytes(path("blanks.fa"), "\xEF\xBB\xBF>b x\nac gt\tac\nGG  Tgt  \t\n");
+    writeBytes(path("mark.gb"), std::string("\xEF\xBB\xBFLOCUS       C\nORIGIN\n        1 gaa\0t tcgt\n//\n", 48));
+    struct Row {
+        std::string pattern;
+        std::string file;
+        std::string rows;
+    };
+    const std::vector<Row> rows = {
+        {"gaattc", "nul.fa", ""},
+        {"ttc", "nul.fa", "a\t7\t10\tttc\t0\t+\n"},
+        {"gt", "blanks.fa", "b\t3\t5\tgt\t0\t+\nb\t13\t15\tgt\t0\t+\n"},
+        {"gtac", "blanks.fa", ""},
+        {"acgg", "blanks.fa", "b\t6\t10\tacgg\t0\t+\n"},
+        {"ttcgt", "mark.gb", "C\t4\t9\tttcgt\t0\t+\n"},
+        {"gaattc", "mark.gb", ""},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(succeeds({"search", "--format", "bed", row.pattern, path(row.file)}).out, row.rows)
+            << row.pattern << " in " << row.file;
+    }
+    std::istringstream words(succeeds({"search", "--help"}).out);
+    std::string help;
+    for (std::string word; words >> word;) {
+        help += word + " ";
+    }
+    EXPECT_NE(help.find("(n, gaps, blanks, tabs and NUL too), lower-cased, but the blanks and tabs that end the line"),
+              std::string::npos)
+        << help;
+}
+
 TEST_F(BatchTables, TheOtherStrandOfARecordInUIsWrittenInU)
 {
     // seqkit locate finds gaauuc at 8-13 on both strands of this RNA; u and t

@@ -89,6 +89,21 @@ TEST_F(SequenceRecords, LayoutsAndLineEnds)
         {"text leaves header and comment lines out", "acg\n>x tag\nt\n;cc\n", std::nullopt, RecordLayout::Text,
          {{"plain", "acgt"}}},
         {"text: the letter filter", "1 ACGU xyz\nt", std::nullopt, RecordLayout::Text, {{"plain", "acgut"}}},
+        // A NUL is a position as any other byte that is no base; so are blanks
+        // and tabs within a FASTA line, but not those that end it.
+        {"fasta: NUL, blanks and tabs", std::string(">a\naaa\0tt\r\nc g\tt  \t\nA\v\fC\t\n\t \n\0\n", 31),
+         std::nullopt, RecordLayout::Fasta, {{"a", std::string("aaa\0ttc g t", 11) + "a  c" + std::string(1, '\0')}}},
+        {"genbank: NUL is a position, blanks and digits are none",
+         std::string("LOCUS       N\nORIGIN\n        1 aa\0c gt\t\n       61 a\n//\n", 55), std::nullopt,
+         RecordLayout::GenBank, {{"N", std::string("aa\0cgta", 7)}}},
+        {"text: NUL is no letter", std::string("ac\0gt", 5), std::nullopt, RecordLayout::Text, {{"plain", "acgt"}}},
+        {"a byte-order mark before a FASTA header", "\xEF\xBB\xBF>a\nac\n", std::nullopt, RecordLayout::Fasta,
+         {{"a", "ac"}}},
+        {"a byte-order mark before a LOCUS line", "\xEF\xBB\xBFLOCUS       B\nORIGIN\n 1 ac\n//\n", std::nullopt,
+         RecordLayout::GenBank, {{"B", "ac"}}},
+        {"a byte-order mark, FASTA named", "\xEF\xBB\xBF>c d\ngg\n", RecordLayout::Fasta, RecordLayout::Fasta,
+         {{"c", "gg"}}},
+        {"only at the start", ">a\n\xEF\xBB\xBF\n", std::nullopt, RecordLayout::Fasta, {{"a", "\xEF\xBB\xBF"}}},
         {"empty file", "", std::nullopt, RecordLayout::Text, {{"plain", ""}}},
         {"empty fasta", "", RecordLayout::Fasta, RecordLayout::Fasta, {}},
     };

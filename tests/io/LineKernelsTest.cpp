@@ -86,6 +86,100 @@ TEST(LineKernels, LineEndsAndMarkedLineStartsAgreeWithThePlainRules)
     }
 }
 
+// Lines of sequence-like bytes: letters, digits, NUL, blanks and tabs inside
+// and at the ends of lines, bytes above 127, now and then a stop byte.
+std::string sequenceLines(std::mt19937& random)
+{
+    static constexpr char bytes[] = "acgtnACGTN-\0\0 \t\v\f09\x80\xff";
+    const char* ends[] = {"\n", "\r\n", "\r"};
+    std::string text;
+    for (int lines = 1 + static_cast<int>(random() % 12); lines > 0; --lines) {
+        for (auto length = random() % 90; length > 0; --length) {
+            text += bytes[random() % (sizeof bytes - 1)];
+        }
+        if (random() % 4 == 0) {
+            text.append(1 + random() % 3, " \t"[random() % 2]);
+        }
+        if (random() % 30 == 0) {
+            text += ">;L/\x1a"[random() % 5];
+        }
+        text += ends[random() % 3];
+    }
+    return text;
+}
+
+// What takeSequenceLineBytes may have taken, by the plain rule: whole lines,
+// none holding a stop byte nor, without rule.numbered, ending in a blank.
+// Returns their kept bytes, or "(not whole lines)" when they break the rule.
+std::string keptOfLines(std::string_view taken, const io::SequenceLineRule& rule)
+{
+    const std::string wrong = "(not whole lines)";
+    std::string kept;
+    std::string line;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        const char c = taken[i];
+        if (c == rule.stops[0] || c == rule.stops[1] || c == '\x1a') {
+            return wrong;
+        }
+        if (c != '\r' && c != '\n') {
+            line += c;
+            continue;
+        }
+        if (c == '\r' && i + 1 < taken.size() && taken[i + 1] == '\n') {
+            ++i;
+        }
+        const bool blank = [](char b) { return b == ' ' || b == '\t' || b == '\v' || b == '\f'; }(
+            line.empty() ? 'x' : line.back());
+        if (!rule.numbered && blank) {
+            return wrong;
+        }
+        for (const char b : line) {
+            const bool isBlank = b == ' ' || b == '\t' || b == '\v' || b == '\f';
+            if (rule.numbered && (isBlank || (b >= '0' && b <= '9'))) {
+                continue;
+            }
+            kept += isBlank ? ' ' : b >= 'A' && b <= 'Z' ? static_cast<char>(b | 0x20) : b;
+        }
+        line.clear();
+    }
+    return line.empty() ? kept : wrong;
+}
+
+// Both forms of the loop take only whole lines that fit the rule and keep
+// their bytes as the rule says: NUL kept, blanks inside a FASTA line kept as
+// blanks, those of numbered lines and the digits left out.
+TEST(LineKernels, SequenceLinesAreTakenByThePlainRule)
+{
+    std::mt19937 random(21);
+    std::size_t takenInAll[2] = {0, 0};
+    for (int round = 0; round < 4000; ++round) {
+        const std::string text = sequenceLines(random);
+        const io::SequenceLineRule rule = random() % 2 == 0 ? io::SequenceLineRule{false, {'>', ';'}}
+                                                            : io::SequenceLineRule{true, {'L', '/'}};
+        const std::size_t size = text.size() - random() % std::min<std::size_t>(text.size(), 8);
+        const std::size_t room = 1 + random() % 400;
+        for (int form = 0; form < 2; ++form) {
+            if (form == 1 && !util::avx2Available()) {
+                continue;
+            }
+            std::vector<char> out(room + 64);
+            const char* p = text.data();
+#if defined(HELIX_SIMD_AVX2_DISPATCH)
+            const std::size_t stored =
+                form == 0 ? io::takeSequenceLineBytesPortable(p, text.data() + size, out.data(), room, rule)
+                          : io::avx2::takeSequenceLineBytes(p, text.data() + size, out.data(), room, rule);
+#else
+            const std::size_t stored = io::takeSequenceLineBytesPortable(p, text.data() + size, out.data(), room, rule);
+#endif
+            const std::string_view taken(text.data(), static_cast<std::size_t>(p - text.data()));
+            ASSERT_EQ(std::string(out.data(), stored), keptOfLines(taken, rule)) << "round " << round << ", form " << form;
+            takenInAll[form] += taken.size();
+        }
+    }
+    EXPECT_GT(takenInAll[0], 100000U); // the loops do take lines, not only stay put
+    EXPECT_TRUE(takenInAll[1] > 50000U || !util::avx2Available());
+}
+
 #if defined(HELIX_SIMD_AVX2_DISPATCH)
 // A numbered sequence line "        1 acgtacgtac ... acgtacgtac" with its line end.
 std::string numberedLine(std::mt19937& random)
