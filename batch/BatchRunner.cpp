@@ -30,6 +30,7 @@
 #include "analysis/Translation.h"
 #include "batch/BatchSubcommands.h"
 #include "batch/BatchTables.h"
+#include "batch/GeneTables.h"
 #include "genefiles/SequenceRecords.h"
 #include "genefiles/StandardFormats.h"
 #include "io/AtomicFile.h"
@@ -342,9 +343,8 @@ int runOnGene(const BatchRequest& request, const BatchStreams& streams, const Ge
     });
 }
 
-// The id of a record that has none in the file: the file's name without its
-// directories and its last extension, blanks made underscores so that it stays
-// one field.
+} // namespace
+
 std::string nameOfInput(const std::string& operand)
 {
     if (operand == "-") {
@@ -354,6 +354,8 @@ std::string nameOfInput(const std::string& operand)
     std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
     return name.empty() ? std::string("stdin") : name;
 }
+
+namespace {
 
 std::optional<genefiles::RecordLayout> recordLayoutOf(GeneReading reading)
 {
@@ -445,14 +447,9 @@ private:
 int runTable(const BatchRequest& request, const BatchStreams& streams, std::optional<genefiles::RecordLayout> layout,
              std::span<const std::string> operands)
 {
-    const TableLayout& table = *request.subcommand->table;
     return deliver(request, streams, [&](std::ostream& out) {
         if (request.format == TableFormat::Tsv) {
-            std::string header;
-            for (const TableColumn& column : table.columns) {
-                header.append(header.empty() ? "" : "\t").append(column.name);
-            }
-            out << header << '\n';
+            writeTableHeader(*request.subcommand->table, out);
         }
         TableInputs inputs(streams, layout, operands);
         const bool completed = writeTableRows(request, inputs, out);

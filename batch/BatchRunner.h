@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "batch/BatchCommandLine.h"
@@ -37,6 +38,11 @@ int runDigest(const BatchRequest& request, const BatchStreams& streams);
 int runCutters(const BatchRequest& request, const BatchStreams& streams);
 int runMap(const BatchRequest& request, const BatchStreams& streams);
 int runPlot(const BatchRequest& request, const BatchStreams& streams);
+
+// The id of a record that has none in its file (a Raw Data gene, plain text):
+// the file's name without its directories and its last extension, blanks made
+// underscores so that it stays one field; "stdin" for "-".
+std::string nameOfInput(const std::string& operand);
 
 // The whole tool: parses `args` (the arguments after the program name), shows
 // the help or the version on the output, reports a usage error on `errors`

@@ -777,13 +777,14 @@ const TableLayout richTable{richColumns, "KIND_rich, such as gc_rich", "ten time
 const TableLayout sitesTable{sitesColumns, "the enzyme", "0", TableKind::Sites};
 const TableLayout translateTable{translateColumns, "", "", TableKind::Translate};
 
-bool writeTableRows(const BatchRequest& request, TableRecordSource& records, std::ostream& out, std::size_t windowBases)
+bool writeTableRows(const BatchRequest& request, TableRecordSource& records, std::ostream& out, std::size_t windowBases,
+                    const std::function<bool()>& keepGoing)
 {
     const TableContext context(request, request.subcommand->table->kind, windowBases);
     TablePlanner planner(context, records);
     analysis::OrderedRunHooks hooks;
     hooks.plan = [&](std::vector<std::unique_ptr<analysis::OrderedWork>>& into) { return planner.plan(into); };
-    hooks.tick = [] { return !io::stopRequested(); };
+    hooks.tick = [&keepGoing] { return !io::stopRequested() && (!keepGoing || keepGoing()); };
     const analysis::OrderedRunEnd end = analysis::runInOrder(request.jobs, out, hooks);
     return end != analysis::OrderedRunEnd::ended && !io::stopRequested();
 }

@@ -4,6 +4,7 @@
 // has one: its columns (for the header line and the help) and its rows.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -41,10 +42,11 @@ inline constexpr std::size_t tableWindowBases = std::size_t{1} << 20;
 // one record or of several at once, and the
 // rows in the order that one record after the other gives. Memory stays
 // bounded whatever the records' lengths and the number of rows. False when
-// the run ended early: the source ended it, or a stop signal came; a failed
-// write is in `out`'s state.
+// the run ended early: the source ended it, a stop signal came, or
+// `keepGoing` (asked now and then on the calling thread, when given) returned
+// false; a failed write is in `out`'s state.
 bool writeTableRows(const BatchRequest& request, TableRecordSource& records, std::ostream& out,
-                    std::size_t windowBases = tableWindowBases);
+                    std::size_t windowBases = tableWindowBases, const std::function<bool()>& keepGoing = {});
 
 // The genetic code for NCBI table `number`, or none when ours has no
 // counterpart; and the numbers that have one, for messages and help.

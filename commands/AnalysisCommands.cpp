@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,14 @@
 #include "analysis/SequenceSearch.h"
 #include "analysis/StrandSearch.h"
 #include "analysis/Translation.h"
+#include "batch/GeneTables.h"
 #include "commands/CommandSteps.h"
 #include "dialogs/ChoiceDialog.h"
 #include "dialogs/SharedDialogs.h"
 #include "dialogs/WorkProgress.h"
+#include "genefiles/SequenceRecords.h"
 #include "io/AtomicFile.h"
+#include "io/ByteSource.h"
 #include "io/FileResult.h"
 #include "io/ReadableFile.h"
 #include "tui/MessageBox.h"
@@ -57,16 +62,21 @@ const workspace::SequenceBuffer* chooseGeneWithBases(Context& context, std::stri
     return nullptr;
 }
 
-// The topology of the slot that `gene` (one of context.genes' buffers) is.
-workspace::Topology topologyOf(const Context& context, const workspace::SequenceBuffer* gene)
+// The slot that `gene` (one of context.genes' buffers) is.
+workspace::GeneKind kindOf(const Context& context, const workspace::SequenceBuffer* gene)
 {
-    for (const workspace::GeneKind kind :
-         {workspace::GeneKind::Fasta, workspace::GeneKind::RawData, workspace::GeneKind::GenBank}) {
+    for (const workspace::GeneKind kind : {workspace::GeneKind::Fasta, workspace::GeneKind::RawData}) {
         if (&context.genes.sequence(kind) == gene) {
-            return context.genes.topology(kind);
+            return kind;
         }
     }
-    return workspace::Topology::Unknown;
+    return workspace::GeneKind::GenBank;
+}
+
+// The topology of the slot that `gene` is.
+workspace::Topology topologyOf(const Context& context, const workspace::SequenceBuffer* gene)
+{
+    return context.genes.topology(kindOf(context, gene));
 }
 
 // Replaces the file `path` that the file-name rule chose with what `produce`
@@ -82,6 +92,44 @@ bool writeChosenFile(Context& context, const std::string& path, const std::funct
     return result.written();
 }
 
+// The KIND operand of helixbench-batch rich that names `kind`.
+std::string_view richKindName(const analysis::RichScanKind& kind)
+{
+    if (kind.first == 'g' && kind.second == 'c') {
+        return "gc";
+    }
+    if (kind.first == 'a') {
+        return kind.second == 't' ? "at" : "purine";
+    }
+    return "pyrimidine";
+}
+
+// Passes what is written on to `out`, counting its lines into `lines`.
+class LineCounter : public std::streambuf {
+public:
+    LineCounter(std::ostream& out, std::size_t& lines) : out_(out), lines_(lines) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        const char ch = traits_type::to_char_type(c);
+        lines_ += ch == '\n' ? 1 : 0;
+        return out_.put(ch) ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* text, std::streamsize size) override
+    {
+        lines_ += static_cast<std::size_t>(std::count(text, text + size, '\n'));
+        return out_.write(text, size) ? size : 0;
+    }
+
+private:
+    std::ostream& out_;
+    std::size_t& lines_;
+};
+
 // "1 region", "3 regions".
 std::string counted(std::size_t count, std::string_view one, std::string_view many)
 {
@@ -92,6 +140,50 @@ std::string counted(std::size_t count, std::string_view one, std::string_view ma
 std::string shownPattern(std::string_view pattern)
 {
     return pattern.empty() ? std::string("the empty pattern") : std::string(pattern);
+}
+
+// The request of `helixbench-batch SUBCOMMAND --format tsv`, its options to be set.
+batch::BatchRequest tableRequest(std::string_view subcommand)
+{
+    batch::BatchRequest request;
+    request.subcommand = batch::findSubcommand(subcommand);
+    request.format = batch::TableFormat::Tsv;
+    return request;
+}
+
+// The file of the gene of `kind` as the batch tool is given it: the one it was
+// last loaded from or saved to (a Raw Data gene's record takes its name).
+std::string geneFileName(workspace::GeneKind kind)
+{
+    const std::string_view file = workspace::slotFile(kind);
+    return file.empty() ? std::string("Raw_Data") : std::string(file);
+}
+
+// Writes the table of `request` for the gene of `kind` into the file `path`,
+// as helixbench-batch writes it for that gene's file. Returns the table's rows,
+// or nothing when the file was not written (said in a message).
+std::optional<std::size_t> writeGeneTableFile(Context& context, const std::string& path, workspace::GeneKind kind,
+                                              const batch::BatchRequest& request)
+{
+    std::ostringstream table;
+    if (!batch::writeGeneTable(request, context.genes, kind, geneFileName(kind), table)) {
+        return std::nullopt; // only a stop signal ends it early, and the program is ending
+    }
+    const std::string text = std::move(table).str();
+    if (!writeChosenFile(context, path, [&](std::ostream& out) {
+            out << text;
+            return true;
+        })) {
+        return std::nullopt;
+    }
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return lines > 0 ? lines - 1 : 0;
+}
+
+// The note of a table written.
+void noteTableWritten(Context& context, const std::string& path, std::size_t rows)
+{
+    noteWritten(context, path, "a TSV table of " + counted(rows, "row", "rows") + ".");
 }
 
 // Asks for one limit of a rich-region scan. A value the scan cannot use is
@@ -182,8 +274,20 @@ void searchSequence(Context& context)
         return;
     }
     const auto strands = static_cast<analysis::SearchStrands>(*strand);
-    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
-    if (!path) {
+    const std::optional<dialogs::ChosenResultFile> file = dialogs::chooseResultFileAndLayout(context.program);
+    if (!file) {
+        return;
+    }
+    const std::string* path = &file->path;
+    if (file->layout == dialogs::ResultLayout::Table) {
+        batch::BatchRequest request = tableRequest("search");
+        request.pattern = pattern.str();
+        request.strands = *strand == 0   ? batch::Strands::Forward
+                          : *strand == 1 ? batch::Strands::Reverse
+                                         : batch::Strands::Both;
+        if (const auto rows = writeGeneTableFile(context, *path, kindOf(context, gene), request)) {
+            noteTableWritten(context, *path, *rows);
+        }
         return;
     }
     // A circular gene is searched over its origin too.
@@ -205,6 +309,50 @@ void searchSequence(Context& context)
     }
 }
 
+namespace {
+
+// The flat-file search written as helixbench-batch flatfile --format tsv
+// writes it, on every core; Esc in `progress` stops it, and a stopped search
+// or a read error leaves the older result file as it was.
+void searchFlatFileTable(Context& context, const std::string& pattern, const std::string& flatName,
+                         const io::ReadableFile& flatFile, const std::string& path, dialogs::WorkProgress& progress)
+{
+    batch::BatchRequest request = tableRequest("flatfile");
+    request.pattern = pattern;
+    // gzip input is decompressed on the way, as the batch tool reads it.
+    const std::unique_ptr<io::ByteSource> source = io::openByteSource(flatFile.fd());
+    const std::uint64_t total = flatFile.size();
+    batch::InputTableEnd end;
+    std::size_t lines = 0;
+    const bool written = writeChosenFile(context, path, [&](std::ostream& out) {
+        LineCounter counted(out, lines);
+        std::ostream counting(&counted);
+        end = batch::writeInputTable(request, *source, genefiles::RecordLayout::GenBank, flatName, counting,
+                                     [&] { return progress.update(source->bytesConsumed(), total); });
+        counting.flush();
+        progress.close();
+        if (counting.fail()) {
+            out.setstate(std::ios::failbit);
+        }
+        return end.completed;
+    });
+    if (end.failed) {
+        dialogs::showError(context.program, io::sourceFailureMessage(flatName, *source));
+    } else if (end.completed && end.bytesAfterEndMark > 0) {
+        tui::messageBox(context.program, flatName + ": " + analysis::endMarkMessage(end.bytesAfterEndMark),
+                        tui::MessageKind::Warning);
+    }
+    if (!written) {
+        return;
+    }
+    if (!end.anyRecord) {
+        tui::messageBox(context.program, analysis::noEntriesMessage(flatName), tui::MessageKind::Warning);
+    }
+    noteTableWritten(context, path, lines > 0 ? lines - 1 : 0);
+}
+
+} // namespace
+
 void searchFlatFile(Context& context)
 {
     workspace::PromptText text;
@@ -222,13 +370,18 @@ void searchFlatFile(Context& context)
         return;
     }
     // Cancel here closes the flat file with flatFile.
-    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
-    if (!path) {
+    const std::optional<dialogs::ChosenResultFile> file = dialogs::chooseResultFileAndLayout(context.program);
+    if (!file) {
         return;
     }
+    const std::string* path = &file->path;
 
     dialogs::WorkProgress progress(context.program, std::string(searchTitle), "Searching the flat file",
                                    "Esc stops the search.", context.state.flatFileProgress.showAfter);
+    if (file->layout == dialogs::ResultLayout::Table) {
+        searchFlatFileTable(context, pattern.str(), *flatName, flatFile.value(), *path, progress);
+        return;
+    }
     // The same engine as helixbench-batch flatfile: every core, a large file
     // in parts; progress and Esc on this thread.
     const analysis::FlatFileInput input{*flatName, {}, flatFile.value().fd()};
@@ -294,8 +447,20 @@ void scanRichRegions(Context& context, const analysis::RichScanKind& kind)
     std::vector<RememberedScanAnswers>& answers = context.state.richScanAnswers;
     std::erase_if(answers, [&](const RememberedScanAnswers& r) { return r.first == kind.first && r.second == kind.second; });
     answers.push_back({kind.first, kind.second, {*minLength, *minPercentage}});
-    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
-    if (!path) {
+    const std::optional<dialogs::ChosenResultFile> file = dialogs::chooseResultFileAndLayout(context.program);
+    if (!file) {
+        return;
+    }
+    const std::string* path = &file->path;
+    if (file->layout == dialogs::ResultLayout::Table) {
+        batch::BatchRequest request = tableRequest("rich");
+        request.richKind = kind;
+        request.richKindName = richKindName(kind);
+        request.minLength = *minLength;
+        request.minPercentage = *minPercentage;
+        if (const auto rows = writeGeneTableFile(context, *path, kindOf(context, gene), request)) {
+            noteTableWritten(context, *path, *rows);
+        }
         return;
     }
     std::size_t regions = 0;
@@ -325,8 +490,15 @@ void mapRestrictionSites(Context& context)
     }
     context.state.workSequence = *gene;
     const workspace::Topology topology = topologyOf(context, gene);
-    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
-    if (!path) {
+    const std::optional<dialogs::ChosenResultFile> file = dialogs::chooseResultFileAndLayout(context.program);
+    if (!file) {
+        return;
+    }
+    const std::string* path = &file->path;
+    if (file->layout == dialogs::ResultLayout::Table) {
+        if (const auto rows = writeGeneTableFile(context, *path, kindOf(context, gene), tableRequest("sites"))) {
+            noteTableWritten(context, *path, *rows);
+        }
         return;
     }
     analysis::RestrictionMapCounts counts;
@@ -373,8 +545,22 @@ void translateToProtein(Context& context)
     choices.topology = topologyOf(context, gene);
     // analysis::writeTranslation reads its own RNA copy of this one.
     const workspace::SequenceBuffer geneCopy = *gene;
-    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
-    if (!path) {
+    const std::optional<dialogs::ChosenResultFile> file = dialogs::chooseResultFileAndLayout(context.program);
+    if (!file) {
+        return;
+    }
+    const std::string* path = &file->path;
+    if (file->layout == dialogs::ResultLayout::Table) {
+        batch::BatchRequest request = tableRequest("translate");
+        request.geneticCode = *code;
+        request.startCodon = *start;
+        request.startAsMet = choices.startAsMet;
+        request.strands = *frames == 0 ? batch::Strands::Forward
+                          : *frames == 1 ? batch::Strands::Reverse
+                                         : batch::Strands::Both;
+        if (const auto rows = writeGeneTableFile(context, *path, kindOf(context, gene), request)) {
+            noteTableWritten(context, *path, *rows);
+        }
         return;
     }
     const analysis::GeneticCode& geneticCode = analysis::geneticCodes().at(*code);

@@ -11,6 +11,7 @@
 #include "analysis/EnzymeTable.h"
 #include "analysis/GeneDrawing.h"
 #include "analysis/RichScan.h"
+#include "batch/GeneTables.h"
 #include "commands/AnalysisCommands.h"
 #include "commands/CommandSteps.h"
 #include "dialogs/ChoiceDialog.h"
@@ -127,26 +128,33 @@ void digestGene(Context& context)
         dialogs::showError(context.program, "No enzyme was checked.");
         return;
     }
-    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
-    if (!path) {
+    const std::optional<dialogs::ChosenResultFile> file = dialogs::chooseResultFileAndLayout(context.program);
+    if (!file) {
         return;
     }
+    const std::string* path = &file->path;
     analysis::DigestHeading heading;
     heading.gene = analysis::geneSketchOf(context.genes, *kind).name;
     heading.length = static_cast<int>(bases.size());
     heading.topology = topology;
     heading.enzymes = chosen;
     const std::vector<analysis::Fragment> fragments = analysis::digestFragments(bases, chosen, topology);
+    const bool table = file->layout == dialogs::ResultLayout::Table;
     const io::WriteResult result = io::writeFileAtomically(*path, [&](std::ostream& out) {
-        analysis::writeDigest(heading, fragments, out);
+        if (table) {
+            batch::writeGeneFragmentTable(context.genes, *kind, fragments, out);
+        } else {
+            analysis::writeDigest(heading, fragments, out);
+        }
         return true;
     });
     if (result.failed()) {
         dialogs::showError(context.program, result.error);
         return;
     }
-    noteWritten(context, *path,
-                std::to_string(fragments.size()) + (fragments.size() == 1 ? " fragment" : " fragments") + ".");
+    const std::string counted =
+        std::to_string(fragments.size()) + (fragments.size() == 1 ? " fragment" : " fragments");
+    noteWritten(context, *path, table ? "a TSV table of " + counted + "." : counted + ".");
 }
 
 } // namespace commands

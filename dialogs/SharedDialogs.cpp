@@ -28,11 +28,26 @@ constexpr std::size_t promptBlanks = 80;
 
 // With `anyEntry`, a name that exists as something other than a regular file
 // (a FIFO, a device) is taken too, for the caller to say what it is.
+// With `layout`, the dialog also asks for the result's layout, opening on the
+// one `layout` holds and leaving the chosen one there (also on Cancel).
 std::optional<std::string> runFilePrompt(tui::Program& program, const char* title, const char* button,
-                                         tui::files::FilePickerUse use, bool anyEntry = false)
+                                         tui::files::FilePickerUse use, bool anyEntry = false,
+                                         ResultLayout* layout = nullptr)
 {
     tui::files::FilePicker dialog(program, "*.txt", title, "~N~ame", button, use, fileHistoryList);
-    if (!program.validView(dialog) || program.execView(dialog) == tui::cmCancel) {
+    tui::RadioButtons* layouts = nullptr;
+    if (layout != nullptr) {
+        // Beneath the buttons, beside the file list.
+        layouts = &dialog.add<tui::RadioButtons>(tui::Rect{47, 13, 62, 15},
+                                                  std::vector<std::string>{"~R~eport", "~T~SV table"});
+        dialog.add<tui::Label>(tui::Rect{47, 12, 62, 13}, "~W~rite as", layouts);
+        layouts->setValue(static_cast<std::uint16_t>(*layout));
+    }
+    const bool confirmed = program.validView(dialog) && program.execView(dialog) != tui::cmCancel;
+    if (layouts != nullptr) {
+        *layout = static_cast<ResultLayout>(layouts->value());
+    }
+    if (!confirmed) {
         return std::nullopt;
     }
     const std::string& full = dialog.fullName();
@@ -126,6 +141,22 @@ std::optional<std::string> chooseResultFile(tui::Program& program, FileUse use)
         // No goes back to the Save dialog, where Cancel ends the command.
         if (!fileExists(*path) || tui::askYesNo(program, replaceQuestion(*path))) {
             return path;
+        }
+    }
+}
+
+std::optional<ChosenResultFile> chooseResultFileAndLayout(tui::Program& program)
+{
+    ChosenResultFile chosen;
+    while (true) {
+        std::optional<std::string> path = runFilePrompt(program, "Save File", "O~K~",
+                                                        tui::files::FilePickerUse::Save, false, &chosen.layout);
+        if (!path) {
+            return std::nullopt;
+        }
+        if (!fileExists(*path) || tui::askYesNo(program, replaceQuestion(*path))) {
+            chosen.path = std::move(*path);
+            return chosen;
         }
     }
 }

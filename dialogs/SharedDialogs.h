@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,22 @@ enum class FileUse { Read, Write };
 // replaced only after replaceQuestion() is answered Yes; No opens the Save
 // dialog again.
 std::optional<std::string> chooseResultFile(tui::Program& program, FileUse use);
+
+// What a result file holds: the analysis's own layout, or the table that
+// helixbench-batch writes for it with --format tsv (tab-separated, one header
+// line), which a spreadsheet reads.
+enum class ResultLayout : std::uint16_t { Report, Table };
+
+struct ChosenResultFile {
+    std::string path;
+    ResultLayout layout = ResultLayout::Report;
+};
+
+// chooseResultFile(FileUse::Write) with a choice of layout in the Save dialog:
+// a "~W~rite as" cluster of "~R~eport" (the default) and "~T~SV table" beside
+// the file list. A No to the Replace question opens the Save dialog again with
+// the layout last chosen. Nothing on Cancel.
+std::optional<ChosenResultFile> chooseResultFileAndLayout(tui::Program& program);
 
 // The Open dialog for a file to look at: as chooseResultFile(FileUse::Read),
 // but a name that exists as something else than a regular file or a directory
