@@ -97,6 +97,63 @@ bool FileWindow::startsLine(std::uint64_t p, std::uint64_t begin)
     return before == '\n' || (before == '\r' && at(p, true) != '\n');
 }
 
+std::uint64_t FileWindow::pieceEnd(std::uint64_t p, std::size_t length)
+{
+    for (std::size_t n = 0; n < length; ++n) {
+        const int c = at(p);
+        if (c < 0) {
+            return p;
+        }
+        ++p;
+        if (c == '\n') {
+            return p;
+        }
+        if (c == '\r') {
+            return p + (at(p) == '\n');
+        }
+    }
+    return p;
+}
+
+std::uint64_t FileWindow::lineEndsIn(std::uint64_t from, std::uint64_t to)
+{
+    std::uint64_t ends = 0;
+    to = std::min(to, size_);
+    while (from < to) {
+        if (from < start_ || from >= end_) {
+            load(from);
+            if (from >= end_) {
+                return ends; // a read failed or stop is set
+            }
+        }
+        const char* base = buffer_.data() + (from - start_);
+        const auto n = static_cast<std::size_t>(std::min(to, end_) - from);
+        ends += static_cast<std::uint64_t>(std::count(base, base + n, '\n'));
+        // A CR ends a line unless an LF follows; for the last CR of the range
+        // the byte after it is read, which may move the window: it is the last.
+        for (const char* cr = std::find(base, base + n, '\r'); cr != base + n; cr = std::find(cr + 1, base + n, '\r')) {
+            ends += cr + 1 < base + n ? cr[1] != '\n' : at(from + static_cast<std::uint64_t>(cr - base) + 1) != '\n';
+        }
+        from += n;
+    }
+    return ends;
+}
+
+bool FileWindow::lineStartBefore(std::uint64_t p, std::uint64_t limit, std::uint64_t& start)
+{
+    for (std::uint64_t k = p - 1; k-- > 0;) {
+        if (p - 1 - k > limit) {
+            return false;
+        }
+        if (endsLine(k, true)) {
+            start = k + 1;
+            return true;
+        }
+    }
+    start = 0;
+    return true;
+}
+
 void FileWindow::load(std::uint64_t from)
 {
     start_ = end_ = from;

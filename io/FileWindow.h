@@ -64,6 +64,29 @@ public:
     // starts there); looks at the bytes before `p` walking backward.
     bool startsLine(std::uint64_t p, std::uint64_t begin);
 
+    // Whether the byte at `p` ends a line: an LF, or a CR with no LF after it
+    // (a CR's LF ends that line). `backward` as for at().
+    bool endsLine(std::uint64_t p, bool backward = false)
+    {
+        const int c = at(p, backward);
+        return c == '\n' || (c == '\r' && at(p + 1, backward) != '\n');
+    }
+
+    // Where a piece of at most `length` bytes of the line from `p` on ends, for
+    // a reader that takes a long line in pieces (the viewer's rows): after the
+    // line end when it comes within them (the LF of a CR LF too, even as the
+    // byte after the `length`th), else after `length` bytes; the size at the end.
+    std::uint64_t pieceEnd(std::uint64_t p, std::size_t length);
+
+    // How many lines end in [from, to): the bytes k there for which endsLine(k).
+    std::uint64_t lineEndsIn(std::uint64_t from, std::uint64_t to);
+
+    // Where the line that holds the byte before `p` starts (`p` > 0), looked
+    // for back at most `limit` bytes: after the last line end before that
+    // byte, or 0 when the text begins within them; false when neither is
+    // within `limit` bytes (a line longer than that).
+    bool lineStartBefore(std::uint64_t p, std::uint64_t limit, std::uint64_t& start);
+
     std::uint64_t size() const { return size_; }
     // Every byte read so far (a window read again counts again).
     std::uint64_t bytesRead() const { return bytesRead_; }

@@ -117,6 +117,60 @@ TEST(FileWindow, FindsTheLinesThatStartWithGivenBytes)
     }
 }
 
+// The pieces of lines a viewer shows, the line ends it counts and the line
+// start it looks back for agree with a plain walk of the bytes, for every
+// line end, whatever the window and wherever a CR LF falls.
+TEST(FileWindow, TakesLinesInPiecesAndCountsTheirEndsLikeAPlainWalk)
+{
+    std::mt19937 random(11);
+    std::string text;
+    const char* pieces[] = {"\n", "\r", "\r\n", "a", "bc", "defghij", "\r\r\n"};
+    while (text.size() < 3000) {
+        text += pieces[random() % std::size(pieces)];
+    }
+    const auto endsAt = [&](std::size_t k) {
+        return text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'));
+    };
+    Opened file(text);
+    for (const std::size_t window : {std::size_t{2}, std::size_t{3}, std::size_t{64}, std::size_t{4096}}) {
+        SCOPED_TRACE(window);
+        io::FileWindow lines(file.fd.get(), text.size(), window);
+        for (std::size_t p = 0; p < text.size(); p += 7) {
+            for (const std::size_t length : {std::size_t{1}, std::size_t{4}, std::size_t{9}}) {
+                std::size_t end = p;
+                while (end < text.size() && end - p < length) {
+                    const bool lineEnd = endsAt(end) || text[end] == '\r';
+                    ++end;
+                    if (lineEnd) {
+                        end += text[end - 1] == '\r' && end < text.size() && text[end] == '\n';
+                        break;
+                    }
+                }
+                EXPECT_EQ(lines.pieceEnd(p, length), end) << p << " " << length;
+            }
+            const std::size_t to = std::min(text.size() + 3, p * 3 + 5);
+            std::uint64_t ends = 0;
+            for (std::size_t k = p; k < std::min(to, text.size()); ++k) {
+                ends += endsAt(k);
+            }
+            EXPECT_EQ(lines.lineEndsIn(p, to), ends) << p;
+            EXPECT_EQ(lines.endsLine(p), endsAt(p));
+            if (p > 0) {
+                std::size_t start = p - 1;
+                while (start > 0 && !endsAt(start - 1)) {
+                    --start;
+                }
+                std::uint64_t found = 99999;
+                EXPECT_TRUE(lines.lineStartBefore(p, text.size(), found));
+                EXPECT_EQ(found, start) << p;
+                if (p - 1 - start > 2) {
+                    EXPECT_FALSE(lines.lineStartBefore(p, 2, found)) << p;
+                }
+            }
+        }
+    }
+}
+
 TEST(FileWindow, GivesBytesAndLineBeginningsAndNothingPastTheEnd)
 {
     Opened file("LOCUS       A\r\n//\n");

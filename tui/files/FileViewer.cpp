@@ -14,6 +14,7 @@
 #include "io/TemporaryFile.h"
 #include "tui/Canvas.h"
 #include "tui/Program.h"
+#include "util/AsciiCase.h"
 
 namespace tui::files {
 
@@ -60,11 +61,6 @@ std::u32string lineCells(std::string_view bytes)
     return cells;
 }
 
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Where `text` (already lower-cased) stands in `bytes` from `from` on, ASCII case aside.
 std::size_t findIgnoringCase(std::string_view bytes, std::string_view text, std::size_t from)
 {
@@ -73,7 +69,7 @@ std::size_t findIgnoringCase(std::string_view bytes, std::string_view text, std:
     }
     for (std::size_t i = from; i + text.size() <= bytes.size(); ++i) {
         std::size_t k = 0;
-        while (k < text.size() && lowerAscii(bytes[i + k]) == text[k]) {
+        while (k < text.size() && util::lowerAscii(bytes[i + k]) == text[k]) {
             ++k;
         }
         if (k == text.size()) {
@@ -213,29 +209,18 @@ bool FileViewer::isLineStart(std::uint64_t p)
 
 std::string FileViewer::rowBytes(std::uint64_t start)
 {
+    const std::uint64_t end = nextLine(start);
     std::string bytes;
-    for (std::uint64_t p = start; bytes.size() < maxLineBytes; ++p) {
-        const int c = byteAt(p);
-        if (c < 0) {
-            break;
-        }
-        bytes.push_back(static_cast<char>(c));
-        if (c == '\n') {
-            break;
-        }
-        if (c == '\r') {
-            if (byteAt(p + 1) == '\n') {
-                bytes.push_back('\n');
-            }
-            break;
-        }
+    bytes.reserve(static_cast<std::size_t>(end - start));
+    for (std::uint64_t p = start; p < end; ++p) {
+        bytes.push_back(static_cast<char>(byteAt(p)));
     }
     return bytes;
 }
 
 std::uint64_t FileViewer::nextLine(std::uint64_t start)
 {
-    return start + rowBytes(start).size();
+    return window_ ? window_->pieceEnd(start, maxLineBytes) : start;
 }
 
 std::uint64_t FileViewer::previousLine(std::uint64_t start)
@@ -249,20 +234,13 @@ std::uint64_t FileViewer::previousLine(std::uint64_t start)
     const std::uint64_t end = start - 1;
     const std::uint64_t limit = static_cast<std::uint64_t>(longLineBlocks) * maxLineBytes;
     std::uint64_t lineStart = 0;
-    bool found = false;
-    for (std::uint64_t k = end; k-- > 0;) {
-        if (end - k > limit) {
-            // A line longer than that: its pieces are counted from here instead of its start.
-            return start > maxLineBytes ? start - maxLineBytes : 0;
-        }
-        const int c = byteAt(k, true);
-        if (c == '\n' || (c == '\r' && byteAt(k + 1, true) != '\n')) {
-            lineStart = k + 1;
-            found = true;
-            break;
-        }
+    if (!window_) {
+        return 0;
     }
-    (void)found;
+    if (!window_->lineStartBefore(start, limit, lineStart)) {
+        // A line longer than that: its pieces are counted from here instead of its start.
+        return start > maxLineBytes ? start - maxLineBytes : 0;
+    }
     // A long line is shown in pieces of maxLineBytes from its start; the row is
     // the piece holding `end` (a CR LF that ends a full piece stays with it).
     std::uint64_t row = lineStart;
@@ -278,24 +256,17 @@ std::uint64_t FileViewer::previousLine(std::uint64_t start)
 std::uint64_t FileViewer::lineNumber(std::uint64_t p)
 {
     // Counted on from the last place, or back from it when that is nearer than the start.
+    if (!window_) {
+        return 1;
+    }
     if (p < countedTo_ && countedTo_ - p <= p) {
-        for (std::uint64_t k = p; k < countedTo_; ++k) {
-            const int c = byteAt(k, true);
-            if (c == '\n' || (c == '\r' && byteAt(k + 1, true) != '\n')) {
-                --countedLines_;
-            }
-        }
+        countedLines_ -= window_->lineEndsIn(p, countedTo_);
         countedTo_ = p;
     } else if (p < countedTo_) {
         countedTo_ = 0;
         countedLines_ = 0;
     }
-    for (std::uint64_t k = countedTo_; k < p; ++k) {
-        const int c = byteAt(k);
-        if (c == '\n' || (c == '\r' && byteAt(k + 1) != '\n')) {
-            ++countedLines_;
-        }
-    }
+    countedLines_ += window_->lineEndsIn(countedTo_, p);
     countedTo_ = p;
     return countedLines_ + 1;
 }
@@ -355,7 +326,7 @@ bool FileViewer::searchFrom(std::uint64_t from, std::uint64_t after)
 bool FileViewer::find(std::string text)
 {
     for (char& c : text) {
-        c = lowerAscii(c);
+        c = util::lowerAscii(c);
     }
     findText_ = std::move(text);
     match_.reset();
@@ -451,8 +422,7 @@ void FileViewer::draw(DrawContext& context)
             }
         }
         at += bytes.size();
-        const int last = byteAt(at - 1);
-        if (last == '\n' || last == '\r') {
+        if (io::isLineEndByte(byteAt(at - 1))) {
             ++number;
         }
     }
