@@ -68,13 +68,9 @@ std::string_view TextLineReader::peekLine()
     if (atEnd()) {
         return {};
     }
-    const std::string_view ahead = lines_.lookAhead(maxLineLength + 1);
-    std::size_t length = 0;
-    while (length < ahead.size() && length < maxLineLength && ahead[length] != '\r' && ahead[length] != '\n' &&
-           ahead[length] != '\x1a') {
-        ++length;
-    }
-    return ahead.substr(0, length);
+    const std::string_view ahead = lines_.lookAhead(maxLineLength + 1).substr(0, maxLineLength);
+    return ahead.substr(0, static_cast<std::size_t>(io::findLineStop(ahead.data(), ahead.data() + ahead.size()) -
+                                                    ahead.data()));
 }
 
 bool TextLineReader::nextLine(std::string_view& line)

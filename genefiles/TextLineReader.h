@@ -26,7 +26,7 @@ namespace genefiles {
 // end.
 class TextLineReader {
 public:
-    static constexpr std::size_t maxLineLength = 80;
+    static constexpr std::size_t maxLineLength = io::BlockLineReader::maxLineLength;
     static constexpr std::size_t defaultBlockSize = 64 * 1024;
 
     // Reads from `in`, which must outlive the reader. `blockSize` (at least 1)
