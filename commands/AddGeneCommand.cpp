@@ -67,11 +67,14 @@ bool askGenBankPage(Context& context, std::size_t page, workspace::GenBankHeader
 
 // The Open dialog and the import into `bases` (blank). A file that cannot be
 // read is reported. Returns the file read whole, or nothing (no file chosen,
-// the read stopped or failed).
+// the read stopped or failed). With `topology` the dialog also asks for the
+// gene's shape, which it then holds.
 std::optional<std::string> importBases(Context& context, workspace::SequenceBuffer& bases,
-                                       std::string& notes)
+                                       std::string& notes, workspace::Topology* topology)
 {
-    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Read);
+    const std::optional<std::string> path =
+        topology != nullptr ? dialogs::promptOpenFileAndTopology(context.program, *topology)
+                            : dialogs::chooseResultFile(context.program, dialogs::FileUse::Read);
     if (!path) {
         return std::nullopt;
     }
@@ -120,7 +123,12 @@ void addGene(Context& context)
         break;
     }
     std::string notes;
-    const std::optional<std::string> path = importBases(context, draft.sequence(*kind), notes);
+    // A FASTA or Raw Data gene's shape is asked in the Open dialog; a GenBank
+    // gene typed in has no LOCUS line that says it.
+    workspace::Topology topology = workspace::Topology::Linear;
+    const bool askShape = *kind != workspace::GeneKind::GenBank;
+    const std::optional<std::string> path =
+        importBases(context, draft.sequence(*kind), notes, askShape ? &topology : nullptr);
     if (!path) {
         return;
     }
@@ -131,6 +139,10 @@ void addGene(Context& context)
     case workspace::GeneKind::GenBank: genes.genBankHeader = draft.genBankHeader; break;
     }
     genes.sequence(*kind) = draft.sequence(*kind);
+    if (askShape) {
+        // The new gene's own shape, never the one of the gene it replaces.
+        genes.setTopology(*kind, topology == workspace::Topology::Circular ? topology : workspace::Topology::Unknown);
+    }
     workspace::noteSlotSource(*kind, *path);
     if (!notes.empty()) {
         tui::messageBox(context.program, notes, tui::MessageKind::Warning);

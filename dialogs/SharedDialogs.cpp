@@ -28,24 +28,30 @@ constexpr std::size_t promptBlanks = 80;
 
 // With `anyEntry`, a name that exists as something other than a regular file
 // (a FIFO, a device) is taken too, for the caller to say what it is.
-// With `layout`, the dialog also asks for the result's layout, opening on the
-// one `layout` holds and leaving the chosen one there (also on Cancel).
+// A question of two answers that a file dialog asks beside its file list.
+struct FileDialogChoice {
+    std::string_view label;
+    std::array<std::string_view, 2> items;
+    std::uint16_t* value; // the answer it opens on, and the one chosen (also on Cancel)
+};
+
+// With `choice`, the dialog also asks that question.
 std::optional<std::string> runFilePrompt(tui::Program& program, const char* title, const char* button,
                                          tui::files::FilePickerUse use, bool anyEntry = false,
-                                         ResultLayout* layout = nullptr)
+                                         const FileDialogChoice* choice = nullptr)
 {
     tui::files::FilePicker dialog(program, "*.txt", title, "~N~ame", button, use, fileHistoryList);
-    tui::RadioButtons* layouts = nullptr;
-    if (layout != nullptr) {
-        // Beneath the buttons, beside the file list.
-        layouts = &dialog.add<tui::RadioButtons>(tui::Rect{47, 13, 62, 15},
-                                                  std::vector<std::string>{"~R~eport", "~T~SV table"});
-        dialog.add<tui::Label>(tui::Rect{47, 12, 62, 13}, "~W~rite as", layouts);
-        layouts->setValue(static_cast<std::uint16_t>(*layout));
+    tui::RadioButtons* answers = nullptr;
+    if (choice != nullptr) {
+        // Beneath the buttons.
+        answers = &dialog.add<tui::RadioButtons>(
+            tui::Rect{47, 13, 62, 15}, std::vector<std::string>{std::string(choice->items[0]), std::string(choice->items[1])});
+        dialog.add<tui::Label>(tui::Rect{47, 12, 62, 13}, std::string(choice->label), answers);
+        answers->setValue(*choice->value);
     }
     const bool confirmed = program.validView(dialog) && program.execView(dialog) != tui::cmCancel;
-    if (layouts != nullptr) {
-        *layout = static_cast<ResultLayout>(layouts->value());
+    if (answers != nullptr) {
+        *choice->value = answers->value();
     }
     if (!confirmed) {
         return std::nullopt;
@@ -106,6 +112,18 @@ std::optional<std::string> promptOpenFile(tui::Program& program)
     return runFilePrompt(program, "Open File", "~O~pen", tui::files::FilePickerUse::Open);
 }
 
+std::optional<std::string> promptOpenFileAndTopology(tui::Program& program, workspace::Topology& topology)
+{
+    std::uint16_t circular = topology == workspace::Topology::Circular ? 1 : 0;
+    const FileDialogChoice choice{"~T~opology", {"~L~inear", "~C~ircular"}, &circular};
+    std::optional<std::string> path =
+        runFilePrompt(program, "Open File", "~O~pen", tui::files::FilePickerUse::Open, false, &choice);
+    if (path) {
+        topology = circular == 1 ? workspace::Topology::Circular : workspace::Topology::Linear;
+    }
+    return path;
+}
+
 std::optional<std::string> promptSaveFile(tui::Program& program)
 {
     return runFilePrompt(program, "Save File", "O~K~", tui::files::FilePickerUse::Save);
@@ -148,9 +166,12 @@ std::optional<std::string> chooseResultFile(tui::Program& program, FileUse use)
 std::optional<ChosenResultFile> chooseResultFileAndLayout(tui::Program& program)
 {
     ChosenResultFile chosen;
+    std::uint16_t layout = 0;
+    const FileDialogChoice choice{"~W~rite as", {"~R~eport", "~T~SV table"}, &layout};
     while (true) {
-        std::optional<std::string> path = runFilePrompt(program, "Save File", "O~K~",
-                                                        tui::files::FilePickerUse::Save, false, &chosen.layout);
+        std::optional<std::string> path =
+            runFilePrompt(program, "Save File", "O~K~", tui::files::FilePickerUse::Save, false, &choice);
+        chosen.layout = static_cast<ResultLayout>(layout);
         if (!path) {
             return std::nullopt;
         }

@@ -37,6 +37,12 @@ bool promptTextAgain(tui::Program& program, std::string_view title, std::string_
 // file is reported with "Cannot find file (%s).").
 std::optional<std::string> promptOpenFile(tui::Program& program);
 
+// promptOpenFile() that also asks the new gene's shape: a "~T~opology"
+// cluster of "~L~inear" and "~C~ircular" beside the file list, opening on
+// `topology` (linear unless it is circular). On a chosen file `topology` is
+// what was chosen; on nothing it stays as it was.
+std::optional<std::string> promptOpenFileAndTopology(tui::Program& program, workspace::Topology& topology);
+
 // The Save dialog ("Save File", same wildcard and history list). Returns the
 // absolute name of the chosen file, which need not exist but whose directory
 // does (the dialog refuses others and stays open), or nothing.

@@ -43,8 +43,12 @@ void copySlot(const GeneWorkspace& from, GeneWorkspace& to, GeneKind kind)
     case GeneKind::Fasta:
         to.fastaName = from.fastaName;
         to.fastaSequence = from.fastaSequence;
+        to.fastaTopology = from.fastaTopology;
         return;
-    case GeneKind::RawData: to.rawDataSequence = from.rawDataSequence; return;
+    case GeneKind::RawData:
+        to.rawDataSequence = from.rawDataSequence;
+        to.rawDataTopology = from.rawDataTopology;
+        return;
     case GeneKind::GenBank: break;
     }
     to.genBankHeader = from.genBankHeader;

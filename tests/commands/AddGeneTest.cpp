@@ -213,6 +213,69 @@ TEST_F(AddGeneTest, EscAtAnyStepLeavesTheSlotAsItWas)
     }
 }
 
+// A FASTA or Raw Data gene's shape is chosen in Add's Open dialog, linear
+// unless Circular is chosen, and never taken from the gene it replaces; Esc
+// there leaves the slot, its shape included, as it was.
+TEST_F(AddGeneTest, TheOpenDialogAsksTheNewGenesTopology)
+{
+    const std::string file = dir.file("plasmid.txt");
+    writeBytes(file, "acgt\r\n");
+    const auto circular = workspace::Topology::Circular;
+    const auto unknown = workspace::Topology::Unknown;
+    struct Row {
+        const char* name;
+        GeneKind kind;
+        std::function<void()> script;
+        bool added;
+        workspace::Topology expected;
+    };
+    const Row rows[] = {
+        {"FASTA, Circular chosen", GeneKind::Fasta,
+         [&] {
+             chooseKind(GeneKind::Fasta);
+             type("pDemo");
+             screen.typeText(file);
+             screen.pushKeys({kbAltC, kbEnter});
+         },
+         true, circular},
+        {"Raw Data, the default over a circular gene", GeneKind::RawData,
+         [&] {
+             chooseKind(GeneKind::RawData);
+             openFile(file);
+         },
+         true, unknown},
+        {"Raw Data, Circular chosen, then Esc", GeneKind::RawData,
+         [&] {
+             chooseKind(GeneKind::RawData);
+             screen.pushKeys({kbAltC, kbEsc});
+         },
+         false, circular},
+        {"FASTA, Circular, then Linear again", GeneKind::Fasta,
+         [&] {
+             chooseKind(GeneKind::Fasta);
+             type("pDemo");
+             screen.typeText(file);
+             screen.pushKeys({kbAltC, kbAltL, kbEnter});
+         },
+         true, unknown},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        geneWorkspace = filledWorkspace();
+        geneWorkspace.setTopology(GeneKind::RawData, circular);
+        testsupport::storeAllSlots();
+        const GeneWorkspace before = geneWorkspace;
+        row.script();
+        commands::addGene(context);
+        expectScriptUsedUp();
+        EXPECT_EQ(geneWorkspace.topology(row.kind), row.expected);
+        EXPECT_EQ(geneWorkspace.sequence(row.kind).sequence(), row.added ? "acgt" : before.sequence(row.kind).sequence());
+        if (!row.added) {
+            EXPECT_EQ(geneWorkspace, before);
+        }
+    }
+}
+
 TEST_F(AddGeneTest, GenBankPagesShowTheirLabelsAndFillEighteenFieldsOf80)
 {
     const std::string file = dir.file("gene.txt");

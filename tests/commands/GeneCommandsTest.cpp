@@ -316,6 +316,23 @@ TEST_F(GeneCommandsTest, SaveAsksBeforeReplacingAnExistingFileAndCancelWritesNot
     EXPECT_EQ(geneWorkspace, filledWorkspace());
 }
 
+// A circular gene saved is a saved gene: its shape is remembered with it, so
+// that a later change of shape, and only that, counts as a change again.
+TEST_F(GeneCommandsTest, ACircularGeneSavedCountsAsSaved)
+{
+    for (const GeneKind kind : {GeneKind::Fasta, GeneKind::RawData}) {
+        SCOPED_TRACE(workspace::geneKindName(kind));
+        geneWorkspace.setTopology(kind, workspace::Topology::Circular);
+        EXPECT_TRUE(workspace::slotChanged(kind));
+        chooseKindAndFile(kind, dir.file(std::string(workspace::geneKindName(kind)) + ".txt"));
+        commands::saveGene(context);
+        expectScriptUsedUp();
+        EXPECT_FALSE(workspace::slotChanged(kind));
+        geneWorkspace.setTopology(kind, workspace::Topology::Linear);
+        EXPECT_TRUE(workspace::slotChanged(kind));
+    }
+}
+
 // Whatever stops a save, the old file stays as it was, no temporary is left,
 // the workspace is unchanged and the user reads which file failed and why.
 TEST_F(GeneCommandsTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
