@@ -141,7 +141,9 @@ public:
         for (;;) {
             const std::ptrdiff_t got = range_->read(into, size);
             if (got != 0) {
-                if (got < 0) {
+                if (got < 0 && !range_->damage().empty()) {
+                    failWith(range_->damage());
+                } else if (got < 0) {
                     failWith(range_->errorNumber());
                 }
                 return got;

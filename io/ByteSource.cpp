@@ -1,6 +1,7 @@
 #include "io/ByteSource.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,40 @@ constexpr std::string_view reservedFlagsReason = "reserved flags set in a gzip h
 constexpr std::string_view headerChecksumReason = "checksum error in a gzip header";
 constexpr std::string_view missingEndBlockNote =
     "the BGZF end-of-file block is missing: the file may have been cut short";
+
+// Watches a descriptor read in order for the end of a regular file coming
+// before the size it had when reading began: a file cut short while it is
+// read ends with an error instead of a silent partial result.
+class ShrinkWatch {
+public:
+    explicit ShrinkWatch(int fd)
+    {
+        struct stat st {};
+        const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && offset >= 0) {
+            sizeAtStart_ = static_cast<std::uint64_t>(st.st_size);
+            offset_ = static_cast<std::uint64_t>(offset);
+        }
+    }
+
+    void advance(std::uint64_t bytes) { offset_ += bytes; }
+
+    // At the end of the data: whether the file is shorter now than when its
+    // reading began, and ended before that size. (A file whose size says more
+    // than it gives, as some of /sys, stays the size it was.)
+    bool shrank(int fd) const
+    {
+        if (offset_ >= sizeAtStart_) {
+            return false;
+        }
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < sizeAtStart_;
+    }
+
+private:
+    std::uint64_t sizeAtStart_ = 0; // 0 for anything but a regular file
+    std::uint64_t offset_ = 0;
+};
 
 // The header of a gzip member (RFC 1952), read as its bytes come, however
 // they are split: ten fixed bytes, then as the flags say an extra field, a
@@ -235,7 +270,7 @@ ssize_t readDescriptor(int fd, char* into, std::size_t size, const std::atomic<b
 class DescriptorSource final : public ByteSource {
 public:
     DescriptorSource(int fd, std::string ahead, const std::atomic<bool>* cancel = nullptr)
-        : fd_(fd), ahead_(std::move(ahead)), consumed_(ahead_.size()), cancel_(cancel)
+        : fd_(fd), ahead_(std::move(ahead)), consumed_(ahead_.size()), cancel_(cancel), watch_(fd)
     {
     }
 
@@ -260,7 +295,12 @@ public:
             failWith(errno != 0 ? errno : EIO);
             return given > 0 ? static_cast<std::ptrdiff_t>(given) : -1;
         }
+        if (got == 0 && given == 0 && watch_.shrank(fd_)) {
+            failWith(shrankWhileReadReason);
+            return -1;
+        }
         consumed_ += static_cast<std::uint64_t>(got);
+        watch_.advance(static_cast<std::uint64_t>(got));
         return static_cast<std::ptrdiff_t>(given) + got;
     }
 
@@ -271,6 +311,7 @@ private:
     std::string ahead_;
     std::uint64_t consumed_ = 0; // includes the bytes read ahead
     const std::atomic<bool>* cancel_;
+    ShrinkWatch watch_;
 };
 
 class FileRangeSource final : public ByteSource {
@@ -289,10 +330,11 @@ public:
         for (;;) {
             const ssize_t got = ::pread(fd_, into, want, static_cast<off_t>(next_));
             if (got >= 0) {
-                next_ += static_cast<std::uint64_t>(got);
                 if (got == 0) {
-                    next_ = end_; // the file was cut short meanwhile: its end is the end
+                    failWith(shrankWhileReadReason); // its size said the bytes were there
+                    return -1;
                 }
+                next_ += static_cast<std::uint64_t>(got);
                 return got;
             }
             if (errno != EINTR) {
@@ -315,7 +357,8 @@ private:
 class GzipSource final : public ByteSource {
 public:
     GzipSource(int fd, std::string ahead, const std::atomic<bool>* cancel)
-        : fd_(fd), cancel_(cancel), input_(new unsigned char[inputSize]), state_(std::make_unique<inflate_state>())
+        : fd_(fd), cancel_(cancel), watch_(fd), input_(new unsigned char[inputSize]),
+          state_(std::make_unique<inflate_state>())
     {
         std::memcpy(input_.get(), ahead.data(), ahead.size());
         consumed_ = ahead.size();
@@ -426,9 +469,14 @@ private:
             return false;
         }
         if (got == 0) {
+            if (watch_.shrank(fd_)) {
+                failWith(shrankWhileReadReason);
+                return false;
+            }
             inputEnded_ = true;
         }
         consumed_ += static_cast<std::uint64_t>(got);
+        watch_.advance(static_cast<std::uint64_t>(got));
         state_->next_in = input_.get();
         state_->avail_in = static_cast<std::uint32_t>(got);
         return true;
@@ -470,6 +518,7 @@ private:
 
     int fd_;
     const std::atomic<bool>* cancel_;
+    ShrinkWatch watch_;
     std::unique_ptr<unsigned char[]> input_;
     std::unique_ptr<inflate_state> state_;
     std::uint64_t consumed_ = 0;

@@ -73,6 +73,9 @@ FileError FileError::refused(FileAction action, std::string_view path, std::stri
 
 FileError FileError::damaged(std::string_view path, std::string_view reason)
 {
+    if (reason == shrankWhileReadReason) {
+        return refused(FileAction::read, path, reason);
+    }
     return {Cause::damaged, FileAction::read, std::string(path), 0, std::string(reason)};
 }
 

@@ -41,6 +41,12 @@ struct FileError {
     static FileError missing(std::string_view path, bool directory);
 };
 
+// Why a file's data ended before its size said: it was cut short while it was
+// read. A byte source fails with it as with damage, but the file itself is
+// not damaged, so FileError::damaged gives it as a reason of our own:
+// "Cannot read <path>: the file shrank while it was read".
+inline constexpr std::string_view shrankWhileReadReason = "the file shrank while it was read";
+
 // The message for the user.
 std::string fileMessage(const FileError& error);
 

@@ -120,6 +120,28 @@ TEST(FlatFileParts, PartsJoinIntoTheWholeFile)
     }
 }
 
+// A part of a file that is cut short while it is read fails, naming the
+// reason, instead of ending early as if its entries ended there.
+TEST(FlatFileParts, APartOfAFileThatShrankFails)
+{
+    std::string text;
+    for (int i = 0; i < 400; ++i) {
+        text += entry("E" + std::to_string(i));
+    }
+    Opened file(text);
+    const std::atomic<bool> stop{false};
+    const analysis::PartPlan plan{file.fd.get(), 0, file.size, 1000, 0, {}};
+    const auto source = analysis::partSource(plan, 0, stop);
+    std::string block(100, '\0');
+    ASSERT_EQ(source->read(block.data(), block.size()), 100);
+    ASSERT_EQ(::truncate(file.dir.file("f.gb").c_str(), 500), 0);
+    std::ptrdiff_t got = 0;
+    while ((got = source->read(block.data(), block.size())) > 0) {
+    }
+    EXPECT_LT(got, 0);
+    EXPECT_EQ(io::sourceFailureMessage("f.gb", *source), "Cannot read f.gb: the file shrank while it was read");
+}
+
 // Parts that share what they learn of the windows, looked at in any order
 // (as threads come to them), join into the whole file as parts that each look
 // for themselves do: over entries that span many windows, every line end.

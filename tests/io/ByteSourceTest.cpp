@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -269,6 +271,60 @@ TEST_F(ByteSourceTest, PipesAndReadErrors)
     ::close(directory);
     EXPECT_TRUE(failed.failed);
     EXPECT_EQ(failed.message, "Cannot read f.gz: Is a directory");
+}
+
+// A file cut short between two reads is an error naming it, never an end of
+// the data: whether read in order, decompressed (cut where a member ends, so
+// the data left is whole) or as a range of its bytes. One that grows, or
+// stays, is read as it is.
+TEST_F(ByteSourceTest, AFileThatShrinksWhileItIsReadIsAnError)
+{
+    // Each member is more than one read of compressed bytes (256 KiB).
+    const std::string noise = sampleText(1500000);
+    const std::string firstMember = testsupport::gzipMember(noise);
+    const std::string members = firstMember + testsupport::gzipMember(noise);
+    enum class Kind { Descriptor, Opened, Range };
+    const struct {
+        const char* name;
+        Kind kind;
+        std::string file;
+        std::int64_t newSize; // after the first read; -1: 100 bytes more, -2: left alone
+        bool fails;
+    } rows[] = {
+        {"read in order", Kind::Descriptor, noise, 300000, true},
+        {"opened, plain", Kind::Opened, noise, 8192, true},
+        {"gzip cut after a member", Kind::Opened, members, static_cast<std::int64_t>(firstMember.size()), true},
+        {"a range of its bytes", Kind::Range, noise, 100000, true},
+        {"read in order, grown", Kind::Descriptor, noise, -1, false},
+        {"gzip, grown by zero bytes", Kind::Opened, members, -1, false},
+        {"a range, left alone", Kind::Range, noise, -2, false},
+    };
+    const auto path = dir.path() / "f.gz";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::writeBytes(path, row.file);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const std::unique_ptr<ByteSource> source = row.kind == Kind::Descriptor ? io::descriptorSource(fd)
+                                                   : row.kind == Kind::Opened   ? io::openByteSource(fd)
+                                                                                : io::fileRangeSource(fd, 10, 500000);
+        std::string block(4096, '\0');
+        ASSERT_EQ(source->read(block.data(), block.size()), 4096);
+        if (row.newSize == -1) {
+            std::ofstream(path, std::ios::binary | std::ios::app) << std::string(100, '\0');
+        } else if (row.newSize >= 0) {
+            ASSERT_EQ(::truncate(path.c_str(), row.newSize), 0);
+        }
+        std::ptrdiff_t got = 0;
+        while ((got = source->read(block.data(), block.size())) > 0) {
+        }
+        EXPECT_EQ(got < 0, row.fails);
+        EXPECT_EQ(source->failed(), row.fails);
+        if (row.fails) {
+            EXPECT_EQ(io::sourceFailureMessage("f.gz", *source), "Cannot read f.gz: the file shrank while it was read");
+        }
+        ::close(fd);
+    }
 }
 
 TEST_F(ByteSourceTest, FileRangesAndTheStreamBuffer)
