@@ -29,6 +29,7 @@ struct RunContext {
     const FlatFileRunOptions& options;
     std::span<const FlatFileInput> inputs;
     std::size_t blockSize; // of each read: smaller with many threads, so that the run's memory stays bounded
+    unsigned inflateThreads; // of each BGZF file: its share of the threads
 };
 
 // One piece of work: a whole input, or a part of a large uncompressed file.
@@ -95,7 +96,7 @@ void Unit::run(OrderedOutput& output)
         source = partSource(plan, *start, stop);
     } else {
         // A pipe is watched rather than waited on, so that a stopped run ends at once.
-        source = io::openByteSource(fd, nullptr, regular ? nullptr : &stop);
+        source = io::openByteSource(fd, nullptr, regular ? nullptr : &stop, context.inflateThreads);
     }
     report = scanFlatFile(*source, context.pattern, visit, options);
     consumed.store(source->bytesConsumed(), std::memory_order_relaxed);
@@ -103,6 +104,13 @@ void Unit::run(OrderedOutput& output)
         failure = flatFileReadMessage(context.inputs[input].name, report);
     }
     owner.reset(); // the last part closes the file
+}
+
+// The threads that inflate one BGZF file: a share of them all for each input.
+unsigned inflateThreads(unsigned workers, std::size_t inputs)
+{
+    const unsigned threads = workers != 0 ? workers : onlineProcessors();
+    return inputs >= threads ? 1u : static_cast<unsigned>(threads / std::max<std::size_t>(inputs, 1));
 }
 
 // Each thread reads in blocks of 1 MiB, or of 256 KiB with more than 32
@@ -117,7 +125,9 @@ class Run {
 public:
     Run(std::span<const FlatFileInput> inputs, std::string_view pattern, std::ostream& out,
         const FlatFileRunOptions& options)
-        : context_{pattern, options, inputs, readBlockSize(options.workers)}, inputs_(inputs), out_(out),
+        : context_{pattern, options, inputs, readBlockSize(options.workers),
+                   inflateThreads(options.workers, inputs.size())},
+          inputs_(inputs), out_(out),
           options_(options)
     {
         report_.entriesCut.assign(inputs.size(), 0);

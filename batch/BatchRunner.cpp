@@ -372,8 +372,8 @@ std::optional<genefiles::RecordLayout> recordLayoutOf(GeneReading reading)
 class TableInputs final : public TableRecordSource {
 public:
     TableInputs(const BatchStreams& streams, std::optional<genefiles::RecordLayout> layout,
-                std::span<const std::string> operands)
-        : streams_(streams), layout_(layout), operands_(operands)
+                std::span<const std::string> operands, unsigned threads)
+        : streams_(streams), layout_(layout), operands_(operands), threads_(threads)
     {
     }
 
@@ -393,8 +393,9 @@ public:
             return nullptr;
         }
         file_ = std::make_unique<InputFile>(std::move(input.value()));
-        // gzip input is decompressed on the way, whatever its name.
-        source_ = io::openByteSource(file_->fd());
+        // gzip input is decompressed on the way, whatever its name (a BGZF file on
+        // the run's threads, since the inputs are read one after another).
+        source_ = io::openByteSource(file_->fd(), nullptr, nullptr, threads_);
         reader_ = std::make_unique<genefiles::SequenceRecordReader>(*source_, layout_, nameOfInput(operand));
         return reader_.get();
     }
@@ -434,6 +435,7 @@ private:
     const BatchStreams& streams_;
     std::optional<genefiles::RecordLayout> layout_;
     std::span<const std::string> operands_;
+    unsigned threads_;
     std::size_t next_ = 0;
     bool failed_ = false;
     std::unique_ptr<InputFile> file_;
@@ -451,7 +453,8 @@ int runTable(const BatchRequest& request, const BatchStreams& streams, std::opti
         if (request.format == TableFormat::Tsv) {
             writeTableHeader(*request.subcommand->table, out);
         }
-        TableInputs inputs(streams, layout, operands);
+        TableInputs inputs(streams, layout, operands,
+                           request.jobs != 0 ? request.jobs : analysis::onlineProcessors());
         const bool completed = writeTableRows(request, inputs, out);
         // An output failure is in the stream's state, reported by deliver.
         return completed && !inputs.failed();

@@ -15,6 +15,7 @@
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
+#include "io/BgzfSource.h"
 #include "io/FileResult.h"
 #include "io/StopSignal.h"
 
@@ -414,6 +415,16 @@ public:
 
     std::uint64_t bytesConsumed() const override { return consumed_ - state_->avail_in; }
 
+    // Goes on from the descriptor's offset as right after a BGZF block.
+    void resumeAfterBgzfBlock(bool lastWasEndBlock)
+    {
+        header_.reset();
+        betweenMembers_ = true;
+        bgzfMember_ = true;
+        anyBgzf_ = true;
+        lastWasEndBlock_ = lastWasEndBlock;
+    }
+
 private:
     static constexpr std::size_t inputSize = 256 * 1024;
 
@@ -624,7 +635,14 @@ bool looksCompressed(std::string_view bytes)
            static_cast<unsigned char>(bytes[1]) == gzipMagic1;
 }
 
-std::unique_ptr<ByteSource> openByteSource(int fd, bool* compressed, const std::atomic<bool>* cancel)
+std::unique_ptr<ByteSource> gzipSourceAfterBgzfBlock(int fd, bool lastWasEndBlock)
+{
+    auto source = std::make_unique<GzipSource>(fd, std::string(), nullptr);
+    source->resumeAfterBgzfBlock(lastWasEndBlock);
+    return source;
+}
+
+std::unique_ptr<ByteSource> openByteSource(int fd, bool* compressed, const std::atomic<bool>* cancel, unsigned threads)
 {
     // The first two bytes decide; a pipe may hand them over one at a time.
     std::string ahead(2, '\0');
@@ -645,6 +663,15 @@ std::unique_ptr<ByteSource> openByteSource(int fd, bool* compressed, const std::
     const bool gzip = error == 0 && looksCompressed(ahead);
     if (compressed != nullptr) {
         *compressed = gzip;
+    }
+    if (gzip && threads > 1) {
+        // A regular file: its data start where the bytes read ahead came from.
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at >= static_cast<off_t>(got)) {
+            if (auto parallel = openParallelBgzf(fd, static_cast<std::uint64_t>(at) - got, threads)) {
+                return parallel;
+            }
+        }
     }
     if (gzip) {
         return std::make_unique<GzipSource>(fd, std::move(ahead), cancel);

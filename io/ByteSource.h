@@ -87,9 +87,11 @@ bool looksCompressed(std::string_view bytes);
 // Every read that a signal interrupts goes on, unless it was a stop signal
 // (the source then fails with EINTR). With `cancel`, reads never block for
 // long: a pipe that holds no data yet is watched, and once `cancel` is set
-// (or a stop signal came) the source fails with ECANCELED (EINTR).
+// (or a stop signal came) the source fails with ECANCELED (EINTR). With
+// `threads` above 1, a regular file of BGZF blocks is inflated on that many
+// threads (see openParallelBgzf): the same bytes, damage and notes.
 std::unique_ptr<ByteSource> openByteSource(int fd, bool* compressed = nullptr,
-                                           const std::atomic<bool>* cancel = nullptr);
+                                           const std::atomic<bool>* cancel = nullptr, unsigned threads = 1);
 
 // A stream buffer over a source, for readers that take an std::istream. A
 // failed source ends the stream as its end would: ask the source whether it

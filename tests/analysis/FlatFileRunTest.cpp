@@ -312,6 +312,37 @@ TEST_F(FlatFileRunTest, ManyHitsStreamThroughBoundedBuffersInOrder)
     }
 }
 
+// One BGZF file large enough to be inflated on the run's threads gives, at
+// every number of threads, what the one-stream search gives: whole, and cut
+// short (the same entries before the same message).
+TEST_F(FlatFileRunTest, OneBgzfFileOnEveryThread)
+{
+    std::mt19937 random(7);
+    const std::string text = mixedFlatFile(random, 1500, "\n");
+    const std::string blocks = testsupport::bgzf(text, 20000);
+    ASSERT_GT(blocks.size(), std::size_t{256} << 10);
+    const std::string whole = write("whole.gz", blocks);
+    const std::string cut = write("cut.gz", blocks.substr(0, blocks.size() * 2 / 3));
+    const std::string expected = searchedAlone(text, "gaattc");
+    std::string cutAlone;
+    for (const unsigned workers : {1u, 4u, 15u}) {
+        SCOPED_TRACE(workers);
+        FlatFileRunOptions options;
+        options.workers = workers;
+        analysis::FlatFileRunReport report;
+        EXPECT_TRUE(run({{"whole.gz", whole, -1}}, "gaattc", options, &report) == expected);
+        EXPECT_TRUE(report.ok()) << report.failure;
+        EXPECT_EQ(report.bytesConsumed, blocks.size());
+        const std::string found = run({{"cut.gz", cut, -1}}, "gaattc", options, &report);
+        EXPECT_EQ(report.failure, "cut.gz is damaged: unexpected end of the compressed data");
+        if (workers == 1) {
+            cutAlone = found;
+            EXPECT_TRUE(expected.starts_with(found));
+        }
+        EXPECT_TRUE(found == cutAlone);
+    }
+}
+
 TEST_F(FlatFileRunTest, AFileThatCannotBeReadEndsTheSearchThere)
 {
     std::mt19937 random(4);

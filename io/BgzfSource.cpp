@@ -1,0 +1,385 @@
+#include "io/BgzfSource.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include <isa-l/igzip_lib.h>
+
+#include "util/ThreadSafety.h"
+
+namespace io {
+
+namespace {
+
+constexpr std::uint32_t largestBlockText = 65536;
+
+// One BGZF block within a batch's compressed bytes.
+struct Block {
+    std::uint32_t start = 0; // of its header, in the batch's bytes
+    std::uint32_t size = 0;  // header, deflate data and trailer
+    std::uint32_t data = 0;  // where its deflate data starts, in the batch's bytes
+    std::uint32_t text = 0;  // its trailer's ISIZE
+};
+
+enum class BlockFound { whole, more, other };
+
+// The BGZF block at `p` when `available` bytes hold it whole: the header's
+// fixed bytes with only FEXTRA set, the "BC" subfield (found as the
+// one-thread reader finds it) giving a size that holds the header and the
+// trailer, and no more than 64 KiB of text. `more` when its size is known
+// and the bytes end first; `other` for anything else.
+BlockFound blockAt(const unsigned char* p, std::size_t available, Block& block)
+{
+    if (available < 12) {
+        return available > 0 && p[0] != 0x1f ? BlockFound::other : BlockFound::more;
+    }
+    if (p[0] != 0x1f || p[1] != 0x8b || p[2] != 8 || p[3] != 0x04) {
+        return BlockFound::other;
+    }
+    const std::size_t extraLength = p[10] | static_cast<std::size_t>(p[11]) << 8;
+    if (available < 12 + extraLength) {
+        return BlockFound::more;
+    }
+    std::size_t size = 0;
+    for (std::size_t at = 0; at + 4 <= extraLength;) {
+        const unsigned char* field = p + 12 + at;
+        const std::size_t length = field[2] | static_cast<std::size_t>(field[3]) << 8;
+        if (field[0] == 'B' && field[1] == 'C' && length == 2) {
+            if (at + 6 > extraLength) {
+                return BlockFound::other;
+            }
+            size = (field[4] | static_cast<std::size_t>(field[5]) << 8) + 1;
+            break;
+        }
+        at += 4 + length;
+    }
+    if (size < 12 + extraLength + 8) {
+        return BlockFound::other; // no size, or one too small for its own header and trailer
+    }
+    if (available < size) {
+        return BlockFound::more;
+    }
+    const unsigned char* trailer = p + size - 4;
+    const std::uint32_t text = trailer[0] | static_cast<std::uint32_t>(trailer[1]) << 8 |
+                               static_cast<std::uint32_t>(trailer[2]) << 16 |
+                               static_cast<std::uint32_t>(trailer[3]) << 24;
+    if (text > largestBlockText) {
+        return BlockFound::other;
+    }
+    block.size = static_cast<std::uint32_t>(size);
+    block.data = static_cast<std::uint32_t>(12 + extraLength);
+    block.text = text;
+    return BlockFound::whole;
+}
+
+// Whole blocks read from the file, and their text once a thread inflated them.
+struct Batch {
+    std::uint64_t offset = 0; // of its first block, from the start of the data
+    std::vector<unsigned char> compressed;
+    std::size_t used = 0;     // the bytes of its whole blocks
+    std::vector<Block> blocks;
+    bool last = false;        // the one-thread reader goes on after its clean blocks
+    // Set by the thread that inflates it.
+    std::vector<char> text;
+    std::size_t clean = 0;    // blocks inflated as their trailers say, from the first
+    std::size_t cleanText = 0;
+    bool done = false;
+};
+
+class ParallelBgzfSource final : public ByteSource {
+public:
+    ParallelBgzfSource(int fd, std::uint64_t begin, unsigned threads, const BgzfSplit& split)
+        : fd_(fd), begin_(begin), split_(split), waiting_(std::max(threads, 1u) * std::max(split.batchesPerThread, 1u))
+    {
+        // The stop signals stay with the reading thread, which looks at them;
+        // these threads only inflate.
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            sigaddset(&stops, s);
+        }
+        sigset_t before;
+        pthread_sigmask(SIG_BLOCK, &stops, &before);
+        pool_.reserve(threads);
+        for (unsigned i = 0; i < threads; ++i) {
+            pool_.emplace_back([this] { work(); });
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+
+    ~ParallelBgzfSource() override { stopThreads(); }
+
+    std::ptrdiff_t read(char* into, std::size_t size) override
+    {
+        if (serial_) {
+            return readSerial(into, size);
+        }
+        if (failed()) {
+            return -1;
+        }
+        for (;;) {
+            if (current_ == nullptr) {
+                util::MutexLock lock(mutex_);
+                while (queue_.empty() || !queue_.front()->done) {
+                    ready_.wait(lock);
+                }
+                current_ = queue_.front().get();
+                delivered_ = 0;
+            }
+            if (delivered_ < current_->cleanText) {
+                const std::size_t n = std::min(size, current_->cleanText - delivered_);
+                std::memcpy(into, current_->text.data() + delivered_, n);
+                delivered_ += n;
+                return static_cast<std::ptrdiff_t>(n);
+            }
+            // The batch is read: its blocks are consumed, and the last of them tells
+            // whether the end-of-file block came last.
+            const Batch& batch = *current_;
+            if (batch.clean > 0) {
+                lastWasEndBlock_ = batch.blocks[batch.clean - 1].text == 0;
+            }
+            consumed_ = batch.offset + (batch.clean < batch.blocks.size() ? batch.blocks[batch.clean].start : batch.used);
+            if (batch.last || batch.clean < batch.blocks.size()) {
+                takeOverSerially();
+                return readSerial(into, size);
+            }
+            {
+                util::MutexLock lock(mutex_);
+                spare_.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+            current_ = nullptr;
+            workAvailable_.notify_one();
+        }
+    }
+
+    std::uint64_t bytesConsumed() const override
+    {
+        return serial_ ? consumed_ + serial_->bytesConsumed() : consumed_;
+    }
+
+private:
+    // --- the threads ---
+
+    void work()
+    {
+        inflate_state state;
+        util::MutexLock lock(mutex_);
+        for (;;) {
+            while (!stopping_ && !planEnded_ && (planning_ || queue_.size() >= waiting_)) {
+                workAvailable_.wait(lock);
+            }
+            if (stopping_ || planEnded_) {
+                return;
+            }
+            // One thread at a time reads the next blocks, so that they come in order.
+            planning_ = true;
+            std::unique_ptr<Batch> batch;
+            if (!spare_.empty()) {
+                batch = std::move(spare_.back());
+                spare_.pop_back();
+            } else {
+                batch = std::make_unique<Batch>();
+            }
+            batch->offset = next_;
+            lock.unlock();
+            plan(*batch);
+            lock.lock();
+            planning_ = false;
+            next_ = batch->offset + batch->used;
+            planEnded_ = batch->last;
+            Batch& mine = *batch;
+            queue_.push_back(std::move(batch));
+            lock.unlock();
+            workAvailable_.notify_one(); // another thread may read the next blocks now
+            inflate(mine, state);
+            lock.lock();
+            mine.done = true;
+            ready_.notify_all();
+        }
+    }
+
+    // Reads the whole blocks at the batch's offset; the batch is the last when
+    // the bytes there end, fail to read or are no BGZF block.
+    void plan(Batch& batch) const
+    {
+        batch.blocks.clear();
+        batch.used = 0;
+        batch.last = false;
+        batch.done = false;
+        batch.compressed.resize(split_.chunkBytes);
+        std::size_t got = 0;
+        while (got < batch.compressed.size()) {
+            const ssize_t n = ::pread(fd_, batch.compressed.data() + got, batch.compressed.size() - got,
+                                      static_cast<off_t>(begin_ + batch.offset + got));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break; // the end, or an error that the one-thread reader meets again and reports
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        const bool whole = got == batch.compressed.size();
+        std::size_t text = 0;
+        for (;;) {
+            Block block;
+            block.start = static_cast<std::uint32_t>(batch.used);
+            const BlockFound found = blockAt(batch.compressed.data() + batch.used, got - batch.used, block);
+            if (found == BlockFound::whole) {
+                if (!batch.blocks.empty() && text + block.text > split_.batchText) {
+                    return;
+                }
+                block.data += block.start;
+                batch.blocks.push_back(block);
+                batch.used += block.size;
+                text += block.text;
+                continue;
+            }
+            if (found == BlockFound::more && whole && !batch.blocks.empty()) {
+                return; // the next batch starts with this block
+            }
+            batch.last = true;
+            return;
+        }
+    }
+
+    // Inflates each block on its own into the batch's text, up to the first
+    // that does not inflate to exactly what its trailer says.
+    static void inflate(Batch& batch, inflate_state& state)
+    {
+        std::size_t text = 0;
+        for (const Block& block : batch.blocks) {
+            text += block.text;
+        }
+        if (batch.text.size() < text) {
+            batch.text.resize(text);
+        }
+        batch.clean = 0;
+        batch.cleanText = 0;
+        for (const Block& block : batch.blocks) {
+            isal_inflate_init(&state);
+            state.crc_flag = ISAL_GZIP_NO_HDR_VER;
+            state.next_in = batch.compressed.data() + block.data;
+            state.avail_in = block.size - (block.data - block.start);
+            state.next_out = reinterpret_cast<std::uint8_t*>(batch.text.data() + batch.cleanText);
+            state.avail_out = block.text;
+            const int status = isal_inflate_stateless(&state);
+            if (status != ISAL_DECOMP_OK || state.avail_in != 0 || state.total_out != block.text) {
+                return;
+            }
+            batch.cleanText += block.text;
+            ++batch.clean;
+        }
+    }
+
+    void stopThreads()
+    {
+        {
+            util::MutexLock lock(mutex_);
+            stopping_ = true;
+        }
+        workAvailable_.notify_all();
+        for (std::thread& thread : pool_) {
+            thread.join();
+        }
+        pool_.clear();
+    }
+
+    // --- the reading thread ---
+
+    // The one-thread reader goes on from the first byte not yet consumed, as it
+    // would have right after the last block read.
+    void takeOverSerially()
+    {
+        stopThreads();
+        if (::lseek(fd_, static_cast<off_t>(begin_ + consumed_), SEEK_SET) < 0) {
+            failWith(errno);
+            return;
+        }
+        serial_ = gzipSourceAfterBgzfBlock(fd_, lastWasEndBlock_);
+    }
+
+    std::ptrdiff_t readSerial(char* into, std::size_t size)
+    {
+        if (!serial_) {
+            return -1; // the seek failed
+        }
+        const std::ptrdiff_t got = serial_->read(into, size);
+        if (serial_->failed() && !failed()) {
+            if (!serial_->damage().empty()) {
+                failWith(serial_->damage());
+            } else {
+                failWith(serial_->errorNumber());
+            }
+        }
+        if (!serial_->note().empty()) {
+            noteThat(serial_->note());
+        }
+        return got;
+    }
+
+    const int fd_;
+    const std::uint64_t begin_;
+    const BgzfSplit split_;
+    const std::size_t waiting_; // batches read ahead at most
+
+    util::Mutex mutex_;
+    util::Condition workAvailable_;
+    util::Condition ready_;
+    std::deque<std::unique_ptr<Batch>> queue_ HELIX_GUARDED_BY(mutex_); // in order; the first is read next
+    std::vector<std::unique_ptr<Batch>> spare_ HELIX_GUARDED_BY(mutex_);
+    std::uint64_t next_ HELIX_GUARDED_BY(mutex_) = 0; // where the next batch starts
+    bool planning_ HELIX_GUARDED_BY(mutex_) = false;
+    bool planEnded_ HELIX_GUARDED_BY(mutex_) = false;
+    bool stopping_ HELIX_GUARDED_BY(mutex_) = false;
+    std::vector<std::thread> pool_;
+
+    // The reading thread's own.
+    Batch* current_ = nullptr;
+    std::size_t delivered_ = 0;
+    std::uint64_t consumed_ = 0; // compressed bytes whose text was read
+    bool lastWasEndBlock_ = false;
+    std::unique_ptr<ByteSource> serial_;
+};
+
+} // namespace
+
+std::unique_ptr<ByteSource> openParallelBgzf(int fd, std::uint64_t begin, unsigned threads, const BgzfSplit& split)
+{
+    struct stat st {};
+    if (threads < 2 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) < begin + std::max<std::uint64_t>(split.smallestFile, 1)) {
+        return nullptr;
+    }
+    std::vector<unsigned char> header(largestBlockText + 1);
+    std::size_t got = 0;
+    while (got < header.size()) {
+        const ssize_t n = ::pread(fd, header.data() + got, header.size() - got, static_cast<off_t>(begin + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    Block first;
+    if (blockAt(header.data(), got, first) != BlockFound::whole) {
+        return nullptr;
+    }
+    BgzfSplit sound = split;
+    sound.chunkBytes = std::max<std::size_t>(sound.chunkBytes, largestBlockText);
+    return std::make_unique<ParallelBgzfSource>(fd, begin, threads, sound);
+}
+
+} // namespace io
