@@ -45,6 +45,7 @@ struct BatchRequest {
     std::optional<TableFormat> format;                    // --format: a table of every record instead
     Strands strands = Strands::Forward;                   // search, translate; flatfile in a table
     bool iupac = false;                                   // search, flatfile: IUPAC letters in PATTERN
+    int mismatches = 0;                                   // search --mismatches: 0..analysis::maxMismatches
     std::string richKindName;                             // rich: gc, at, purine or pyrimidine
     unsigned given = 0;                                   // the options given, as bits of batch::options
     std::string input;                                    // GENE; "-" is standard input

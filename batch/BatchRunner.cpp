@@ -451,7 +451,7 @@ int runTable(const BatchRequest& request, const BatchStreams& streams, std::opti
 {
     return deliver(request, streams, [&](std::ostream& out) {
         if (request.format == TableFormat::Tsv) {
-            writeTableHeader(*request.subcommand->table, out);
+            writeTableHeader(request, out);
         }
         TableInputs inputs(streams, layout, operands,
                            request.jobs != 0 ? request.jobs : analysis::onlineProcessors());
@@ -539,10 +539,14 @@ int runSearch(const BatchRequest& request, const BatchStreams& streams)
         request, streams,
         [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
             const std::string_view bases = analysis::bufferSequence(genes.sequence(slot));
-            const bool circular = topology == workspace::Topology::Circular;
-            analysis::writeStrandSearchResult(
-                out, analysis::findStrandMatches(bases, request.pattern, strands, request.iupac, topology),
-                circular ? static_cast<int>(bases.size()) : 0);
+            const int circle = topology == workspace::Topology::Circular ? static_cast<int>(bases.size()) : 0;
+            const std::vector<analysis::StrandHit> hits = analysis::findStrandMatches(
+                bases, request.pattern, strands, request.iupac, topology, request.mismatches);
+            if (request.mismatches > 0) {
+                analysis::writeMismatchSearchResult(out, hits, bases, request.pattern, request.iupac, circle);
+            } else {
+                analysis::writeStrandSearchResult(out, hits, circle);
+            }
         },
         GeneKind::RawData, &topology);
 }

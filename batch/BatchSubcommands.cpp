@@ -4,6 +4,7 @@
 
 #include "analysis/GeneDrawing.h"
 #include "analysis/GeneticCodes.h"
+#include "analysis/MismatchSearch.h"
 #include "analysis/RichScan.h"
 #include "analysis/SequenceSearch.h"
 #include "batch/BatchTables.h"
@@ -269,6 +270,31 @@ std::string takeStep(std::string_view given, BatchRequest& request)
     return plotNumber("--step", given, request.step);
 }
 
+} // namespace
+
+bool columnWritten(const TableColumn& column, const BatchRequest& request)
+{
+    return column.onlyWith == 0 || (request.given & column.onlyWith) != 0;
+}
+
+namespace {
+
+std::string takeMismatches(std::string_view given, BatchRequest& request)
+{
+    int n = 0;
+    const bool digitsOnly =
+        !given.empty() && std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; });
+    for (std::size_t i = 0; digitsOnly && i < given.size() && n <= analysis::maxMismatches; ++i) {
+        n = n * 10 + (given[i] - '0');
+    }
+    if (!digitsOnly || n > analysis::maxMismatches) {
+        return "option '--mismatches' " + inQuotes(given) + ": not a whole number from 0 to " +
+               std::to_string(analysis::maxMismatches);
+    }
+    request.mismatches = n;
+    return {};
+}
+
 std::string takeIupac(std::string_view, BatchRequest& request)
 {
     request.iupac = true;
@@ -437,6 +463,14 @@ constexpr std::array optionTable = {
                 "map matches them (n: any base; b: any but a; ...), but in a table a character of the record that is no "
                 "base (n, r, a gap) matches none of them; flatfile takes it in a table only",
                 takeIupac, false},
+    BatchOption{options::mismatches, "--mismatches", "N",
+                "let up to N letters of PATTERN (0 to 128, default 0) differ from the bases of a hit, as fuzznuc "
+                "-pmismatch N does: a letter is replaced, never left out or put in, so a hit is as long as "
+                "PATTERN; with --iupac an IUPAC letter differs where it stands for none of the bases. Each line "
+                "of the result file then ends in the hit's mismatches, \"5 1 mismatch: 9 a for c\" (at base 9 "
+                "the hit holds a, read on its own strand, where PATTERN has c), \"12 0 mismatches\" for an exact "
+                "one; a table gains the column mismatches",
+                takeMismatches, false},
     BatchOption{options::jobs, "-j,--jobs", "N",
                 "search with N threads (default: the number of online processors): files at once, and a large "
                 "uncompressed file in parts cut where an entry ends; in a table, records and windows of long "
@@ -462,7 +496,7 @@ constexpr std::array subcommandTable = {
         "PATTERN stands at every position. PATTERN has at most 128 characters.",
         {{{"PATTERN", takePattern}, gene}},
         options::output | options::geneLayouts | options::format | options::strand | options::iupac |
-            options::circular | options::jobs,
+            options::mismatches | options::circular | options::jobs,
         tableOptionsFit, runSearch, &searchTable},
     BatchSubcommand{
         "flatfile", "[OPTIONS] PATTERN FILE...", "PATTERN in every entry of GenBank flat files",
@@ -475,7 +509,7 @@ constexpr std::array subcommandTable = {
         "with a message, after the results of the files before it.",
         {{{"PATTERN", takePattern}, {"FILE", takeFlatFile, true}}},
         options::output | options::jobs | options::wholeEntries | options::format | options::strand | options::iupac,
-        flatFileOptionsFit, runFlatFile, &searchTable},
+        flatFileOptionsFit, runFlatFile, &flatFileTable},
     BatchSubcommand{
         "rich", "[OPTIONS] gc|at|purine|pyrimidine MINLENGTH MINPERCENT GENE",
         "GC-, AT-, purine- or pyrimidine-rich regions",

@@ -47,6 +47,7 @@ inline constexpr unsigned circular = 1u << 14;
 inline constexpr unsigned enzymes = 1u << 15;
 inline constexpr unsigned window = 1u << 16;
 inline constexpr unsigned step = 1u << 17;
+inline constexpr unsigned mismatches = 1u << 18;
 inline constexpr unsigned geneLayouts = fasta | raw | genBank;
 } // namespace options
 
@@ -69,7 +70,11 @@ struct BatchOperand {
 struct TableColumn {
     std::string_view name;
     std::string_view meaning;
+    unsigned onlyWith = 0; // bits of `options`: the column is written only when one of them is given
 };
+
+// Whether `column` stands in the table of `request`.
+bool columnWritten(const TableColumn& column, const BatchRequest& request);
 
 // Which rows a table holds.
 enum class TableKind { Search, Rich, Sites, Translate };

@@ -18,6 +18,7 @@
 #include "analysis/GeneticCodes.h"
 #include "analysis/OrderedRun.h"
 #include "analysis/RestrictionMap.h"
+#include "analysis/MismatchSearch.h"
 #include "analysis/RichScan.h"
 #include "analysis/SequenceSearch.h"
 #include "analysis/Translation.h"
@@ -119,7 +120,12 @@ struct TableContext {
           searchStretch(std::max<std::size_t>(std::min<std::size_t>(windowBases / 4, std::size_t{16} << 10), 1)), forward(given.pattern, analysis::NonBases::PassNoLetter),
           otherStrand{analysis::reverseComplement(given.pattern), analysis::reverseComplement(given.pattern, true)},
           reverse{analysis::IupacPattern(otherStrand[0], analysis::NonBases::PassNoLetter),
-                  analysis::IupacPattern(otherStrand[1], analysis::NonBases::PassNoLetter)}
+                  analysis::IupacPattern(otherStrand[1], analysis::NonBases::PassNoLetter)},
+          mismatchColumn((given.given & options::mismatches) != 0),
+          forwardMismatches(given.pattern, given.mismatches, given.iupac, analysis::NonBases::PassNoLetter),
+          reverseMismatches{
+              analysis::MismatchPattern(otherStrand[0], given.mismatches, given.iupac, analysis::NonBases::PassNoLetter),
+              analysis::MismatchPattern(otherStrand[1], given.mismatches, given.iupac, analysis::NonBases::PassNoLetter)}
     {
         switch (kind) {
         case TableKind::Search: carry = std::max<std::size_t>(request.pattern.size(), 1) - 1; break;
@@ -140,6 +146,9 @@ struct TableContext {
     analysis::IupacPattern forward;
     std::array<std::string, 2> otherStrand;       // of a record in t, of one in u
     std::array<analysis::IupacPattern, 2> reverse;
+    bool mismatchColumn;                          // search --mismatches
+    analysis::MismatchPattern forwardMismatches;  // search --mismatches N, N > 0
+    std::array<analysis::MismatchPattern, 2> reverseMismatches;
     std::size_t carry = 0; // bases of a window that the next one of its record begins with
 };
 
@@ -233,9 +242,15 @@ private:
     void sitesRows(const RecordPiece& piece, std::string_view view, OrderedOutput& out);
     void translateRows(const RecordPiece& piece, std::string_view view, OrderedOutput& out);
 
+    template <typename Found>
+    void writeSearchHits(const RecordPiece& piece, std::string_view text, std::size_t from,
+                         const std::vector<Found>& forward, const std::vector<Found>& reverse, OrderedOutput& out);
+
     const TableContext& context_;
     std::vector<int> forward_;
     std::vector<int> reverse_;
+    std::vector<analysis::PatternHit> forwardHits_;
+    std::vector<analysis::PatternHit> reverseHits_;
 };
 
 // --- search and flatfile ---
@@ -256,7 +271,6 @@ void TableWork::searchRows(const RecordPiece& piece, std::string_view view, Orde
             analysis::findMatches(text, what, found);
         }
     };
-    const auto length = static_cast<long long>(m);
     // On a circle every start is read on over the origin once; a pattern
     // longer than the circle stands nowhere.
     std::string round;
@@ -269,46 +283,87 @@ void TableWork::searchRows(const RecordPiece& piece, std::string_view view, Orde
         round.append(view).append(view.substr(0, m - 1));
         text = round;
     }
-    const auto circle = static_cast<long long>(view.size());
     const std::size_t starts = context_.searchStretch;
+    const bool mismatches = request.mismatches > 0;
     for (std::size_t from = 0; from < view.size(); from += starts) {
         // The starts from..from+starts-1, with the bases their hits reach.
         const std::string_view stretch = text.substr(from, starts + m - 1);
+        const bool forward = request.strands != Strands::Reverse;
+        // The other strand of a record in u is written in u.
+        const bool reverse = request.strands != Strands::Forward;
+        const std::size_t other = piece.rna ? 1 : 0;
+        if (mismatches) {
+            forwardHits_.clear();
+            reverseHits_.clear();
+            if (forward) {
+                context_.forwardMismatches.find(stretch, forwardHits_);
+            }
+            if (reverse) {
+                context_.reverseMismatches[other].find(stretch, reverseHits_);
+            }
+            writeSearchHits(piece, text, from, forwardHits_, reverseHits_, out);
+            continue;
+        }
         forward_.clear();
         reverse_.clear();
-        if (request.strands != Strands::Reverse) {
+        if (forward) {
             find(context_.forward, stretch, pattern, forward_);
         }
-        // The other strand of a record in u is written in u.
-        if (request.strands != Strands::Forward) {
-            find(context_.reverse[piece.rna ? 1 : 0], stretch, context_.otherStrand[piece.rna ? 1 : 0], reverse_);
+        if (reverse) {
+            find(context_.reverse[other], stretch, context_.otherStrand[other], reverse_);
         }
-        // In order of position, "+" before "-" at the same start: a palindromic
-        // pattern stands on both strands and is reported on each.
-        std::size_t f = 0;
-        std::size_t r = 0;
-        while (f < forward_.size() || r < reverse_.size()) {
-            const bool plus = r == reverse_.size() || (f < forward_.size() && forward_[f] <= reverse_[r]);
-            const int at = plus ? forward_[f++] : reverse_[r++]; // 1-based in the stretch
-            const std::size_t local = from + static_cast<std::size_t>(at - 1);
-            if (local >= view.size()) {
-                continue; // a start past the origin: the circle's first bases again
-            }
-            const auto start = static_cast<long long>(piece.offset + local) + 1;
-            const std::string_view strand = plus ? "+" : "-";
-            if (bed(request)) {
-                Row(out) << piece.id << start - 1 << start - 1 + length << pattern << 0LL << strand;
-                continue;
-            }
-            const std::string_view matched = text.substr(local, m);
-            const long long end = piece.circular ? onCircle(start - 1 + length, circle) : start - 1 + length;
-            Row row(out);
-            row << piece.id << start << end << strand << pattern;
-            if (plus) {
-                row << matched;
-            } else {
-                row.reverseComplementOf(matched, piece.rna);
-            }
+        writeSearchHits(piece, text, from, forward_, reverse_, out);
+    }
+}
+
+namespace {
+
+int startOf(int position) { return position; }
+int startOf(const analysis::PatternHit& hit) { return hit.start; }
+long long mismatchesOf(int) { return 0; }
+long long mismatchesOf(const analysis::PatternHit& hit) { return hit.mismatches; }
+
+} // namespace
+
+// The rows of one stretch's hits, in order of position, "+" before "-" at the
+// same start: a palindromic pattern stands on both strands and is reported on each.
+template <typename Found>
+void TableWork::writeSearchHits(const RecordPiece& piece, std::string_view text, std::size_t from,
+                                const std::vector<Found>& forward, const std::vector<Found>& reverse,
+                                OrderedOutput& out)
+{
+    const BatchRequest& request = context_.request;
+    const std::string& pattern = request.pattern;
+    const std::size_t m = pattern.size();
+    const auto length = static_cast<long long>(m);
+    const std::size_t viewSize = piece.end - piece.begin;
+    const auto circle = static_cast<long long>(viewSize);
+    std::size_t f = 0;
+    std::size_t r = 0;
+    while (f < forward.size() || r < reverse.size()) {
+        const bool plus = r == reverse.size() || (f < forward.size() && startOf(forward[f]) <= startOf(reverse[r]));
+        const Found& hit = plus ? forward[f++] : reverse[r++];
+        const std::size_t local = from + static_cast<std::size_t>(startOf(hit) - 1); // 1-based in the stretch
+        if (local >= viewSize) {
+            continue; // a start past the origin: the circle's first bases again
+        }
+        const auto start = static_cast<long long>(piece.offset + local) + 1;
+        const std::string_view strand = plus ? "+" : "-";
+        if (bed(request)) {
+            Row(out) << piece.id << start - 1 << start - 1 + length << pattern << 0LL << strand;
+            continue;
+        }
+        const std::string_view matched = text.substr(local, m);
+        const long long end = piece.circular ? onCircle(start - 1 + length, circle) : start - 1 + length;
+        Row row(out);
+        row << piece.id << start << end << strand << pattern;
+        if (plus) {
+            row << matched;
+        } else {
+            row.reverseComplementOf(matched, piece.rna);
+        }
+        if (context_.mismatchColumn) {
+            row << mismatchesOf(hit);
         }
     }
 }
@@ -321,7 +376,13 @@ constexpr std::array searchColumns = {
     TableColumn{"strand", "+ for the pattern on the given strand, - for it on the other one"},
     TableColumn{"pattern", "PATTERN as searched"},
     TableColumn{"matched", "the bases of the hit, read on its own strand"},
+    TableColumn{"mismatches", "with --mismatches only: the letters of PATTERN that the hit's bases do not match",
+                options::mismatches},
 };
+
+// flatfile's: search's own without the column of --mismatches.
+constexpr std::array flatFileColumns = {searchColumns[0], searchColumns[1], searchColumns[2],
+                                        searchColumns[3], searchColumns[4], searchColumns[5]};
 
 // --- rich ---
 
@@ -772,6 +833,7 @@ private:
 } // namespace
 
 const TableLayout searchTable{searchColumns, "PATTERN", "0", TableKind::Search};
+const TableLayout flatFileTable{flatFileColumns, "PATTERN", "0", TableKind::Search};
 const TableLayout richTable{richColumns, "KIND_rich, such as gc_rich", "ten times the percent column",
                             TableKind::Rich};
 const TableLayout sitesTable{sitesColumns, "the enzyme", "0", TableKind::Sites};

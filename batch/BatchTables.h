@@ -14,7 +14,8 @@
 
 namespace batch {
 
-extern const TableLayout searchTable;     // search and flatfile
+extern const TableLayout searchTable;     // search: flatfile's columns and, with --mismatches, mismatches
+extern const TableLayout flatFileTable;
 extern const TableLayout richTable;
 extern const TableLayout sitesTable;
 extern const TableLayout translateTable;  // tsv only

@@ -64,11 +64,13 @@ std::string geneFileOf(const workspace::GeneWorkspace& genes, workspace::GeneKin
 
 } // namespace
 
-void writeTableHeader(const TableLayout& table, std::ostream& out)
+void writeTableHeader(const BatchRequest& request, std::ostream& out)
 {
     std::string header;
-    for (const TableColumn& column : table.columns) {
-        header.append(header.empty() ? "" : "\t").append(column.name);
+    for (const TableColumn& column : request.subcommand->table->columns) {
+        if (columnWritten(column, request)) {
+            header.append(header.empty() ? "" : "\t").append(column.name);
+        }
     }
     out << header << '\n';
 }
@@ -88,7 +90,7 @@ InputTableEnd writeInputTable(const BatchRequest& request, io::ByteSource& sourc
                               const std::function<bool()>& keepGoing)
 {
     if (request.format == TableFormat::Tsv) {
-        writeTableHeader(*request.subcommand->table, out);
+        writeTableHeader(request, out);
     }
     OneInput input(source, layout, std::move(textId));
     const bool rows = writeTableRows(request, input, out, tableWindowBases, keepGoing);

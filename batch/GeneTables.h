@@ -20,8 +20,9 @@
 
 namespace batch {
 
-// The header line of `table` in tsv: its columns' names between tabs, then LF.
-void writeTableHeader(const TableLayout& table, std::ostream& out);
+// The header line of the table of request.subcommand in tsv: the names of its
+// columns that `request` writes (columnWritten) between tabs, then LF.
+void writeTableHeader(const BatchRequest& request, std::ostream& out);
 
 // The subcommand named `name` ("search"); null when there is none.
 const BatchSubcommand* findSubcommand(std::string_view name);

@@ -139,6 +139,8 @@ TEST_F(BatchTableRun, EveryTableGivesTheSameBytesForEveryWindowAndThreadCount)
         {"search", "--format", "bed", "--strand", "both", "ggatg", "x"},
         {"search", "--format", "tsv", "--strand", "reverse", "--iupac", "gcnnngc", "x"},
         {"search", "--format", "bed", "--strand", "both", "--iupac", "n", "x"},
+        {"search", "--format", "tsv", "--strand", "both", "--mismatches", "2", "gaattcg", "x"},
+        {"search", "--format", "tsv", "--strand", "reverse", "--iupac", "--mismatches", "1", "ggnnngc", "x"},
         {"rich", "--format", "tsv", "gc", "20", "60", "x"},
         {"rich", "--format", "bed", "at", "3", "40", "x"},
         {"sites", "--format", "tsv", "x"},

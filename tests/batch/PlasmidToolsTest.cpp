@@ -106,6 +106,70 @@ TEST_F(PlasmidTools, BothStrandsAsFuzznucComplement)
     }
 }
 
+// search --mismatches N finds the hits of fuzznuc -pmismatch N -complement Y
+// (start, end, strand and mismatches), stored beside the fixture as fuzznuc
+// gave them: on the fixture of planted primer variants (exact, 1 to 4
+// mismatches, on either strand, cut off at either end of the record) and on
+// EMBOSS's bacterial records.
+TEST(PrimerSearch, MismatchesAsFuzznucPmismatch)
+{
+    testsupport::TemporaryDirectory scratch("helix-primer-search");
+    const std::string fixture = std::string(HELIX_TEST_DATA_DIR) + "/plasmid/primers.fa";
+    struct Case {
+        std::string name;
+        std::string input;
+        std::string pattern;
+        std::string mismatches;
+        bool iupac;
+    };
+    const Case cases[] = {
+        {"primer0", fixture, "ggtctgatggagccagtctc", "0", false},
+        {"primer1", fixture, "ggtctgatggagccagtctc", "1", false},
+        {"primer3", fixture, "ggtctgatggagccagtctc", "3", false},
+        {"ecori1", fixture, "gaattc", "1", false},
+        {"poly2", fixture, "aaaaaa", "2", false},
+        {"iupac1", fixture, "gaanttc", "1", true},
+        {"lac1", bacterialRecords, "tgccagtt", "1", false},
+        {"lac3", bacterialRecords, "atcagacgctgattcaatat", "3", false},
+        {"iupac2", bacterialRecords, "ggwcctgrca", "2", true},
+        {"far4", bacterialRecords, "ctggagtgcgatcttcctga", "4", false},
+    };
+    std::map<std::string, std::multiset<std::string>> expected;
+    std::ifstream stored(std::string(HELIX_TEST_DATA_DIR) + "/plasmid/primers-fuzznuc.tsv");
+    for (std::string line; std::getline(stored, line);) {
+        if (!line.starts_with("#")) {
+            const std::size_t tab = line.find('\t');
+            expected[line.substr(0, tab)].insert(line.substr(tab + 1));
+        }
+    }
+    ASSERT_EQ(expected.size(), std::size(cases));
+    const bool recordsThere = std::filesystem::exists(bacterialRecords);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.input == bacterialRecords && !recordsThere) {
+            if (testsupport::toolsRequired()) {
+                ADD_FAILURE() << "emboss-test (EMBOSS's test records) is not installed";
+            }
+            continue;
+        }
+        std::vector<std::string> args = {"search", "--format", "tsv", "--strand", "both", "--mismatches",
+                                         c.mismatches};
+        if (c.iupac) {
+            args.push_back("--iupac");
+        }
+        args.push_back(c.pattern);
+        args.push_back(c.input);
+        const testsupport::ProgramRun ours = testsupport::runProgram(toolPath, args, scratch.path());
+        ASSERT_EQ(ours.exitCode, 0) << ours.err;
+        std::multiset<std::string> found;
+        for (const auto& row : tsvRows(ours.out)) {
+            ASSERT_EQ(row.size(), 7u);
+            found.insert(row[0] + "\t" + row[1] + "\t" + row[2] + "\t" + row[3] + "\t" + row[6]);
+        }
+        EXPECT_EQ(found, expected[c.name]);
+    }
+}
+
 // getorf -find 1 lists the stretches between stop codons of all six frames.
 // The longest of ours that ends at a stop codon is such a stretch from its
 // first M on, at the same start, and every stretch that holds an M is one of
@@ -303,6 +367,7 @@ for turn in (0, 1000, 4438):
     const std::vector<Row> rows = {
         {{"search", "--format", "tsv", "--strand", "both", "--iupac", "--circular", "ggwcc"}, 1, {3, 5}},
         {{"search", "--format", "tsv", "--strand", "both", "--circular", "aattc"}, 1, {3, 5}},
+        {{"search", "--format", "tsv", "--strand", "both", "--mismatches", "2", "--circular", "gaattcg"}, 1, {3, 5, 6}},
         {{"translate", "--format", "tsv", "--strand", "both", "--circular"}, 2, {4, 8}},
     };
     for (const Row& row : rows) {
