@@ -1,11 +1,13 @@
 #include "analysis/StrandSearch.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <string>
 
 #include "analysis/MismatchSearch.h"
 #include "analysis/SequenceSearch.h"
+#include "util/NucleotideLetters.h"
 
 namespace analysis {
 
@@ -130,20 +132,6 @@ void appendLocation(std::string& line, const StrandHit& hit, int circleLength)
     line.push_back(')');
 }
 
-char complementBase(char base, bool rna)
-{
-    switch (base) {
-    case 'a': return rna ? 'u' : 't';
-    case 'c': return 'g';
-    case 'g': return 'c';
-    case 't':
-    case 'u': return 'a';
-    default: break;
-    }
-    const std::string other = reverseComplement(std::string_view(&base, 1));
-    return other[0];
-}
-
 void writeLine(std::ostream& out, std::string& line)
 {
     line.append("\r\n");
@@ -169,7 +157,8 @@ void writeMismatchSearchResult(std::ostream& out, std::span<const StrandHit> hit
     // hits under the other strand's pattern, base by base on the given strand.
     const MismatchPattern forward(pattern, maxMismatches, iupac);
     const MismatchPattern reverse(otherStrandPattern(pattern), maxMismatches, iupac);
-    const bool rna = bases.find('u') != std::string_view::npos;
+    const std::array<char, 256>& complements =
+        bases.find('u') != std::string_view::npos ? util::rnaComplements : util::dnaComplements;
     const auto length = static_cast<int>(bases.size());
     std::string line;
     for (const StrandHit& hit : hits) {
@@ -197,7 +186,7 @@ void writeMismatchSearchResult(std::ostream& out, std::span<const StrandHit> hit
             separator = ", ";
             appendNumber(line, position);
             line.push_back(' ');
-            line.push_back(plus ? base : complementBase(base, rna));
+            line.push_back(plus ? base : complements[static_cast<unsigned char>(base)]);
             line.append(" for ");
             line.push_back(plus ? pattern[i] : pattern[pattern.size() - 1 - i]);
         }
