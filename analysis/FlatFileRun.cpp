@@ -150,7 +150,11 @@ public:
                 for (const Unit* unit : inFlight_) {
                     inFlight += unit->consumed.load(std::memory_order_relaxed);
                 }
-                return options_.progress(doneBefore_ + inFlight, total_);
+                const std::uint64_t done = doneBefore_ + inFlight;
+                if (options_.writing && total_ > 0 && done >= total_) {
+                    return options_.writing(); // all is read; the results of pieces read are still being written
+                }
+                return options_.progress(done, total_);
             };
         }
         const OrderedRunEnd end = runInOrder(options_.workers, out_, hooks);

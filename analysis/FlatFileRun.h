@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -36,6 +37,9 @@ struct FlatFileRunOptions {
     // end with every byte counted; false cancels (also at the end: then no
     // result is to be kept).
     FlatFileProgress progress;
+    // Called instead of progress, when given, once every byte is read while
+    // results are still being written; false cancels.
+    std::function<bool()> writing;
     std::chrono::milliseconds progressEvery{100};
     std::uint64_t totalBytes = 0;                // for progress; 0: the sizes of the regular files
     // When given, holds at the end the letters of the last entry searched (as

@@ -387,6 +387,7 @@ void searchFlatFile(Context& context)
     const analysis::FlatFileInput input{*flatName, {}, flatFile.value().fd()};
     analysis::FlatFileRunOptions options;
     options.progress = [&progress](std::uint64_t done, std::uint64_t total) { return progress.update(done, total); };
+    options.writing = [&progress, total = flatFile.value().size()] { return progress.updateWriting(total); };
     options.progressEvery = context.state.flatFileProgress.updateEvery;
     options.totalBytes = flatFile.value().size();
     options.work = &context.state.workSequence;

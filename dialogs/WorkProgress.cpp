@@ -36,7 +36,8 @@ WorkProgress::WorkProgress(tui::Program& program, std::string title, std::string
 {
 }
 
-bool WorkProgress::update(std::uint64_t done, std::uint64_t total)
+template <typename MakeText>
+bool WorkProgress::show(MakeText&& makeText)
 {
     if (stopped_) {
         return false;
@@ -44,15 +45,25 @@ bool WorkProgress::update(std::uint64_t done, std::uint64_t total)
     const Clock::time_point now = Clock::now();
     if (!box_) {
         if (!closed_ && now - started_ >= showAfter_) {
-            box_.emplace(program_, title_, text(done, total));
+            box_.emplace(program_, title_, makeText());
             shownAt_ = now;
         }
     } else if (now - shownAt_ >= redrawEvery) {
-        box_->setText(text(done, total));
+        box_->setText(makeText());
         shownAt_ = now;
     }
     stopped_ = program_.escapePressed();
     return !stopped_;
+}
+
+bool WorkProgress::update(std::uint64_t done, std::uint64_t total)
+{
+    return show([&] { return text(done, total); });
+}
+
+bool WorkProgress::updateWriting(std::uint64_t total)
+{
+    return show([&] { return writingText(total); });
 }
 
 void WorkProgress::close()
@@ -72,6 +83,11 @@ std::string WorkProgress::text(std::uint64_t done, std::uint64_t total) const
         text.append("\n").append(amountText(done)).append(" read");
     }
     return text.append("\n").append(stopHint_);
+}
+
+std::string WorkProgress::writingText(std::uint64_t total) const
+{
+    return "Writing the results: all is read\n" + amountText(total) + " read\n" + stopHint_;
 }
 
 void setReadProgressTiming(const ReadProgressTiming& timing)

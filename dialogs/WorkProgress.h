@@ -26,6 +26,10 @@ public:
     // false once the work is to stop.
     bool update(std::uint64_t done, std::uint64_t total);
 
+    // The same once every byte of the input is read while results are still
+    // being written: the box says so instead of "100% done".
+    bool updateWriting(std::uint64_t total);
+
     // Whether update() has asked the work to stop.
     bool stopped() const { return stopped_; }
 
@@ -36,8 +40,14 @@ public:
     // The text of the box: "<doing>: 42% done\n12 MiB of 30 MiB\n<stopHint>",
     // or "<doing>: \n12 MiB read\n<stopHint>" when the total is unknown.
     std::string text(std::uint64_t done, std::uint64_t total) const;
+    // "Writing the results: all is read\n30 MiB read\n<stopHint>".
+    std::string writingText(std::uint64_t total) const;
 
 private:
+    // Shows `text` (made only when it is to be drawn); looks for Esc.
+    template <typename MakeText>
+    bool show(MakeText&& makeText);
+
     tui::Program& program_;
     std::string title_;
     std::string doing_;

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/FlatFileRun.h"
@@ -405,6 +407,83 @@ TEST_F(FlatFileRunTest, ProgressCountsTheFilesBytesAndCanCancel)
     options.progress = [](std::uint64_t, std::uint64_t) { return false; };
     run({{"big.gz", path, -1}}, "gaattc", options, &report);
     EXPECT_EQ(report.end, FlatFileSearchEnd::cancelled);
+}
+
+// Output that holds its first write until every byte of the pipes is read,
+// so that results are still to be written once all is read.
+class HeldOutput final : public std::stringbuf {
+public:
+    explicit HeldOutput(std::vector<int> pipes) : pipes_(std::move(pipes)) {}
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        for (int waited = 0; held_ && waited < 20000 && unread() > 0; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        held_ = false;
+        return std::stringbuf::xsputn(s, n);
+    }
+
+private:
+    int unread() const
+    {
+        int total = 0;
+        for (const int fd : pipes_) {
+            int left = 0;
+            total += ::ioctl(fd, FIONREAD, &left) == 0 ? left : 1;
+        }
+        return total;
+    }
+
+    std::vector<int> pipes_;
+    bool held_ = true;
+};
+
+TEST_F(FlatFileRunTest, OnceAllIsReadTheProgressSaysResultsAreBeingWritten)
+{
+    std::mt19937 random(8);
+    std::vector<FlatFileInput> inputs;
+    std::vector<int> readEnds;
+    std::string expected;
+    std::uint64_t total = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::string text = mixedFlatFile(random, 12, "\n");
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_LT(text.size(), 60000u); // the pipe holds it all
+        ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(ends[1]);
+        inputs.push_back({"pipe " + std::to_string(i), "", ends[0]});
+        readEnds.push_back(ends[0]);
+        expected += searchedAlone(text, "gaattc");
+        total += text.size();
+    }
+    FlatFileRunOptions options;
+    options.workers = 3;
+    options.totalBytes = total;
+    options.progressEvery = std::chrono::milliseconds(0);
+    int writingCalls = 0;
+    std::uint64_t lastDone = 0;
+    int wholeCalls = 0;
+    options.progress = [&](std::uint64_t done, std::uint64_t) {
+        lastDone = done;
+        wholeCalls += done == total ? 1 : 0;
+        return true;
+    };
+    options.writing = [&] { return ++writingCalls > 0; };
+    HeldOutput held(readEnds);
+    std::ostream out(&held);
+    const analysis::FlatFileRunReport report = analysis::runFlatFileSearch(inputs, "gaattc", out, options);
+    EXPECT_EQ(report.end, FlatFileSearchEnd::completed);
+    EXPECT_TRUE(held.str() == expected);
+    EXPECT_GT(writingCalls, 0);
+    // The whole is said once: at the end, with everything written.
+    EXPECT_EQ(lastDone, total);
+    EXPECT_EQ(wholeCalls, 1);
+    for (const int fd : readEnds) {
+        ::close(fd);
+    }
 }
 
 TEST_F(FlatFileRunTest, StandardInputAndAnOpenDescriptor)
