@@ -14,6 +14,7 @@
 #include "analysis/FlatFileRun.h"
 #include "analysis/FlatFileSearch.h"
 #include "analysis/GeneticCodes.h"
+#include "analysis/MismatchSearch.h"
 #include "analysis/RestrictionMap.h"
 #include "analysis/SequenceSearch.h"
 #include "analysis/StrandSearch.h"
@@ -28,6 +29,8 @@
 #include "io/ByteSource.h"
 #include "io/FileResult.h"
 #include "io/ReadableFile.h"
+#include "tui/Controls.h"
+#include "tui/Dialog.h"
 #include "tui/MessageBox.h"
 #include "tui/Program.h"
 #include "workspace/GeneWorkspace.h"
@@ -217,10 +220,85 @@ constexpr dialogs::ChoiceLayout startCodonDialog{
     {17, 10, 27, 12}};
 
 // The strands of the sequence search; Forward, first, is the one-strand search.
-constexpr dialogs::ChoiceLayout searchStrandDialog{
-    {16, 3, 57, 14}, searchTitle, {3, 3, 38, 6}, "Search which strand?", {10, 8, 20, 10}, {23, 8, 33, 10}};
 constexpr std::array<std::string_view, 3> searchStrandItems{"~F~orward strand", "~R~everse strand (complement)",
                                                             "~B~oth strands"};
+// How the pattern's letters are compared; Exact, first, is the design's search.
+constexpr std::array<std::string_view, 2> patternLetterItems{"~E~xact letters, as typed",
+                                                             "~I~UPAC codes (r, y, n, ...)"};
+
+// What the sequence search asks after the pattern. The first answers (the
+// forward strand, no mismatch, exact letters) are the one-strand exact search.
+struct SearchChoices {
+    analysis::SearchStrands strands = analysis::SearchStrands::Forward;
+    int mismatches = 0;
+    bool iupac = false;
+};
+
+// The number of mismatches typed: a whole number from 0 to
+// analysis::maxMismatches, blanks around it allowed.
+std::optional<int> readMismatches(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view digits = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    int n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9' || n > analysis::maxMismatches) {
+            return std::nullopt;
+        }
+        n = n * 10 + (c - '0');
+    }
+    if (n > analysis::maxMismatches) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+// One dialog: the strands, the mismatches allowed and how letters are
+// compared. A number of mismatches that cannot be used is refused with a
+// message and the dialog asked again as it was answered; Cancel gives nothing.
+std::optional<SearchChoices> askSearchChoices(tui::Program& program)
+{
+    std::uint16_t strand = 0;
+    std::uint16_t letters = 0;
+    std::string typed = "0";
+    while (true) {
+        tui::Dialog dialog({16, 3, 62, 19}, std::string(searchTitle));
+        auto& strands = dialog.add<tui::RadioButtons>(
+            tui::Rect{3, 3, 40, 6}, std::vector<std::string>(searchStrandItems.begin(), searchStrandItems.end()));
+        dialog.add<tui::Label>(tui::Rect{2, 2, 30, 3}, "Search which strand?", &strands);
+        auto& mismatches = dialog.add<tui::InputLine>(tui::Rect{22, 7, 29, 8}, 3);
+        dialog.add<tui::Label>(tui::Rect{2, 7, 22, 8}, "~M~ismatches allowed:", &mismatches);
+        auto& compared = dialog.add<tui::RadioButtons>(
+            tui::Rect{3, 10, 40, 12}, std::vector<std::string>(patternLetterItems.begin(), patternLetterItems.end()));
+        dialog.add<tui::Label>(tui::Rect{2, 9, 30, 10}, "Pattern letters:", &compared);
+        dialog.add<tui::Button>(tui::Rect{10, 13, 20, 15}, "~O~k", tui::cmOK, true);
+        dialog.add<tui::Button>(tui::Rect{23, 13, 33, 15}, "Cancel", tui::cmCancel);
+        strands.setValue(strand);
+        mismatches.setText(typed);
+        compared.setValue(letters);
+        if (program.execView(dialog) == tui::cmCancel) {
+            return std::nullopt;
+        }
+        strand = strands.value();
+        letters = compared.value();
+        typed = mismatches.text();
+        if (const std::optional<int> n = readMismatches(typed)) {
+            return SearchChoices{static_cast<analysis::SearchStrands>(strand), *n, letters == 1};
+        }
+        dialogs::showError(program, "The mismatches allowed must be a whole number from 0 to " +
+                                        std::to_string(analysis::maxMismatches) + ".");
+    }
+}
+
+// ", up to 2 mismatches" after a pattern in a note; nothing for an exact search.
+std::string mismatchesNoted(int mismatches)
+{
+    return mismatches == 0 ? std::string() : ", up to " + counted(static_cast<std::size_t>(mismatches), "mismatch",
+                                                                  "mismatches");
+}
 
 // The frames of the translation; the first item is the three-frame one.
 constexpr dialogs::ChoiceLayout translationFramesDialog{
@@ -269,22 +347,27 @@ void searchSequence(Context& context)
         return;
     }
     const analysis::SearchPattern pattern = analysis::searchPattern(text.view());
-    const std::optional<std::uint16_t> strand = dialogs::chooseOne(context.program, searchStrandDialog, searchStrandItems);
-    if (!strand) {
+    const std::optional<SearchChoices> choices = askSearchChoices(context.program);
+    if (!choices) {
         return;
     }
-    const auto strands = static_cast<analysis::SearchStrands>(*strand);
     const std::optional<dialogs::ChosenResultFile> file = dialogs::chooseResultFileAndLayout(context.program);
     if (!file) {
         return;
     }
     const std::string* path = &file->path;
     if (file->layout == dialogs::ResultLayout::Table) {
+        // As helixbench-batch search --format tsv [--strand S] [--mismatches N] [--iupac].
         batch::BatchRequest request = tableRequest("search");
         request.pattern = pattern.str();
-        request.strands = *strand == 0   ? batch::Strands::Forward
-                          : *strand == 1 ? batch::Strands::Reverse
-                                         : batch::Strands::Both;
+        request.strands = choices->strands == analysis::SearchStrands::Forward   ? batch::Strands::Forward
+                          : choices->strands == analysis::SearchStrands::Reverse ? batch::Strands::Reverse
+                                                                                : batch::Strands::Both;
+        request.iupac = choices->iupac;
+        request.mismatches = choices->mismatches;
+        if (choices->mismatches > 0) {
+            request.given |= batch::options::mismatches;
+        }
         if (const auto rows = writeGeneTableFile(context, *path, kindOf(context, gene), request)) {
             noteTableWritten(context, *path, *rows);
         }
@@ -292,20 +375,25 @@ void searchSequence(Context& context)
     }
     // A circular gene is searched over its origin too.
     const workspace::Topology topology = topologyOf(context, gene);
-    const bool circular = topology == workspace::Topology::Circular;
+    const int circle = topology == workspace::Topology::Circular ? searchCopy.length() : 0;
+    const std::string_view bases = analysis::bufferSequence(searchCopy);
     const std::vector<analysis::StrandHit> positions = analysis::findStrandMatches(
-        analysis::bufferSequence(searchCopy), pattern.view(), strands, false, topology);
+        bases, pattern.view(), choices->strands, choices->iupac, topology, choices->mismatches);
     if (!writeChosenFile(context, *path, [&](std::ostream& out) {
-            analysis::writeStrandSearchResult(out, positions, circular ? searchCopy.length() : 0);
+            if (choices->mismatches > 0) {
+                analysis::writeMismatchSearchResult(out, positions, bases, pattern.view(), choices->iupac, circle);
+            } else {
+                analysis::writeStrandSearchResult(out, positions, circle);
+            }
             return true;
         })) {
         return;
     }
+    const std::string searched = shownPattern(pattern.view()) + mismatchesNoted(choices->mismatches);
     if (positions.empty()) {
-        noteWrittenEmpty(context, *path, "No occurrence of " + shownPattern(pattern.view()) + "; the result file is empty.");
+        noteWrittenEmpty(context, *path, "No occurrence of " + searched + "; the result file is empty.");
     } else {
-        noteWritten(context, *path, counted(positions.size(), "position", "positions") + " of " +
-                             shownPattern(pattern.view()) + ".");
+        noteWritten(context, *path, counted(positions.size(), "position", "positions") + " of " + searched + ".");
     }
 }
 

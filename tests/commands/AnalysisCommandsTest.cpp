@@ -394,6 +394,74 @@ TEST_F(AnalysisCommandsTest, StrandAndFrameChoicesReadTheOtherStrand)
     }
 }
 
+// The search's second dialog: the strands, the mismatches allowed and how the
+// pattern's letters are compared; with mismatches each line names them.
+TEST_F(AnalysisCommandsTest, TheSearchAllowsMismatchesAndIupacCodes)
+{
+    struct Row {
+        const char* name;
+        std::string gene;
+        workspace::Topology topology;
+        std::string pattern;
+        std::function<void()> choices; // the keys of the second dialog
+        std::string expected;
+        std::string note;
+    };
+    const Row rows[] = {
+        {"one mismatch on the forward strand", "acgtacgtaa", workspace::Topology::Linear, "acgtac",
+         [&] {
+             screen.pushKey(kbTab);
+             type("1");
+         },
+         "1 0 mismatches\r\n5 1 mismatch: 10 a for c\r\n", "2 positions of acgtac, up to 1 mismatch."},
+        {"IUPAC codes without mismatches: the lines of the exact search", "ttgaattcaaggatc",
+         workspace::Topology::Linear, "ggatn",
+         [&] { screen.pushKeys({kbTab, kbTab, kbDown, kbEnter}); }, "11\r\n", "1 position of ggatn."},
+        {"both strands of a circle, over its origin", "taccaaagaa", workspace::Topology::Circular, "gaattc",
+         [&] {
+             screen.pushKeys({kbDown, kbDown, kbTab});
+             type("1");
+         },
+         "8 1 mismatch: 2 a for t\r\ncomplement(join(8..10,1..3)) 1 mismatch: 2 t for a\r\n",
+         "2 positions of gaattc, up to 1 mismatch."},
+        {"a number past 128 is refused and asked again, the strands kept", "acgtacgtaa",
+         workspace::Topology::Linear, "acgtac",
+         [&] {
+             screen.pushKeys({kbDown, kbDown, kbTab});
+             type("129");
+             screen.pushKey(kbEnter); // the message
+             screen.pushKey(kbTab);
+             type("1");
+         },
+         "1 0 mismatches\r\ncomplement(3..8) 0 mismatches\r\n5 1 mismatch: 10 a for c\r\n",
+         "3 positions of acgtac, up to 1 mismatch."},
+    };
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        workspace::resetProgramState();
+        geneWorkspace.fastaSequence.assign(row.gene);
+        geneWorkspace.setTopology(workspace::GeneKind::Fasta, row.topology);
+        const fs::path out = root / ("mismatches" + std::to_string(++number) + ".txt");
+        screen.pushKey(kbEnter); // FASTA
+        type(row.pattern);
+        screen.capture();
+        row.choices();
+        chooseFile(out);
+        commands::searchSequence(context);
+        expectScriptUsedUp();
+        EXPECT_EQ(readBytes(out), row.expected);
+        EXPECT_NE(program.note().find(row.note), std::string::npos) << program.note();
+        const auto& asked = screen.captures().back();
+        for (const std::string_view text : {"Search which strand?", "Mismatches allowed: 0", "Pattern letters:",
+                                            "Exact letters, as typed", "IUPAC codes (r, y, n, ...)"}) {
+            EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [&](const std::string& line) {
+                return line.find(text) != std::string::npos;
+            })) << text;
+        }
+    }
+}
+
 TEST_F(AnalysisCommandsTest, ACircularGeneIsSearchedAndMappedOverItsOrigin)
 {
     // gaattc from 9 over the origin of a circle of 10 bases.

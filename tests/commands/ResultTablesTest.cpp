@@ -93,6 +93,18 @@ TEST_F(ResultTablesTest, EachAnalysisWritesTheBatchToolsTable)
              saveAsTable(out);
          },
          commands::searchSequence, {"search", "--format", "tsv", "--strand", "reverse", "--raw", "ggtctg"}},
+        {"search with a mismatch and IUPAC codes, a circular GenBank gene", GeneKind::GenBank,
+         workspace::Topology::Circular,
+         [&](const fs::path& out) {
+             chooseKind(GeneKind::GenBank);
+             type("gawttcc");
+             screen.pushKeys({kbDown, kbDown, kbTab}); // both strands, then the mismatches
+             screen.typeText("1");
+             screen.pushKeys({kbTab, kbDown, kbEnter}); // IUPAC codes
+             saveAsTable(out);
+         },
+         commands::searchSequence,
+         {"search", "--format", "tsv", "--strand", "both", "--mismatches", "1", "--iupac", "--genbank", "gawttcc"}},
         {"flat-file search", GeneKind::Fasta, workspace::Topology::Linear,
          [&](const fs::path& out) {
              type("gaattc");
