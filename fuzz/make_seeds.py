@@ -206,6 +206,33 @@ def search_pattern():
     write(t, "raw-material", b"a\x00c\n\x00a\x00c ga\xffT\r\nAC")
 
 
+def parallel_inflate():
+    """The first byte: threads and part size; then a member's deflate data and trailer."""
+    import struct
+    import zlib
+    t = "parallel_inflate"
+    rng.seed(t)
+    text = "".join(">r%d\n" % i + bases(300) + "\n" for i in range(60)).encode()
+
+    def member(deflate, data):
+        return deflate + struct.pack("<II", zlib.crc32(data) & 0xFFFFFFFF, len(data) & 0xFFFFFFFF)
+
+    for level in (1, 6, 9):
+        c = zlib.compressobj(level, zlib.DEFLATED, -15)
+        write(t, "level-%d" % level, bytes([0x13]) + member(c.compress(text) + c.flush(), text))
+    # Blocks of each kind: a full flush between pieces starts a new block.
+    for name, strategy in (("fixed", zlib.Z_FIXED), ("huffman-only", zlib.Z_HUFFMAN_ONLY)):
+        c = zlib.compressobj(6, zlib.DEFLATED, -15, 8, strategy)
+        write(t, name, bytes([0x06]) + member(c.compress(text) + c.flush(), text))
+    c = zlib.compressobj(0, zlib.DEFLATED, -15)
+    write(t, "stored", bytes([0x01]) + member(c.compress(text[:3000]) + c.flush(), text[:3000]))
+    c = zlib.compressobj(6, zlib.DEFLATED, -15)
+    pieces = b"".join(c.compress(text[i:i + 1500]) + c.flush(zlib.Z_FULL_FLUSH) for i in range(0, len(text), 1500))
+    write(t, "many-blocks", bytes([0x0b]) + member(pieces + c.flush(), text))
+    c = zlib.compressobj(6, zlib.DEFLATED, -15)
+    write(t, "trailing-data", bytes([0x02]) + member(c.compress(text) + c.flush(), text) + b"more")
+
+
 if __name__ == "__main__":
     sequence_letters()
     gene_files()
@@ -213,3 +240,4 @@ if __name__ == "__main__":
     flat_file_search()
     prompt_number()
     search_pattern()
+    parallel_inflate()

@@ -17,6 +17,7 @@
 
 #include "io/BgzfSource.h"
 #include "io/FileResult.h"
+#include "io/ParallelInflate.h"
 #include "io/StopSignal.h"
 
 namespace io {
@@ -594,6 +595,47 @@ private:
     std::size_t at_ = 0;
 };
 
+// A regular file of one ordinary gzip member (not BGZF) of at least
+// parallelInflateMinimum bytes, inflated on `threads` threads; null for any
+// other input. `fd` stands two bytes into the member.
+std::unique_ptr<ByteSource> parallelGzipSource(int fd, const std::atomic<bool>* cancel, unsigned threads)
+{
+    constexpr std::uint64_t parallelInflateMinimum = std::uint64_t{4} << 20;
+    struct stat st {};
+    if (threads < 2 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return nullptr;
+    }
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 2 || static_cast<std::uint64_t>(st.st_size) < static_cast<std::uint64_t>(at) - 2 + parallelInflateMinimum) {
+        return nullptr;
+    }
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t member = static_cast<std::uint64_t>(at) - 2;
+    const inflate::Fetch fetch = [fd](std::uint64_t offset, unsigned char* into, std::size_t n) -> std::ptrdiff_t {
+        for (;;) {
+            const ssize_t got = ::pread(fd, into, n, static_cast<off_t>(offset));
+            if (got >= 0 || errno != EINTR) {
+                return got;
+            }
+        }
+    };
+    std::string header(64 * 1024, '\0');
+    const std::ptrdiff_t got = fetch(member, reinterpret_cast<unsigned char*>(header.data()), header.size());
+    if (got <= 0) {
+        return nullptr;
+    }
+    GzipHeaderReader reader;
+    const auto* p = reinterpret_cast<const unsigned char*>(header.data());
+    const unsigned char* begin = p;
+    if (reader.take(p, begin + got) != GzipHeaderReader::Result::done || reader.bgzf()) {
+        return nullptr;
+    }
+    ParallelInflateOptions options;
+    options.threads = threads;
+    return parallelInflateSource(fetch, member + static_cast<std::uint64_t>(p - begin), size, options,
+                                 [fd, cancel] { return std::make_unique<GzipSource>(fd, std::string("\x1f\x8b", 2), cancel); });
+}
+
 } // namespace
 
 FileError sourceError(std::string_view name, const ByteSource& source)
@@ -674,6 +716,9 @@ std::unique_ptr<ByteSource> openByteSource(int fd, bool* compressed, const std::
         }
     }
     if (gzip) {
+        if (std::unique_ptr<ByteSource> parallel = parallelGzipSource(fd, cancel, threads)) {
+            return parallel;
+        }
         return std::make_unique<GzipSource>(fd, std::move(ahead), cancel);
     }
     if (error != 0) {

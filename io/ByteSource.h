@@ -89,7 +89,9 @@ bool looksCompressed(std::string_view bytes);
 // long: a pipe that holds no data yet is watched, and once `cancel` is set
 // (or a stop signal came) the source fails with ECANCELED (EINTR). With
 // `threads` above 1, a regular file of BGZF blocks is inflated on that many
-// threads (see openParallelBgzf): the same bytes, damage and notes.
+// threads (see openParallelBgzf), and one of one ordinary gzip member of a
+// few MB or more as well (see parallelInflateSource): the same bytes, damage
+// and notes.
 std::unique_ptr<ByteSource> openByteSource(int fd, bool* compressed = nullptr,
                                            const std::atomic<bool>* cancel = nullptr, unsigned threads = 1);
 

@@ -1,0 +1,533 @@
+#include "io/ParallelInflate.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include <isa-l/crc.h>
+
+#include "util/ThreadSafety.h"
+
+namespace io {
+
+namespace {
+
+using inflate::BitReader;
+using inflate::DecodeEnd;
+using inflate::DecodeLimits;
+using inflate::SymbolBuffer;
+using inflate::windowSize;
+
+bool decodedWell(DecodeEnd end) { return end == DecodeEnd::stopped || end == DecodeEnd::finished; }
+
+// The text just before a part: windowSize bytes, of which the last `known`
+// are known (fewer only near the start of the member).
+struct Window {
+    std::array<std::uint8_t, windowSize> bytes{};
+    std::size_t known = 0;
+
+    // The window after `n` more bytes.
+    void append(const std::uint8_t* p, std::size_t n)
+    {
+        if (n >= windowSize) {
+            std::memcpy(bytes.data(), p + n - windowSize, windowSize);
+        } else {
+            std::memmove(bytes.data(), bytes.data() + n, windowSize - n);
+            std::memcpy(bytes.data() + windowSize - n, p, n);
+        }
+        known = std::min(windowSize, known + n);
+    }
+};
+
+// The bytes of `symbols` with their markers read from `window`, written to
+// `into` (which may be the symbols' own memory, as long as it starts at or
+// before them); false when a marker stands for a byte before the member's start.
+bool resolve(const std::uint16_t* symbols, std::size_t n, const Window& window, std::uint8_t* into)
+{
+    std::array<std::uint8_t, inflate::windowMarker + windowSize> meaning{};
+    for (unsigned i = 0; i < inflate::windowMarker; ++i) {
+        meaning[i] = static_cast<std::uint8_t>(i);
+    }
+    std::memcpy(meaning.data() + inflate::windowMarker, window.bytes.data(), windowSize);
+    if (window.known < windowSize) {
+        const std::uint16_t lowest = static_cast<std::uint16_t>(inflate::windowMarker + windowSize - window.known);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (symbols[i] >= inflate::windowMarker && symbols[i] < lowest) {
+                return false;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        into[i] = meaning[symbols[i]];
+    }
+    return true;
+}
+
+enum class PartState { queued, decoding, decoded, resolving, ready };
+
+// A stretch of the member that one thread decodes, from the first block that
+// starts in [from, to) (the member's first block for the first part) to the
+// first dynamic block that starts at or after `to`.
+struct Part {
+    std::size_t index = 0;
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    bool final = false; // the last part: decoded to the end of the member
+    PartState state = PartState::queued; // under the source's mutex
+
+    // Written by the thread that decodes it.
+    bool decodedOk = false;
+    bool last = false; // the member's last block is in it
+    std::uint64_t startBit = 0;
+    std::uint64_t endBit = 0;
+    SymbolBuffer<std::uint8_t> bytes;    // the first part, and one decoded again
+    SymbolBuffer<std::uint16_t> symbols; // a part decoded with the text before it unknown
+    bool marked = false;                 // the output is in `symbols`
+
+    // Set in order by the reading thread.
+    Window before;          // for resolving the markers
+    bool failed = false;    // in doubt: the serial path reads on from here
+    bool beyond = false;    // after the member's end
+    const std::uint8_t* output = nullptr;
+    std::size_t outputSize = 0;
+};
+
+class ParallelInflateSource final : public ByteSource {
+public:
+    ParallelInflateSource(inflate::Fetch fetch, std::uint64_t deflateStart, std::uint64_t size,
+                          const ParallelInflateOptions& options, std::function<std::unique_ptr<ByteSource>()> serial,
+                          ParallelInflateReport* report)
+        : fetch_(std::move(fetch)), deflateStart_(deflateStart), size_(size), options_(options),
+          serialFactory_(std::move(serial)), report_(report != nullptr ? report : &ownReport_)
+    {
+        options_.threads = std::max(1u, options_.threads);
+        options_.partSize = std::max<std::uint64_t>(options_.partSize, 64);
+        const std::uint64_t data = size_ > deflateStart_ ? size_ - deflateStart_ : 0;
+        partCount_ = static_cast<std::size_t>(std::max<std::uint64_t>(1, data / options_.partSize));
+        prevEnd_ = deflateStart_ * 8;
+        for (unsigned i = 0; i < options_.threads; ++i) {
+            workers_.emplace_back([this] { work(); });
+        }
+    }
+
+    ~ParallelInflateSource() override { stopWorkers(); }
+
+    std::ptrdiff_t read(char* into, std::size_t size) override
+    {
+        if (failed()) {
+            return -1;
+        }
+        while (!serial_ && at_ == end_) {
+            if (finished_) {
+                return 0;
+            }
+            nextOutput();
+        }
+        if (serial_) {
+            return readSerially(into, size);
+        }
+        const std::size_t n = std::min(size, static_cast<std::size_t>(end_ - at_));
+        std::memcpy(into, at_, n);
+        at_ += n;
+        return static_cast<std::ptrdiff_t>(n);
+    }
+
+    std::uint64_t bytesConsumed() const override
+    {
+        return serial_ ? serial_->bytesConsumed() : std::min(size_, consumed_);
+    }
+
+private:
+    std::uint64_t partFrom(std::size_t index) const
+    {
+        return index == 0 ? deflateStart_ : deflateStart_ + index * options_.partSize;
+    }
+    std::uint64_t partTo(std::size_t index) const { return index + 1 >= partCount_ ? size_ : partFrom(index + 1); }
+    std::size_t outputLimit() const { return options_.partOutputLimit; }
+
+    // --- the workers ---
+
+    void work()
+    {
+        util::MutexLock lock(mutex_);
+        for (;;) {
+            while (!stopping_ && jobs_.empty() && resolves_.empty()) {
+                wake_.wait(lock);
+            }
+            if (stopping_) {
+                return;
+            }
+            const bool resolving = !resolves_.empty();
+            Part* part = resolving ? resolves_.front() : jobs_.front();
+            (resolving ? resolves_ : jobs_).pop_front();
+            if (!resolving && !spare_.empty()) {
+                part->symbols = std::move(spare_.back()); // its memory is already mapped
+                spare_.pop_back();
+            }
+            part->state = resolving ? PartState::resolving : PartState::decoding;
+            lock.unlock();
+            if (resolving) {
+                resolvePart(*part);
+            } else {
+                decodePart(*part);
+            }
+            lock.lock();
+            part->state = resolving ? PartState::ready : PartState::decoded;
+            changed_.notify_all();
+        }
+    }
+
+    void decodePart(Part& part)
+    {
+        BitReader in(fetch_, part.from, size_, static_cast<std::size_t>(part.to - part.from) + (64u << 10));
+        DecodeLimits limits;
+        limits.stopAt = part.final ? UINT64_MAX : part.to * 8;
+        limits.cancel = &cancel_;
+        if (part.index == 0) {
+            in.seek(part.from * 8);
+            part.startBit = part.from * 8;
+            part.bytes.startWith(nullptr, 0);
+            limits.maximumOutput = outputLimit();
+            const DecodeEnd end = inflate::decodeBlocks(in, part.bytes, limits);
+            part.decodedOk = decodedWell(end);
+            part.last = end == DecodeEnd::finished;
+            part.endBit = in.position();
+            return;
+        }
+        part.marked = true;
+        limits.maximumOutput = windowSize + outputLimit();
+        const std::optional<std::uint64_t> start =
+            inflate::findBlockStart(in, part.from * 8, part.to * 8, part.symbols, limits.maximumOutput,
+                                    static_cast<std::size_t>(std::min<std::uint64_t>(outputLimit(), (part.to - part.from) * 4)));
+        if (!start) {
+            return;
+        }
+        part.startBit = *start;
+        const DecodeEnd end = inflate::decodeBlocks(in, part.symbols, limits);
+        part.decodedOk = decodedWell(end);
+        part.last = end == DecodeEnd::finished;
+        part.endBit = in.position();
+    }
+
+    static void resolvePart(Part& part)
+    {
+        auto* bytes = reinterpret_cast<std::uint8_t*>(part.symbols.data());
+        if (!resolve(part.symbols.decoded(), part.symbols.decodedSize(), part.before, bytes)) {
+            part.failed = true;
+            return;
+        }
+        part.output = bytes;
+        part.outputSize = part.symbols.decodedSize();
+    }
+
+    void stopWorkers()
+    {
+        cancel_.store(true, std::memory_order_relaxed);
+        {
+            util::MutexLock lock(mutex_);
+            stopping_ = true;
+            wake_.notify_all();
+        }
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
+        workers_.clear();
+    }
+
+    // --- the reading thread ---
+
+    // Starts parts until threads + 2 are on their way.
+    void schedule() HELIX_REQUIRES(mutex_)
+    {
+        while (nextPart_ < partCount_ && parts_.size() < options_.threads + 2 && !memberEnded_) {
+            auto part = std::make_unique<Part>();
+            part->index = nextPart_;
+            part->from = partFrom(nextPart_);
+            part->to = partTo(nextPart_);
+            part->final = nextPart_ + 1 == partCount_;
+            jobs_.push_back(part.get());
+            parts_.push_back(std::move(part));
+            ++nextPart_;
+            wake_.notify_one();
+        }
+    }
+
+    // Makes the next part's bytes the ones to hand out, or switches to the
+    // serial path (serial_), or ends (finished_).
+    void nextOutput()
+    {
+        util::MutexLock lock(mutex_);
+        if (!parts_.empty() && parts_.front()->index < handed_) {
+            Part& done = *parts_.front();
+            if (done.symbols.capacity() > 0 && spare_.size() < options_.threads + 2) {
+                spare_.push_back(std::move(done.symbols));
+            }
+            parts_.pop_front(); // handed out
+        }
+        schedule();
+        if (parts_.empty()) {
+            lock.unlock();
+            switchToSerial(); // the data ended before the member did
+            return;
+        }
+        Part& front = *parts_.front();
+        // Chain every decoded part in order, the front one at least.
+        for (std::size_t i = 0; i < parts_.size(); ++i) {
+            Part& part = *parts_[i];
+            if (part.index < chained_) {
+                continue;
+            }
+            if (part.index > front.index && part.state != PartState::decoded) {
+                break;
+            }
+            while (part.state == PartState::queued || part.state == PartState::decoding) {
+                changed_.wait(lock);
+            }
+            lock.unlock();
+            chain(part);
+            lock.lock();
+            ++chained_;
+            if (!part.marked || part.failed || part.beyond) {
+                part.state = PartState::ready;
+            } else {
+                resolves_.push_back(&part);
+                wake_.notify_one();
+            }
+        }
+        while (front.state != PartState::ready) {
+            changed_.wait(lock);
+        }
+        lock.unlock();
+        ++handed_;
+        if (front.failed || front.beyond || (front.final && !front.last)) {
+            switchToSerial(); // in doubt, or the member has no last block
+            return;
+        }
+        const std::uint32_t crc = crc32_gzip_refl(crc_, front.output, front.outputSize);
+        const std::uint64_t total = total_ + front.outputSize;
+        if (front.last && !memberEndsWell(front.endBit, crc, total)) {
+            switchToSerial();
+            return;
+        }
+        crc_ = crc;
+        total_ = total;
+        consumed_ = front.endBit / 8;
+        at_ = front.output;
+        end_ = front.output + front.outputSize;
+        ++report_->parts;
+        if (front.last) {
+            consumed_ = size_;
+            finished_ = true;
+            stopWorkers();
+        }
+    }
+
+    // Links `part` to the one before: taken as it is when it starts where
+    // the one before ended, else decoded again from there with the text
+    // before known. Sets what the next part is linked to.
+    void chain(Part& part)
+    {
+        if (memberEnded_ || chainBroken_) {
+            part.beyond = memberEnded_;
+            part.failed = chainBroken_;
+            return;
+        }
+        if (part.decodedOk && part.startBit == prevEnd_) {
+            if (!part.marked) {
+                part.output = part.bytes.decoded();
+                part.outputSize = part.bytes.decodedSize();
+                window_.append(part.output, part.outputSize);
+            } else {
+                part.before = window_;
+                const std::size_t n = part.symbols.decodedSize();
+                const std::size_t tail = std::min(n, windowSize);
+                std::array<std::uint8_t, windowSize> bytes{};
+                if (!resolve(part.symbols.decoded() + n - tail, tail, window_, bytes.data())) {
+                    part.failed = true;
+                    chainBroken_ = true;
+                    return;
+                }
+                window_.append(bytes.data(), tail);
+                window_.known = std::min(windowSize, part.before.known + n);
+            }
+            prevEnd_ = part.endBit;
+            memberEnded_ = part.last;
+            return;
+        }
+        // Decoded again from where the part before ended, the text before known.
+        ++report_->partsRedone;
+        part.marked = false;
+        part.symbols = SymbolBuffer<std::uint16_t>();
+        BitReader in(fetch_, prevEnd_ / 8, size_, static_cast<std::size_t>(part.to - part.from) + (64u << 10));
+        in.seek(prevEnd_);
+        part.bytes.startWith(window_.bytes.data() + windowSize - window_.known, window_.known);
+        DecodeLimits limits;
+        limits.stopAt = part.final ? UINT64_MAX : part.to * 8;
+        limits.maximumOutput = window_.known + outputLimit();
+        const DecodeEnd end = inflate::decodeBlocks(in, part.bytes, limits);
+        if (!decodedWell(end)) {
+            part.failed = true;
+            chainBroken_ = true;
+            return;
+        }
+        part.output = part.bytes.decoded();
+        part.outputSize = part.bytes.decodedSize();
+        part.endBit = in.position();
+        part.last = end == DecodeEnd::finished;
+        window_.append(part.output, part.outputSize);
+        prevEnd_ = part.endBit;
+        memberEnded_ = part.last;
+    }
+
+    // After the member's last block: its CRC32 and ISIZE as decoded, then
+    // nothing but zero bytes to the end.
+    bool memberEndsWell(std::uint64_t endBit, std::uint32_t crc, std::uint64_t total)
+    {
+        const std::uint64_t trailer = (endBit + 7) / 8;
+        std::array<unsigned char, 8> stored{};
+        if (!fetchAll(trailer, stored.data(), stored.size())) {
+            return false;
+        }
+        std::uint32_t storedCrc = 0;
+        std::uint32_t storedSize = 0;
+        for (int i = 3; i >= 0; --i) {
+            storedCrc = storedCrc << 8 | stored[static_cast<std::size_t>(i)];
+            storedSize = storedSize << 8 | stored[static_cast<std::size_t>(i) + 4];
+        }
+        return storedCrc == crc && storedSize == static_cast<std::uint32_t>(total) && onlyZerosFrom(trailer + 8);
+    }
+
+    bool fetchAll(std::uint64_t offset, unsigned char* into, std::size_t n)
+    {
+        while (n > 0) {
+            const std::ptrdiff_t got = fetch_(offset, into, n);
+            if (got <= 0) {
+                return false;
+            }
+            offset += static_cast<std::uint64_t>(got);
+            into += got;
+            n -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    bool onlyZerosFrom(std::uint64_t offset)
+    {
+        std::array<unsigned char, 64 * 1024> chunk{};
+        while (offset < size_) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size_ - offset));
+            if (!fetchAll(offset, chunk.data(), n) ||
+                std::any_of(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n),
+                            [](unsigned char c) { return c != 0; })) {
+                return false;
+            }
+            offset += n;
+        }
+        return true;
+    }
+
+    // From here on the serial source reads, past what was handed out already.
+    void switchToSerial()
+    {
+        stopWorkers();
+        {
+            util::MutexLock lock(mutex_);
+            parts_.clear();
+            jobs_.clear();
+            resolves_.clear();
+            spare_.clear();
+        }
+        at_ = end_ = nullptr;
+        report_->serial = true;
+        serial_ = serialFactory_();
+        skip_ = total_;
+    }
+
+    std::ptrdiff_t readSerially(char* into, std::size_t size)
+    {
+        std::vector<char> scratch;
+        while (skip_ > 0) {
+            scratch.resize(std::min<std::uint64_t>(skip_, 1u << 20));
+            const std::ptrdiff_t got = serial_->read(scratch.data(), scratch.size());
+            if (got <= 0) {
+                return takeEnd(got);
+            }
+            skip_ -= static_cast<std::uint64_t>(got);
+        }
+        const std::ptrdiff_t got = serial_->read(into, size);
+        if (got <= 0) {
+            return takeEnd(got);
+        }
+        return got;
+    }
+
+    // The serial source's end or failure as this source's.
+    std::ptrdiff_t takeEnd(std::ptrdiff_t got)
+    {
+        if (!serial_->damage().empty()) {
+            failWith(serial_->damage());
+        } else if (serial_->errorNumber() != 0) {
+            failWith(serial_->errorNumber());
+        }
+        if (!serial_->note().empty()) {
+            noteThat(serial_->note());
+        }
+        return failed() ? -1 : (got < 0 ? -1 : 0);
+    }
+
+    inflate::Fetch fetch_;
+    std::uint64_t deflateStart_;
+    std::uint64_t size_;
+    ParallelInflateOptions options_;
+    std::function<std::unique_ptr<ByteSource>()> serialFactory_;
+    ParallelInflateReport ownReport_;
+    ParallelInflateReport* report_;
+    std::size_t partCount_ = 1;
+
+    util::Mutex mutex_;
+    util::Condition wake_;    // for the workers: a job, or stop
+    util::Condition changed_; // for the reader: a part moved on
+    std::deque<std::unique_ptr<Part>> parts_ HELIX_GUARDED_BY(mutex_); // started, not handed out yet
+    std::deque<Part*> jobs_ HELIX_GUARDED_BY(mutex_);                  // to decode
+    std::deque<Part*> resolves_ HELIX_GUARDED_BY(mutex_);              // to resolve
+    std::vector<SymbolBuffer<std::uint16_t>> spare_ HELIX_GUARDED_BY(mutex_); // of parts handed out
+    bool stopping_ HELIX_GUARDED_BY(mutex_) = false;
+    std::atomic<bool> cancel_{false};
+    std::vector<std::thread> workers_;
+    std::size_t nextPart_ = 0;
+    std::size_t chained_ = 0;
+    std::size_t handed_ = 0;
+
+    // The chain, on the reading thread.
+    Window window_;
+    std::uint64_t prevEnd_ = 0;
+    bool memberEnded_ = false;
+    bool chainBroken_ = false;
+
+    // What is handed out.
+    const std::uint8_t* at_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+    std::uint32_t crc_ = 0;
+    std::uint64_t total_ = 0;
+    std::uint64_t consumed_ = 0;
+    bool finished_ = false;
+    std::unique_ptr<ByteSource> serial_;
+    std::uint64_t skip_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ByteSource> parallelInflateSource(inflate::Fetch fetch, std::uint64_t deflateStart, std::uint64_t size,
+                                                  const ParallelInflateOptions& options,
+                                                  std::function<std::unique_ptr<ByteSource>()> serial,
+                                                  ParallelInflateReport* report)
+{
+    return std::make_unique<ParallelInflateSource>(std::move(fetch), deflateStart, size, options, std::move(serial),
+                                                   report);
+}
+
+} // namespace io
