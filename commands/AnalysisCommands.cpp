@@ -416,7 +416,12 @@ void searchFlatFileTable(Context& context, const std::string& pattern, const std
         LineCounter counted(out, lines);
         std::ostream counting(&counted);
         end = batch::writeInputTable(request, *source, genefiles::RecordLayout::GenBank, flatName, counting,
-                                     [&] { return progress.update(source->bytesConsumed(), total); });
+                                     [&] {
+                                         // The records read ahead of the rows written: once all is read, rows are still written.
+                                         const std::uint64_t done = source->bytesConsumed();
+                                         return total > 0 && done >= total ? progress.updateWriting(total)
+                                                                           : progress.update(done, total);
+                                     });
         counting.flush();
         progress.close();
         if (counting.fail()) {

@@ -88,6 +88,9 @@ void saveGene(Context& context)
         dialogs::showError(context.program, result.error);
         return;
     }
+    if (!result.written()) {
+        return; // a stop signal cancelled it: the gene is still unsaved, for its rescue
+    }
     workspace::noteSlotStored(*kind, *path);
     const int bases = context.genes.sequence(*kind).length();
     noteWritten(context, *path,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "io/AtomicFile.h"
+#include "io/StopSignal.h"
 #include "commands/GeneFileCommands.h"
 #include "commands/WorkspaceCommands.h"
 #include "genefiles/GeneFileFormat.h"
@@ -331,6 +333,26 @@ TEST_F(GeneCommandsTest, ACircularGeneSavedCountsAsSaved)
         geneWorkspace.setTopology(kind, workspace::Topology::Linear);
         EXPECT_TRUE(workspace::slotChanged(kind));
     }
+}
+
+// A stop signal during a save cancels it: the old file stays, and the gene
+// still counts as unsaved (so that a hangup rescues it), with no note that
+// the file was written.
+TEST_F(GeneCommandsTest, ASaveCancelledByAStopSignalLeavesTheGeneUnsaved)
+{
+    const std::string file = dir.file("gene.txt");
+    writeBytes(file, "<old>\r\nacgt\r\n");
+    chooseKindAndFile(GeneKind::Fasta, file);
+    screen.pushKey(charKey('y')); // replace it
+    io::setStopSignalForTesting(SIGHUP);
+    commands::saveGene(context);
+    io::setStopSignalForTesting(0);
+    expectScriptUsedUp();
+    EXPECT_EQ(readBytes(file), "<old>\r\nacgt\r\n");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"gene.txt"}));
+    EXPECT_TRUE(workspace::slotChanged(GeneKind::Fasta));
+    program.redraw();
+    EXPECT_FALSE(screen.lines().back().starts_with(" Wrote ")) << screen.lines().back();
 }
 
 // Whatever stops a save, the old file stays as it was, no temporary is left,
