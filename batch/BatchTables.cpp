@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -199,6 +202,39 @@ void passTurn(RecordChain& chain)
     chain.turnTaken.notify_all();
 }
 
+bool writeAllAt(int fd, std::string_view text, std::uint64_t at)
+{
+    while (!text.empty()) {
+        const ssize_t n = ::pwrite(fd, text.data(), text.size(), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+        at += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool readAllAt(int fd, char* into, std::size_t size, std::uint64_t at)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, into, size, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        into += n;
+        size -= static_cast<std::size_t>(n);
+        at += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
 // One record's bases in a window, or a window of a longer record.
 struct RecordPiece {
     std::string id;
@@ -219,17 +255,26 @@ public:
 
     void run(OrderedOutput& out) override
     {
-        for (const RecordPiece& piece : pieces) {
+        // A record that goes on into the next window takes its next turn there,
+        // after this window's piece of it: that piece runs first, its rows kept
+        // aside and written after the others', so that the next window need not
+        // wait for all of this one.
+        std::size_t inOrder = pieces.size();
+        std::optional<AsideOutput> aside;
+        if (inOrder > 1 && context_.kind != TableKind::Search && pieces.back().chain && !pieces.back().last) {
+            // A chunk in memory: as much as a window's bases, within 1 KiB and 256 KiB.
+            aside.emplace(out, std::clamp<std::size_t>(context_.windowBases, 1024, std::size_t{256} << 10));
+            runPiece(pieces.back(), *aside);
+            --inOrder;
+        }
+        for (std::size_t i = 0; i < inOrder; ++i) {
             if (out.stopping().load(std::memory_order_relaxed)) {
                 return;
             }
-            const std::string_view view = std::string_view(bases).substr(piece.begin, piece.end - piece.begin);
-            switch (context_.kind) {
-            case TableKind::Search: searchRows(piece, view, out); break;
-            case TableKind::Rich: richRows(piece, view, out); break;
-            case TableKind::Sites: sitesRows(piece, view, out); break;
-            case TableKind::Translate: translateRows(piece, view, out); break;
-            }
+            runPiece(pieces[i], out);
+        }
+        if (aside) {
+            aside->writeTo(out);
         }
     }
 
@@ -237,6 +282,69 @@ public:
     std::vector<RecordPiece> pieces;
 
 private:
+    // Rows kept for later, written after the window's other rows: beyond a
+    // chunk in an unlinked temporary file (in memory when none is to be had),
+    // so that a worker holds a bounded amount of them.
+    class AsideOutput final : public OrderedOutput {
+    public:
+        AsideOutput(const OrderedOutput& run, std::size_t chunk) : OrderedOutput(chunk), run_(run) {}
+        const std::atomic<bool>& stopping() const override { return run_.stopping(); }
+
+        // Hands the rows kept on to `out`, a chunk at a time.
+        void writeTo(OrderedOutput& out)
+        {
+            for (std::uint64_t at = 0; at < fileEnd_;) {
+                const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize_, fileEnd_ - at));
+                std::string& text = out.text();
+                const std::size_t from = text.size();
+                text.resize(from + size);
+                if (!readAllAt(file_.get(), text.data() + from, size, at)) {
+                    text.resize(from); // the temporary file lost what was written to it
+                    break;
+                }
+                at += size;
+                if (!out.pass()) {
+                    return;
+                }
+            }
+            out.text() += text_;
+            out.pass();
+        }
+
+    protected:
+        bool handOver() override
+        {
+            if (!file_.isOpen() && !inMemory_) {
+                file_.reset(io::anonymousTemporaryFile());
+            }
+            if (!file_.isOpen() || !writeAllAt(file_.get(), text_, fileEnd_)) {
+                inMemory_ = true; // on in memory, after what the file holds
+                chunkSize_ = SIZE_MAX;
+            } else {
+                fileEnd_ += text_.size();
+                text_.clear();
+            }
+            return !run_.stopping().load(std::memory_order_relaxed);
+        }
+
+    private:
+        const OrderedOutput& run_;
+        io::FileDescriptor file_;
+        std::uint64_t fileEnd_ = 0;
+        bool inMemory_ = false;
+    };
+
+    void runPiece(const RecordPiece& piece, OrderedOutput& out)
+    {
+        const std::string_view view = std::string_view(bases).substr(piece.begin, piece.end - piece.begin);
+        switch (context_.kind) {
+        case TableKind::Search: searchRows(piece, view, out); break;
+        case TableKind::Rich: richRows(piece, view, out); break;
+        case TableKind::Sites: sitesRows(piece, view, out); break;
+        case TableKind::Translate: translateRows(piece, view, out); break;
+        }
+    }
+
     void searchRows(const RecordPiece& piece, std::string_view view, OrderedOutput& out);
     void richRows(const RecordPiece& piece, std::string_view view, OrderedOutput& out);
     void sitesRows(const RecordPiece& piece, std::string_view view, OrderedOutput& out);
@@ -436,39 +544,6 @@ constexpr std::array richColumns = {
 std::string_view enzymeName(const analysis::EnzymeEntry& entry)
 {
     return entry.label.substr(0, entry.label.find(' '));
-}
-
-bool writeAllAt(int fd, std::string_view text, std::uint64_t at)
-{
-    while (!text.empty()) {
-        const ssize_t n = ::pwrite(fd, text.data(), text.size(), static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-        at += static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
-
-bool readAllAt(int fd, char* into, std::size_t size, std::uint64_t at)
-{
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, into, size, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        into += n;
-        size -= static_cast<std::size_t>(n);
-        at += static_cast<std::uint64_t>(n);
-    }
-    return true;
 }
 
 // The rows are in the order of the enzyme table, each enzyme's in order of
