@@ -14,6 +14,7 @@
 
 #include <isa-l/igzip_lib.h>
 
+#include "io/FileResult.h"
 #include "util/ThreadSafety.h"
 
 namespace io {
@@ -95,10 +96,18 @@ struct Batch {
     bool done = false;
 };
 
+// The size of the regular file open on `fd`, or 0.
+std::uint64_t fileSize(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
 class ParallelBgzfSource final : public ByteSource {
 public:
     ParallelBgzfSource(int fd, std::uint64_t begin, unsigned threads, const BgzfSplit& split)
-        : fd_(fd), begin_(begin), split_(split), waiting_(std::max(threads, 1u) * std::max(split.batchesPerThread, 1u))
+        : fd_(fd), begin_(begin), split_(split), waiting_(std::max(threads, 1u) * std::max(split.batchesPerThread, 1u)),
+          sizeAtStart_(fileSize(fd))
     {
         // The stop signals stay with the reading thread, which looks at them;
         // these threads only inflate.
@@ -315,6 +324,11 @@ private:
             return -1; // the seek failed
         }
         const std::ptrdiff_t got = serial_->read(into, size);
+        if ((got == 0 || serial_->failed()) && !failed() && fileSize(fd_) < sizeAtStart_) {
+            // The batches and the reader after them met the end of a file cut short meanwhile.
+            failWith(shrankWhileReadReason);
+            return -1;
+        }
         if (serial_->failed() && !failed()) {
             if (!serial_->damage().empty()) {
                 failWith(serial_->damage());
@@ -332,6 +346,7 @@ private:
     const std::uint64_t begin_;
     const BgzfSplit split_;
     const std::size_t waiting_; // batches read ahead at most
+    const std::uint64_t sizeAtStart_;
 
     util::Mutex mutex_;
     util::Condition workAvailable_;

@@ -283,7 +283,9 @@ TEST_F(ByteSourceTest, AFileThatShrinksWhileItIsReadIsAnError)
     const std::string noise = sampleText(1500000);
     const std::string firstMember = testsupport::gzipMember(noise);
     const std::string members = firstMember + testsupport::gzipMember(noise);
-    enum class Kind { Descriptor, Opened, Range };
+    // BGZF inflated on two threads, more than their batches read ahead (1 MiB).
+    const std::string blocks = testsupport::bgzf(sampleText(12000000));
+    enum class Kind { Descriptor, Opened, Range, Threads };
     const struct {
         const char* name;
         Kind kind;
@@ -295,6 +297,8 @@ TEST_F(ByteSourceTest, AFileThatShrinksWhileItIsReadIsAnError)
         {"opened, plain", Kind::Opened, noise, 8192, true},
         {"gzip cut after a member", Kind::Opened, members, static_cast<std::int64_t>(firstMember.size()), true},
         {"a range of its bytes", Kind::Range, noise, 100000, true},
+        {"BGZF on threads", Kind::Threads, blocks, static_cast<std::int64_t>(blocks.size() / 2), true},
+        {"BGZF on threads, left alone", Kind::Threads, blocks, -2, false},
         {"read in order, grown", Kind::Descriptor, noise, -1, false},
         {"gzip, grown by zero bytes", Kind::Opened, members, -1, false},
         {"a range, left alone", Kind::Range, noise, -2, false},
@@ -307,6 +311,7 @@ TEST_F(ByteSourceTest, AFileThatShrinksWhileItIsReadIsAnError)
         ASSERT_GE(fd, 0);
         const std::unique_ptr<ByteSource> source = row.kind == Kind::Descriptor ? io::descriptorSource(fd)
                                                    : row.kind == Kind::Opened   ? io::openByteSource(fd)
+                                                   : row.kind == Kind::Threads  ? io::openByteSource(fd, nullptr, nullptr, 2)
                                                                                 : io::fileRangeSource(fd, 10, 500000);
         std::string block(4096, '\0');
         ASSERT_EQ(source->read(block.data(), block.size()), 4096);
