@@ -1,8 +1,11 @@
 #include "analysis/RichScan.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <limits>
 #include <ostream>
+#include <string>
 
 namespace analysis {
 
@@ -280,12 +283,96 @@ void RichRegionStream::endGrowth(const Visitor& visit)
     }
 }
 
+std::vector<RichRegion> findCircularRichRegions(const RichScanKind& kind, std::string_view bases, int minLength,
+                                                int minPercentage)
+{
+    const auto length = static_cast<int>(bases.size());
+    if (length < 2 || minLength > length || minLength < 1 || minPercentage < 1 ||
+        length > std::numeric_limits<int>::max() / 2) {
+        return findRichRegions(kind, bases, minLength, minPercentage);
+    }
+    const auto n = static_cast<std::size_t>(length);
+    const auto counted = [&](long long position) { // 1-based, read round the circle
+        return countsLetter(kind, bases[static_cast<std::size_t>((position - 1) % length)]);
+    };
+    // countUpTo[p]: the counted letters in 1..p of two turns, for each first window at once.
+    std::vector<int> countUpTo(2 * n + 1, 0);
+    for (std::size_t p = 1; p <= 2 * n; ++p) {
+        countUpTo[p] = countUpTo[p - 1] + (counted(static_cast<long long>(p)) ? 1 : 0);
+    }
+    // The walk of the linear scan from position 1, round and round the circle,
+    // until a window start comes again: from its first visit on the walk
+    // repeats itself. A window or a region is at most one turn long.
+    std::vector<int> visitedAt(n + 1, -1); // a start's step, or -1
+    std::vector<RichRegion> walk;          // starts and finishes counted on past the origin
+    std::vector<std::size_t> regionsBefore; // for each step, the regions found before it
+    long long j = 1;
+    while (true) {
+        const auto at = static_cast<std::size_t>((j - 1) % length + 1);
+        if (visitedAt[at] >= 0) {
+            break;
+        }
+        visitedAt[at] = static_cast<int>(regionsBefore.size());
+        regionsBefore.push_back(walk.size());
+        const auto from = static_cast<std::size_t>(at);
+        const std::size_t windowEnd = from + static_cast<std::size_t>(minLength) - 1;
+        int count = countUpTo[windowEnd] - countUpTo[from - 1];
+        int windowLength = minLength;
+        int percentage = windowPercentage(count, windowLength);
+        if (percentage < minPercentage) {
+            ++j;
+            continue;
+        }
+        long long k = static_cast<long long>(windowEnd);
+        long long lastHit = 0;
+        for (long long p = static_cast<long long>(windowEnd); p >= static_cast<long long>(from); --p) {
+            if (counted(p)) {
+                lastHit = p;
+                break;
+            }
+        }
+        while (percentage >= minPercentage && windowLength < length) {
+            ++k;
+            ++windowLength;
+            if (counted(k)) {
+                ++count;
+                lastHit = k;
+            }
+            percentage = windowPercentage(count, windowLength);
+        }
+        walk.push_back({static_cast<int>(from), static_cast<int>(lastHit)});
+        j = lastHit + 1;
+    }
+    const auto repeatFrom = static_cast<std::size_t>((j - 1) % length + 1);
+    const std::size_t firstOfTurn = regionsBefore[static_cast<std::size_t>(visitedAt[repeatFrom])];
+    // The regions of one turn from where the walk repeats, each at its start.
+    std::vector<RichRegion> circle(walk.begin() + static_cast<std::ptrdiff_t>(firstOfTurn), walk.end());
+    std::sort(circle.begin(), circle.end(),
+              [](const RichRegion& a, const RichRegion& b) { return a.start < b.start; });
+    return circle;
+}
+
 void writeRichRegion(const RichScanKind& kind, const RichRegion& region, std::ostream& out)
 {
     out << kind.heading << lineEnd;
     writeNumberLine(out, "start:  ", region.start);
     writeNumberLine(out, "finish: ", region.finish);
     out << ' ' << lineEnd;
+}
+
+std::size_t writeCircularRichRegions(const RichScanKind& kind, const workspace::SequenceBuffer& sequence,
+                                     int minLength, int minPercentage, std::ostream& out)
+{
+    const int length = sequence.length();
+    const std::vector<RichRegion> regions =
+        findCircularRichRegions(kind, sequence.sequence(), minLength, minPercentage);
+    for (RichRegion region : regions) {
+        if (region.finish > length) {
+            region.finish -= length;
+        }
+        writeRichRegion(kind, region, out);
+    }
+    return regions.size();
 }
 
 std::size_t writeRichRegions(const RichScanKind& kind, const workspace::SequenceBuffer& sequence, int minLength,

@@ -64,6 +64,20 @@ std::vector<RichRegion> findRichRegions(const RichScanKind& kind, const workspac
 std::vector<RichRegion> findRichRegions(const RichScanKind& kind, std::string_view bases, int minLength,
                                         int minPercentage);
 
+// The scan of findRichRegions round a circle of bases.size() bases: windows
+// start at every position and read on over the origin, so a region may run
+// over it. The scan starts at position 1 as the linear one does and goes on
+// round the circle until it takes up the same walk it took the first time;
+// the regions of that one turn are given, each at its start (1 to the
+// length) in ascending order: a region over the origin has a finish beyond
+// the length (its last counted letter is finish - length), and the regions
+// that the walk over the origin found again at the circle's first bases stand
+// in place of the linear scan's there. A circle the walk never takes up again
+// in two turns (every window rich, or a minimum length beyond the circle)
+// gives the linear scan's regions.
+std::vector<RichRegion> findCircularRichRegions(const RichScanKind& kind, std::string_view bases, int minLength,
+                                                int minPercentage);
+
 // A region of a scan over bases of any length: 1-based, both ends inclusive,
 // with the number of counted letters from start to finish.
 struct LongRichRegion {
@@ -121,5 +135,10 @@ void writeRichRegion(const RichScanKind& kind, const RichRegion& region, std::os
 // number of regions written.
 std::size_t writeRichRegions(const RichScanKind& kind, const workspace::SequenceBuffer& sequence, int minLength,
                              int minPercentage, std::ostream& out);
+
+// The same for a circular gene: the regions of findCircularRichRegions, a
+// region over the origin with its finish counted again from 1 (below its start).
+std::size_t writeCircularRichRegions(const RichScanKind& kind, const workspace::SequenceBuffer& sequence,
+                                     int minLength, int minPercentage, std::ostream& out);
 
 } // namespace analysis

@@ -644,10 +644,19 @@ int runRich(const BatchRequest& request, const BatchStreams& streams)
     if (request.format) {
         return runTable(request, streams, recordLayoutOf(request.reading));
     }
-    return runOnGene(request, streams, [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
-        analysis::writeRichRegions(request.richKind, genes.sequence(slot), request.minLength, request.minPercentage,
-                                   out);
-    });
+    workspace::Topology topology = workspace::Topology::Linear;
+    return runOnGene(
+        request, streams,
+        [&](workspace::GeneWorkspace& genes, GeneKind slot, std::ostream& out) {
+            if (topology == workspace::Topology::Circular) {
+                analysis::writeCircularRichRegions(request.richKind, genes.sequence(slot), request.minLength,
+                                                   request.minPercentage, out);
+            } else {
+                analysis::writeRichRegions(request.richKind, genes.sequence(slot), request.minLength,
+                                           request.minPercentage, out);
+            }
+        },
+        GeneKind::RawData, &topology);
 }
 
 int runSites(const BatchRequest& request, const BatchStreams& streams)

@@ -516,9 +516,13 @@ constexpr std::array subcommandTable = {
         "Writes the GC-, AT-, purine- or pyrimidine-rich regions of the gene, as the rich-region searches of the "
         "Search menu do: regions of at least MINLENGTH bases in which the two counted letters (G and C, A and T, A "
         "and G, or C and T) make up at least MINPERCENT percent. Both numbers are whole decimal numbers from 1 to "
-        "32767 (a percentage above 100 finds nothing). The letter u is never counted.",
+        "32767 (a percentage above 100 finds nothing). The letter u is never counted. A circular gene (--circular, "
+        "or a GenBank record whose LOCUS line says circular) is scanned round its origin: a region over it is "
+        "written at its start, its finish counted again from 1 (below its start), and the regions the scan finds "
+        "again at the first bases stand in place of the linear scan's there.",
         {{{"KIND", takeRichKind}, {"MINLENGTH", takeMinLength}, {"MINPERCENT", takeMinPercentage}, gene}},
-        options::output | options::geneLayouts | options::format | options::jobs, tableOptionsFit, runRich,
+        options::output | options::geneLayouts | options::format | options::circular | options::jobs, tableOptionsFit,
+        runRich,
         &richTable},
     BatchSubcommand{
         "sites", "[OPTIONS] GENE", "the restriction-site map of the 93 enzymes",

@@ -501,14 +501,34 @@ void TableWork::richRows(const RecordPiece& piece, std::string_view view, Ordere
     const auto row = [&](const analysis::LongRichRegion& region) {
         const std::uint64_t length = region.finish - region.start + 1;
         const int percent = static_cast<int>(static_cast<double>(region.counted) / static_cast<double>(length) * 100.0);
+        // On a circle a region over the origin ends at a base counted again from 1.
+        const std::uint64_t finish =
+            piece.circular ? static_cast<std::uint64_t>(onCircle(static_cast<long long>(region.finish),
+                                                                 static_cast<long long>(piece.end - piece.begin)))
+                           : region.finish;
         if (bed(request)) {
+            // BED's end is past its start: a region over the origin keeps the position past the circle's end.
             Row(out) << piece.id << region.start - 1 << region.finish << name << std::min(1000LL, percent * 10LL)
                      << ".";
         } else {
-            Row(out) << piece.id << region.start << region.finish << request.richKindName << length
+            Row(out) << piece.id << region.start << finish << request.richKindName << length
                      << static_cast<long long>(percent);
         }
     };
+    if (piece.circular) {
+        // The whole record, read round its origin.
+        const auto circle = static_cast<std::uint64_t>(view.size());
+        for (const analysis::RichRegion& region :
+             analysis::findCircularRichRegions(request.richKind, view, request.minLength, request.minPercentage)) {
+            std::uint64_t counted = 0;
+            for (auto p = static_cast<std::uint64_t>(region.start); p <= static_cast<std::uint64_t>(region.finish); ++p) {
+                counted += analysis::countsLetter(request.richKind, view[(p - 1) % circle]) ? 1 : 0;
+            }
+            const auto start = piece.offset + static_cast<std::uint64_t>(region.start);
+            row({start, start + static_cast<std::uint64_t>(region.finish - region.start), counted});
+        }
+        return;
+    }
     if (!piece.chain) {
         analysis::RichRegionStream scan(request.richKind, request.minLength, request.minPercentage);
         scan.add(view, row);
@@ -533,7 +553,8 @@ void TableWork::richRows(const RecordPiece& piece, std::string_view view, Ordere
 constexpr std::array richColumns = {
     TableColumn{"record", "the record's id"},
     TableColumn{"start", "the region's first base, counted from 1"},
-    TableColumn{"end", "its last base, the last counted letter of the grown window"},
+    TableColumn{"end", "its last base, the last counted letter of the grown window; on a circular record a region "
+                       "over the origin ends at a base counted again from 1, below its start"},
     TableColumn{"kind", "gc, at, purine or pyrimidine"},
     TableColumn{"length", "end - start + 1"},
     TableColumn{"percent", "the whole percentage of counted letters from start to end"},

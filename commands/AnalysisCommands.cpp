@@ -559,7 +559,10 @@ void scanRichRegions(Context& context, const analysis::RichScanKind& kind)
     }
     std::size_t regions = 0;
     if (!writeChosenFile(context, *path, [&](std::ostream& out) {
-            regions = analysis::writeRichRegions(kind, scanCopy, *minLength, *minPercentage, out);
+            // A circular gene is scanned over its origin too.
+            regions = topologyOf(context, gene) == workspace::Topology::Circular
+                          ? analysis::writeCircularRichRegions(kind, scanCopy, *minLength, *minPercentage, out)
+                          : analysis::writeRichRegions(kind, scanCopy, *minLength, *minPercentage, out);
             return true;
         })) {
         return;

@@ -305,3 +305,79 @@ TEST(RichRegionStream, ALimitBelowOneFindsNothing)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<RichRegion> circularScan(std::string_view bases, int minLength, int minPercentage,
+                                     const RichScanKind& kind = gcRichKind)
+{
+    return findCircularRichRegions(kind, bases, minLength, minPercentage);
+}
+
+} // namespace
+
+TEST(CircularRichScan, RegionsOverTheOriginStandAtTheirStart)
+{
+    struct Row {
+        const char* name;
+        std::string bases;
+        int minLength;
+        int minPercentage;
+        std::vector<RichRegion> expected;
+    };
+    const Row rows[] = {
+        // agcgc at the end and cgg at the start are one region of 8 from 17 over the origin.
+        {"a region over the origin", "cggaattaatattaatagcgc", 4, 75, {{17, 24}}},
+        // The walk from 1 never nears the origin: the linear scan's regions.
+        {"regions clear of the origin", "aagcgcgaataatataatat", 4, 75, {{2, 7}}},
+        {"a circle rich all round is one region of its length", "gcgcgcgc", 3, 60, {{1, 8}}},
+        {"no rich window", "atatatatat", 3, 50, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(circularScan(row.bases, row.minLength, row.minPercentage), row.expected);
+    }
+    // The linear scan of the same gene finds the design's regions only.
+    EXPECT_EQ(findRichRegions(gcRichKind, std::string_view("cggaattaatattaatagcgc"), 4, 75),
+              (std::vector<RichRegion>{{1, 3}, {17, 21}}));
+}
+
+// On random circles: every region is what the linear scan of the circle
+// opened at its start finds first, with the same length; the regions of a
+// turn never overlap, over the origin neither.
+TEST(CircularRichScan, EachRegionIsTheLinearScanOfTheCircleOpenedAtItsStart)
+{
+    std::mt19937 random(22);
+    int overOrigin = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const int length = 20 + static_cast<int>(random() % 300);
+        std::string bases;
+        for (int i = 0; i < length; ++i) {
+            bases.push_back("acgtgc"[random() % 6]);
+        }
+        const int minLength = 2 + static_cast<int>(random() % 14);
+        const int minPercentage = 50 + static_cast<int>(random() % 40);
+        const std::vector<RichRegion> regions = circularScan(bases, minLength, minPercentage);
+        SCOPED_TRACE(bases + " " + std::to_string(minLength) + " " + std::to_string(minPercentage));
+        for (std::size_t i = 0; i < regions.size(); ++i) {
+            const RichRegion& region = regions[i];
+            ASSERT_GE(region.start, 1);
+            ASSERT_LE(region.start, length);
+            ASSERT_GE(region.finish, region.start);
+            ASSERT_LT(region.finish - region.start, length);
+            const std::size_t at = static_cast<std::size_t>(region.start - 1);
+            const std::string opened = bases.substr(at) + bases.substr(0, at);
+            const std::vector<RichRegion> linear = findRichRegions(gcRichKind, std::string_view(opened), minLength,
+                                                                   minPercentage);
+            ASSERT_FALSE(linear.empty());
+            EXPECT_EQ(linear.front(), (RichRegion{1, region.finish - region.start + 1}));
+            const RichRegion& next = regions[(i + 1) % regions.size()];
+            const int nextStart = i + 1 < regions.size() ? next.start : next.start + length;
+            if (regions.size() > 1) {
+                EXPECT_LT(region.finish, nextStart);
+            }
+            overOrigin += region.finish > length ? 1 : 0;
+        }
+    }
+    EXPECT_GT(overOrigin, 10);
+}

@@ -369,6 +369,7 @@ for turn in (0, 1000, 4438):
         {{"search", "--format", "tsv", "--strand", "both", "--circular", "aattc"}, 1, {3, 5}},
         {{"search", "--format", "tsv", "--strand", "both", "--mismatches", "2", "--circular", "gaattcg"}, 1, {3, 5, 6}},
         {{"translate", "--format", "tsv", "--strand", "both", "--circular"}, 2, {4, 8}},
+        {{"rich", "--format", "tsv", "--circular", "gc", "10", "70"}, 1, {4, 5}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args.front() + " " + row.args.back());

@@ -487,6 +487,17 @@ TEST_F(AnalysisCommandsTest, ACircularGeneIsSearchedAndMappedOverItsOrigin)
     commands::searchSequence(context);
     EXPECT_EQ(readBytes(search), "9\r\ncomplement(join(9..10,1..4))\r\n");
 
+    // agcgc at the end and cgg at the start: one GC-rich region from 17 over the origin.
+    geneWorkspace.fastaSequence.assign("cggaattaatattaatagcgc");
+    const fs::path rich = root / "circle-rich.txt";
+    screen.pushKey(kbEnter);
+    type("4");
+    type("75");
+    chooseFile(rich);
+    commands::scanRichRegions(context, analysis::gcRichKind);
+    EXPECT_EQ(readBytes(rich), "G-C Rich region\r\nstart:  17\r\nfinish: 3\r\n \r\n");
+    geneWorkspace.fastaSequence.assign("attcaaaaga");
+
     const fs::path map = root / "circle-map.txt";
     screen.pushKey(kbEnter);
     chooseFile(map);
