@@ -712,14 +712,19 @@ std::optional<std::uint64_t> findBlockStart(BitReader& in, std::uint64_t from, s
     one.maximumOutput = maximumOutput;
     out.startWithMarkers(expected);
     in.peekAt(to); // fetches the whole range
-    for (std::uint64_t at = from; at < to; ++at) {
-        // Eight candidates from one load.
-        const std::uint64_t word = in.peek(at);
-        for (unsigned shift = 0; shift < 8 && at + shift < to; ++shift) {
-            if (!mayBeDynamicHeader(word >> shift, in, at + shift)) {
+    constexpr unsigned step = 44; // positions whose first 13 bits are in one 56-bit look
+    for (std::uint64_t at = from; at < to; at += step) {
+        // Where a header could start: BFINAL 0 and BTYPE 2 (bits 0, 0, 1),
+        // HLIT and HDIST not 30 or 31 (their four high bits not all set).
+        const std::uint64_t w = in.peek(at);
+        std::uint64_t starts = ~w & ~(w >> 1) & (w >> 2) & ~((w >> 4) & (w >> 5) & (w >> 6) & (w >> 7)) &
+                               ~((w >> 9) & (w >> 10) & (w >> 11) & (w >> 12));
+        starts &= (std::uint64_t{1} << std::min<std::uint64_t>(step, to - at)) - 1;
+        for (; starts != 0; starts &= starts - 1) {
+            const std::uint64_t candidate = at + static_cast<unsigned>(__builtin_ctzll(starts));
+            if (!mayBeDynamicHeader(in.peek(candidate), in, candidate)) {
                 continue;
             }
-            const std::uint64_t candidate = at + shift;
             out.restart();
             in.seek(candidate);
             if (decodeBlocks(in, out, one) != DecodeEnd::stopped) {
@@ -732,7 +737,6 @@ std::optional<std::uint64_t> findBlockStart(BitReader& in, std::uint64_t from, s
             in.seek(after);
             return candidate;
         }
-        at += 7;
     }
     return std::nullopt;
 }

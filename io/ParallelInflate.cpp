@@ -10,7 +10,12 @@
 
 #include <isa-l/crc.h>
 
+#include "util/SimdPaths.h"
 #include "util/ThreadSafety.h"
+
+#if defined(HELIX_SIMD_SSE2)
+#include <emmintrin.h>
+#endif
 
 namespace io {
 
@@ -61,7 +66,26 @@ bool resolve(const std::uint16_t* symbols, std::size_t n, const Window& window, 
             }
         }
     }
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+#if defined(HELIX_SIMD_SSE2)
+    // Sixteen symbols at a time while they hold no marker (most of a part, once
+    // its copies no longer reach the text before it).
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(symbols + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(symbols + i + 8));
+        const __m128i bytes = _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), high), zero);
+        if (_mm_movemask_epi8(bytes) != 0xFFFF) {
+            for (std::size_t j = i; j < i + 16; ++j) {
+                into[j] = meaning[symbols[j]];
+            }
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(into + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < n; ++i) {
         into[i] = meaning[symbols[i]];
     }
     return true;
