@@ -21,11 +21,8 @@ static_assert(iupacLetters.size() == util::baseLetters.size() - 1 + util::ambigu
 // only b, d, h, v and n; u passes only those too, never t, y, k or w.
 constexpr std::array<std::uint16_t, 256> makeIupacPassTable()
 {
-    // Which bases each site letter stands for, written out once.
-    constexpr std::array<std::string_view, 15> standsFor = {
-        "a", "c", "g", "t", "ag", "ct", "ac", "gt", "cg", "at", "", "", "", "", "",
-    };
-    // b, d, h and v pass every character but one; n passes every character.
+    // The first ten pass the bases they stand for; b, d, h and v pass every
+    // character but one; n passes every character.
     constexpr std::string_view allBut = "acgt";  // the one refused by b, d, h, v
 
     std::array<std::uint16_t, 256> table{};
@@ -33,7 +30,7 @@ constexpr std::array<std::uint16_t, 256> makeIupacPassTable()
         const char c = static_cast<char>(static_cast<unsigned char>(byte));
         std::uint16_t bits = 0;
         for (std::size_t i = 0; i < 10; ++i) {
-            if (c == iupacLetters[i] || standsFor[i].find(c) != std::string_view::npos) {
+            if (c == iupacLetters[i] || util::basesOf(iupacLetters[i]).find(c) != std::string_view::npos) {
                 bits = static_cast<std::uint16_t>(bits | (1u << i));
             }
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "util/NucleotideLetters.h"
 
 namespace analysis {
 
@@ -111,22 +112,7 @@ void addFeatureRows(std::vector<ViewRow>& rows, std::span<const FeatureSpan> fea
 
 char complementBase(char base)
 {
-    switch (base) {
-    case 'a': return 't';
-    case 't': return 'a';
-    case 'u': return 'a';
-    case 'c': return 'g';
-    case 'g': return 'c';
-    case 'r': return 'y';
-    case 'y': return 'r';
-    case 'k': return 'm';
-    case 'm': return 'k';
-    case 'b': return 'v';
-    case 'v': return 'b';
-    case 'd': return 'h';
-    case 'h': return 'd';
-    default: return base;  // s, w, n and anything else stand for their own complement
-    }
+    return util::dnaComplements[static_cast<unsigned char>(base)]; // s, w, n and anything else: itself
 }
 
 std::vector<ViewRow> sequenceViewRows(const GeneSketch& gene, bool complement)

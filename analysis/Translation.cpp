@@ -32,30 +32,11 @@ void forEachProtein(const workspace::SequenceBuffer& rna, std::string_view start
 
 char ambiguousResidue(char b1, char b2, char b3, std::string_view codeTable)
 {
-    // The RNA bases each letter stands for (t read as u, as the copy has it).
-    constexpr auto standsFor = [](char c) -> std::string_view {
-        switch (c) {
-        case 'u': case 't': return "u";
-        case 'c': return "c";
-        case 'a': return "a";
-        case 'g': return "g";
-        case 'r': return "ag";
-        case 'y': return "cu";
-        case 'm': return "ac";
-        case 'k': return "gu";
-        case 's': return "cg";
-        case 'w': return "au";
-        case 'b': return "cgu";
-        case 'd': return "agu";
-        case 'h': return "acu";
-        case 'v': return "acg";
-        case 'n': return "acgu";
-        default: return "";
-        }
-    };
-    const std::string_view first = standsFor(b1);
-    const std::string_view second = standsFor(b2);
-    const std::string_view third = standsFor(b3);
+    // The bases each letter stands for, t read as u (as the RNA copy has it).
+    const std::string_view first = util::basesOf(b1);
+    const std::string_view second = util::basesOf(b2);
+    const std::string_view third = util::basesOf(b3);
+    constexpr auto rna = [](char base) { return base == 't' ? 'u' : base; };
     if (first.empty() || second.empty() || third.empty() || codeTable.size() != 64) {
         return 'X';
     }
@@ -63,7 +44,7 @@ char ambiguousResidue(char b1, char b2, char b3, std::string_view codeTable)
     for (const char x : first) {
         for (const char y : second) {
             for (const char z : third) {
-                const char residue = codeTable[static_cast<std::size_t>(codonIndex(x, y, z) - 1)];
+                const char residue = codeTable[static_cast<std::size_t>(codonIndex(rna(x), rna(y), rna(z)) - 1)];
                 if (shared != '\0' && residue != shared) {
                     return 'X';
                 }

@@ -41,6 +41,31 @@ constexpr bool isNucleotideCode(char lower)
     return isBaseLetter(lower) || isAmbiguityLetter(lower);
 }
 
+// The bases a code stands for, as a, c, g and t (t for u too); empty for
+// what is no code (lower case only).
+constexpr std::string_view basesOf(char lower)
+{
+    switch (lower) {
+    case 'a': return "a";
+    case 'c': return "c";
+    case 'g': return "g";
+    case 't':
+    case 'u': return "t";
+    case 'r': return "ag";
+    case 'y': return "ct";
+    case 'm': return "ac";
+    case 'k': return "gt";
+    case 's': return "cg";
+    case 'w': return "at";
+    case 'b': return "cgt";
+    case 'd': return "agt";
+    case 'h': return "act";
+    case 'v': return "acg";
+    case 'n': return "acgt";
+    default: return "";
+    }
+}
+
 constexpr std::array<std::uint8_t, 256> makeLetterClasses()
 {
     std::array<std::uint8_t, 256> table{};
@@ -74,9 +99,9 @@ constexpr std::array<char, 256> keptLetterTable(std::uint8_t kept)
     return table;
 }
 
-// Each code's complement: a pairs with t (with u in RNA), c with g, r with y,
-// k with m, b with v, d with h; s, w and n are their own. Every other byte
-// stays as it is.
+// Each code's complement, the code of the complements of its bases: a pairs
+// with t (with u in RNA), c with g, r with y, k with m, b with v, d with h;
+// s, w and n are their own. Every other byte stays as it is.
 constexpr std::array<char, 256> makeComplements(bool rna)
 {
     constexpr std::string_view from = "acgturykmbdhvswn";
@@ -94,9 +119,31 @@ constexpr std::array<char, 256> makeComplements(bool rna)
     return table;
 }
 
+// Whether `to` is what makeComplements gives for every code: the code whose
+// bases are the complements of the code's own.
+constexpr bool complementsPairBases()
+{
+    constexpr std::string_view codes = "acgtrykmbdhvswn";
+    for (const char code : codes) {
+        const std::string_view bases = basesOf(code);
+        const std::string_view other = basesOf(makeComplements(false)[static_cast<unsigned char>(code)]);
+        if (bases.size() != other.size()) {
+            return false;
+        }
+        for (const char base : bases) {
+            const char pair = base == 'a' ? 't' : base == 't' ? 'a' : base == 'c' ? 'g' : 'c';
+            if (other.find(pair) == std::string_view::npos) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 inline constexpr std::array<char, 256> dnaComplements = makeComplements(false);
 inline constexpr std::array<char, 256> rnaComplements = makeComplements(true);
 
+static_assert(complementsPairBases());
 static_assert(letterClassOf('A') == baseLetter && letterClassOf('u') == baseLetter && letterClassOf('N') == ambiguityLetter);
 static_assert(letterClassOf('x') == noLetter && letterClassOf('e') == noLetter && letterClassOf('\0') == noLetter &&
               letterClassOf('-') == noLetter && letterClassOf('\xC3') == noLetter);
