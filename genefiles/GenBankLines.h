@@ -63,6 +63,28 @@ constexpr bool isEntryEnd(std::string_view line)
     return line.starts_with(entryEndMark);
 }
 
+// A header line's value: columns 13 to 79 (at most 67 characters).
+constexpr std::string_view headerValue(std::string_view line)
+{
+    return line.size() > 12 ? line.substr(12, 67) : std::string_view{};
+}
+
+// The value of a BASE COUNT line: this program writes it after a
+// 15-character keyword, so a line of that form is read from column 16; any
+// other (NCBI's) from column 13.
+constexpr std::string_view baseCountValue(std::string_view line)
+{
+    for (std::size_t i = 10; i < 15 && i < line.size(); ++i) {
+        if (line[i] != ' ') {
+            return headerValue(line);
+        }
+    }
+    return line.size() > 15 ? line.substr(15, 64) : std::string_view{};
+}
+
+static_assert(headerValue("DEFINITION  a gene") == "a gene" && headerValue("SOURCE") == "");
+static_assert(baseCountValue("BASE COUNT        3 a") == "   3 a" && baseCountValue("BASE COUNT  1234 a") == "1234 a");
+
 // What `line` is, by the LOCUS rule given. "//" is tested first, then ORIGIN,
 // then LOCUS (no line can be two of them).
 constexpr GenBankLine classifyGenBankLine(std::string_view line, LocusRule rule)

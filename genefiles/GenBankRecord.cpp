@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 
+#include "genefiles/GenBankLines.h"
 #include "util/AsciiCase.h"
 
 namespace genefiles {
@@ -14,24 +15,6 @@ using workspace::Topology;
 namespace {
 
 constexpr std::string_view twelveBlanks = "            ";
-
-// A header line's value: columns 13 to 79 (at most 67 characters).
-std::string_view valueOf(std::string_view line)
-{
-    return line.size() > 12 ? line.substr(12, 67) : std::string_view{};
-}
-
-// The program's own BASE COUNT line has a 15-character keyword; NCBI's value
-// starts in column 13.
-std::string_view baseCountValueOf(std::string_view line)
-{
-    for (std::size_t i = 10; i < 15 && i < line.size(); ++i) {
-        if (line[i] != ' ') {
-            return valueOf(line);
-        }
-    }
-    return line.size() > 15 ? line.substr(15, 64) : std::string_view{};
-}
 
 bool isTopKeywordLine(std::string_view line)
 {
@@ -128,7 +111,7 @@ void readHeaderByKeyword(const std::vector<std::string>& header, GenBankHeader& 
             block = keywordOf(line);
             firstReference = block == "REFERENCE" && !taken[9];
             if (block == "BASE COUNT") {
-                take(18, baseCountValueOf(line));
+                take(18, baseCountValue(line));
                 continue;
             }
             constexpr std::array<std::pair<std::string_view, int>, 7> topFields{{
@@ -136,7 +119,7 @@ void readHeaderByKeyword(const std::vector<std::string>& header, GenBankHeader& 
                 {"SOURCE", 5}, {"REFERENCE", 9}, {"COMMENT", 16},
             }};
             for (const auto& [keyword, field] : topFields) {
-                if (block == keyword && take(field, valueOf(line)) && field == 16) {
+                if (block == keyword && take(field, headerValue(line)) && field == 16) {
                     nextField = 17;
                     continuationsLeft = 1;
                 }
@@ -146,25 +129,25 @@ void readHeaderByKeyword(const std::vector<std::string>& header, GenBankHeader& 
         if (isSubKeywordLine(line)) {
             continuationsLeft = 0;
             const std::string_view sub = keywordOf(line, 2);
-            if (block == "SOURCE" && sub == "ORGANISM" && take(6, valueOf(line))) {
+            if (block == "SOURCE" && sub == "ORGANISM" && take(6, headerValue(line))) {
                 nextField = 7;
                 continuationsLeft = 2;
             } else if (firstReference) {
                 if (sub == "AUTHORS") {
-                    take(10, valueOf(line));
-                } else if (sub == "TITLE" && take(11, valueOf(line))) {
+                    take(10, headerValue(line));
+                } else if (sub == "TITLE" && take(11, headerValue(line))) {
                     nextField = 12;
                     continuationsLeft = 2;
                 } else if (sub == "JOURNAL") {
-                    take(14, valueOf(line));
+                    take(14, headerValue(line));
                 } else if (sub == "STANDARD") {
-                    take(15, valueOf(line));
+                    take(15, headerValue(line));
                 }
             }
             continue;
         }
         if (continuationsLeft > 0) {
-            take(nextField++, valueOf(line));
+            take(nextField++, headerValue(line));
             --continuationsLeft;
         }
     }

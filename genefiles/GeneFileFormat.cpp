@@ -149,24 +149,6 @@ void writeGenBank(const GeneWorkspace& genes, std::ostream& out)
     writeNumberedLines(out, genes.genBankSequence);
 }
 
-// A header line's value: columns 13 to 79 (at most 67 characters).
-std::string_view fieldValue(std::string_view line)
-{
-    return line.size() > 12 ? line.substr(12, 67) : std::string_view{};
-}
-
-// The writer puts the BASE COUNT value after a 15-character keyword; a line
-// of that form is read from column 16, any other from column 13.
-std::string_view baseCountValue(std::string_view line)
-{
-    for (std::size_t i = 10; i < 15 && i < line.size(); ++i) {
-        if (line[i] != ' ') {
-            return fieldValue(line);
-        }
-    }
-    return line.size() > 15 ? line.substr(15, 64) : std::string_view{};
-}
-
 bool isContinuation(std::string_view line)
 {
     return line.size() >= 6 && line.substr(0, 6) == "      ";
@@ -265,7 +247,7 @@ private:
     void take(int field)
     {
         if (!over()) {
-            header_.field(field).assign(fieldValue(line_));
+            header_.field(field).assign(headerValue(line_));
         }
     }
 
