@@ -186,7 +186,17 @@ std::size_t writeDigest(const DigestHeading& heading, std::span<const Fragment> 
 
 void writeFragmentTable(std::string_view record, std::span<const Fragment> fragments, std::ostream& out)
 {
+    writeFragmentTableHeader(out);
+    writeFragmentRows(record, fragments, out);
+}
+
+void writeFragmentTableHeader(std::ostream& out)
+{
     out << "record\tstart\tend\tlength\tleft_enzyme\tright_enzyme\n";
+}
+
+void writeFragmentRows(std::string_view record, std::span<const Fragment> fragments, std::ostream& out)
+{
     for (const Fragment& f : fragments) {
         out << record << '\t' << f.start << '\t' << f.end << '\t' << f.length << '\t'
             << (f.leftEnzyme.empty() ? "-" : f.leftEnzyme) << '\t' << (f.rightEnzyme.empty() ? "-" : f.rightEnzyme)

@@ -70,6 +70,11 @@ std::size_t writeDigest(const DigestHeading& heading, std::span<const Fragment> 
 // has "-" for its enzyme.
 void writeFragmentTable(std::string_view record, std::span<const Fragment> fragments, std::ostream& out);
 
+// writeFragmentTable in two parts, for the fragments of several records under
+// one header: the header line, and the rows of one record.
+void writeFragmentTableHeader(std::ostream& out);
+void writeFragmentRows(std::string_view record, std::span<const Fragment> fragments, std::ostream& out);
+
 // The enzymes that cut `cuts` once, twice and three times, each list in table order.
 struct CutterSummary {
     std::vector<std::size_t> unique;

@@ -712,8 +712,47 @@ int runMap(const BatchRequest& request, const BatchStreams& streams)
         GeneKind::RawData, &topology);
 }
 
+// digest --format tsv: the fragments of every record of GENE, each read whole
+// (linear, or circular with --circular or a circular LOCUS line), the
+// enzymes chosen for each record by its own cuts (unique: its unique cutters).
+int runDigestTable(const BatchRequest& request, const BatchStreams& streams)
+{
+    return deliver(request, streams, [&](std::ostream& out) {
+        analysis::writeFragmentTableHeader(out);
+        TableInputs inputs(streams, recordLayoutOf(request.reading), std::span<const std::string>(&request.input, 1),
+                           1);
+        while (genefiles::SequenceRecordReader* reader = inputs.nextInput()) {
+            genefiles::SequenceRecord record;
+            bool any = false;
+            while (reader->next(record)) {
+                any = true;
+                const workspace::Topology topology = request.circular || record.circular
+                                                         ? workspace::Topology::Circular
+                                                         : workspace::Topology::Linear;
+                const analysis::CutPositionTable cuts =
+                    analysis::findAllCutPositions(record.bases, analysis::NonBases::PassNoLetter, topology);
+                std::vector<std::string> unknown;
+                const std::vector<std::size_t> enzymes = analysis::chooseEnzymes(request.enzymes, cuts, unknown);
+                analysis::writeFragmentRows(
+                    record.id,
+                    analysis::digestFragments(record.bases, enzymes, topology, analysis::NonBases::PassNoLetter), out);
+                if (io::stopRequested() || !out) {
+                    return false;
+                }
+            }
+            if (!inputs.inputDone(*reader, any)) {
+                return false;
+            }
+        }
+        return !inputs.failed();
+    });
+}
+
 int runDigest(const BatchRequest& request, const BatchStreams& streams)
 {
+    if (request.format) {
+        return runDigestTable(request, streams);
+    }
     workspace::Topology topology = workspace::Topology::Linear;
     return runOnGene(
         request, streams,
@@ -730,11 +769,7 @@ int runDigest(const BatchRequest& request, const BatchStreams& streams)
             heading.enzymes = analysis::chooseEnzymes(request.enzymes, cuts, unknown);
             const std::vector<analysis::Fragment> fragments =
                 analysis::digestFragments(bases, heading.enzymes, topology);
-            if (request.format) {
-                analysis::writeFragmentTable(heading.gene, fragments, out);
-            } else {
-                analysis::writeDigest(heading, fragments, out);
-            }
+            analysis::writeDigest(heading, fragments, out);
         },
         GeneKind::RawData, &topology);
 }

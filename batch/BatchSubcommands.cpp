@@ -552,8 +552,10 @@ constexpr std::array subcommandTable = {
         "their start, end, length and the enzymes at each end, in order of position and again by length as a gel "
         "orders them, and a small text gel of the fragments beside NEB's 1 kb ladder on a log scale. A circular "
         "gene (--circular, or a GenBank record whose LOCUS line says circular) cut k times gives k fragments, one "
-        "over the origin; a linear one k + 1. With --format tsv the fragments of the gene as a table: record, "
-        "start, end, length, left_enzyme and right_enzyme (- for an end of a linear gene).",
+        "over the origin; a linear one k + 1. With --format tsv the fragments of every record of GENE, each read "
+        "whole (with no limit of 14000 bases; circular with --circular or a circular LOCUS line; unique naming "
+        "each record's own unique cutters), as a table: record, start, end, length, left_enzyme and right_enzyme "
+        "(- for an end of a linear record).",
         {{gene}}, options::output | options::geneLayouts | options::enzymes | options::circular | options::format,
         enzymesChosen, runDigest, nullptr},
     BatchSubcommand{

@@ -170,6 +170,53 @@ TEST(PrimerSearch, MismatchesAsFuzznucPmismatch)
     }
 }
 
+// digest --format tsv gives the fragments of every record of a file: each
+// record's rows are those of the file that holds that record alone.
+TEST(DigestTable, EveryRecordOfAFile)
+{
+    testsupport::TemporaryDirectory scratch("helix-digest-table");
+    const auto run = [&](const std::vector<std::string>& args) {
+        const testsupport::ProgramRun r = testsupport::runProgram(toolPath, args, scratch.path());
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.out;
+    };
+    struct Input {
+        std::string path;
+        std::string startOfRecord; // the line that begins a record
+    };
+    std::vector<Input> inputs = {{std::string(HELIX_TEST_DATA_DIR) + "/batch/three.fa", ">"}};
+    if (std::filesystem::exists(bacterialRecords)) {
+        inputs.push_back({bacterialRecords, "LOCUS"});
+    } else if (testsupport::toolsRequired()) {
+        ADD_FAILURE() << "emboss-test (EMBOSS's test records) is not installed";
+    }
+    for (const Input& input : inputs) {
+        // The records, each alone in a file of its own.
+        std::vector<std::string> alone;
+        std::ifstream in(input.path);
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with(input.startOfRecord) || alone.empty()) {
+                alone.emplace_back();
+            }
+            alone.back() += line + "\n";
+        }
+        ASSERT_GE(alone.size(), 3u);
+        for (const std::string enzymes : {"EcoRI,HindIII,BamHI", "unique", "all"}) {
+            SCOPED_TRACE(input.path + " " + enzymes);
+            const std::string whole = run({"digest", "--format", "tsv", "--enzymes", enzymes, input.path});
+            std::string expected = "record\tstart\tend\tlength\tleft_enzyme\tright_enzyme\n";
+            for (std::size_t i = 0; i < alone.size(); ++i) {
+                const std::string file = (scratch.path() / ("record" + std::to_string(i))).string();
+                std::ofstream(file) << alone[i];
+                const std::string one = run({"digest", "--format", "tsv", "--enzymes", enzymes, file});
+                expected += one.substr(one.find('\n') + 1);
+            }
+            EXPECT_GT(std::count(whole.begin(), whole.end(), '\n'), static_cast<long>(alone.size()));
+            EXPECT_EQ(whole, expected);
+        }
+    }
+}
+
 // getorf -find 1 lists the stretches between stop codons of all six frames.
 // The longest of ours that ends at a stop codon is such a stretch from its
 // first M on, at the same start, and every stretch that holds an M is one of
