@@ -209,17 +209,22 @@ void SequenceRecordReader::appendBases(std::string_view piece, std::string& base
         return;
     }
     // Blanks wait until a byte after them on their line shows that they do not end it.
-    for (const char c : piece) {
-        const std::uint16_t gives = keep_[static_cast<unsigned char>(c)];
-        if (gives == heldBlank) {
-            ++blanksHeld_;
-            continue;
-        }
-        if (blanksHeld_ > 0) {
-            bases.append(blanksHeld_, ' ');
-            blanksHeld_ = 0;
-        }
-        bases.push_back(static_cast<char>(gives));
+    std::size_t end = piece.size();
+    while (end > 0 && io::isLineBlank(piece[end - 1])) {
+        --end;
+    }
+    if (end == 0) {
+        blanksHeld_ += piece.size();
+        return;
+    }
+    bases.append(blanksHeld_, ' ');
+    blanksHeld_ = piece.size() - end;
+    const std::size_t from = bases.size();
+    bases.resize(from + end);
+    char* out = bases.data() + from;
+    for (std::size_t i = 0; i < end; ++i) {
+        const std::uint16_t gives = keep_[static_cast<unsigned char>(piece[i])];
+        out[i] = gives == heldBlank ? ' ' : static_cast<char>(gives);
     }
 }
 

@@ -187,9 +187,8 @@ constexpr bool keptInNumberedLine(char c)
 }
 
 // The portable loop of takeSequenceLineBytes: whole lines from `p` (a line
-// start) while they end before `end` and hold no stop byte (nor, without
-// rule.numbered, end in a blank), until `room` bytes of input are passed; their
-// kept bytes stored from `out` on. Returns the bytes stored and moves `p` to
+// start) while they end before `end` and hold no stop byte, until `room` bytes
+// of input are passed; their kept bytes stored from `out` on. Returns the bytes stored and moves `p` to
 // the start of the first line not taken. A CR as the last byte before `end`
 // does not end its line (an LF may follow it).
 inline std::size_t takeSequenceLineBytesPortable(const char*& p, const char* end, char* out, std::size_t room,
@@ -200,7 +199,6 @@ inline std::size_t takeSequenceLineBytesPortable(const char*& p, const char* end
     char* o = out;
     const char* lineStart = p;
     char* lineOut = out;
-    bool blankLast = false; // the line's last byte so far is a blank
     for (; at < limit; ++at) {
         const char c = *at;
         if (c == rule.stops[0] || c == rule.stops[1] || c == textEndMark) {
@@ -210,8 +208,8 @@ inline std::size_t takeSequenceLineBytesPortable(const char*& p, const char* end
             if (c == '\r' && (at + 1 == end || at[1] == '\n')) {
                 continue; // the LF after it, or the next block, ends the line
             }
-            if (blankLast) {
-                break;
+            if (!rule.numbered) {
+                o = trimmedLineEnd(lineOut, o);
             }
             lineStart = at + 1;
             lineOut = o;
@@ -223,8 +221,7 @@ inline std::size_t takeSequenceLineBytesPortable(const char*& p, const char* end
             }
             continue;
         }
-        blankLast = isLineBlank(c);
-        *o++ = blankLast ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+        *o++ = isLineBlank(c) ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
     }
     p = lineStart;
     return static_cast<std::size_t>(lineOut - out);

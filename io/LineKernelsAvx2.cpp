@@ -226,6 +226,22 @@ constexpr CompressTable makeCompressTable()
 
 constexpr CompressTable compressTable = makeCompressTable();
 
+// This file's own forms of isLineBlank and trimmedLineEnd (LineKernelsAvx2.h):
+// an inline function of the header built here with AVX2 could be the one the
+// other files call.
+bool blankOfLine(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+char* withoutEndBlanks(char* lineOut, char* o)
+{
+    while (o > lineOut && o[-1] == ' ') {
+        --o;
+    }
+    return o;
+}
+
 inline __m256i byteIn(__m256i v, char low, char count)
 {
     const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8(low));
@@ -250,7 +266,7 @@ std::size_t takeSequenceLineBytes(const char*& p, const char* end, char* out, st
     const __m256i blank = _mm256_set1_epi8(' ');
     const __m256i caseBit = _mm256_set1_epi8(0x20);
     const bool numbered = rule.numbered;
-    std::uint32_t blankBefore = 0; // bit 0: the byte before the chunk is a blank of its line
+    std::uint32_t blankBefore = 0; // bit 0: the line open before the chunk ends in a blank so far
     alignas(32) char lowered[32];
     while (limit - at >= 32) {
         const __m256i v = load32(at);
@@ -271,10 +287,28 @@ std::size_t takeSequenceLineBytes(const char*& p, const char* end, char* out, st
             // A line end right after a blank: that line is the caller's, to leave its last blanks out.
             const auto blankBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(blanks));
             const auto endBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(lineEnds));
-            if (((blankBits << 1 | blankBefore) & endBits) != 0) {
-                break;
+            const bool blankEnd = ((blankBits << 1 | blankBefore) & endBits) != 0;
+            // A blank last, or a blank and a CR whose LF may come next, ends the chunk.
+            const auto crBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
+            blankBefore = (blankBits >> 31) | ((crBits >> 31) & (blankBits >> 30) & 1u);
+            if (blankEnd) {
+                // A line ends in blanks here: these 32 bytes a byte at a time.
+                for (int i = 0; i < 32; ++i) {
+                    const char c = at[i];
+                    if (c == '\n' || c == '\r') {
+                        if (c == '\r' && (at + i + 1 == end || at[i + 1] == '\n')) {
+                            continue;
+                        }
+                        o = withoutEndBlanks(lineOut, o);
+                        lineStart = at + i + 1;
+                        lineOut = o;
+                        continue;
+                    }
+                    *o++ = blankOfLine(c) ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+                }
+                at += 32;
+                continue;
             }
-            blankBefore = blankBits >> 31;
             lower = _mm256_blendv_epi8(lower, blank, blanks);
         }
         const auto keep = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(dropped));

@@ -13,9 +13,8 @@ namespace io {
 // a line and are never kept; every other byte is kept, A to Z lower-cased,
 // NUL too. With `numbered` (a GenBank entry's lines) blanks, tabs, VT, FF and
 // the digits are no part of what is kept. Without it a blank, tab, VT or FF is
-// kept as a blank, and a line whose last byte is one of them is left to the
-// caller, which leaves out the blanks that end a line. A line that holds a
-// Ctrl-Z or one of the two stop bytes is left to the caller too (a header, a
+// kept as a blank, but those that end a line are left out. A line that holds a
+// Ctrl-Z or one of the two stop bytes is left to the caller (a header, a
 // comment, the end of an entry).
 struct SequenceLineRule {
     bool numbered = false;
@@ -26,6 +25,17 @@ struct SequenceLineRule {
 constexpr bool isLineBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// Where the kept bytes of a line (stored from `lineOut` to `o`, its blanks
+// kept as blanks) end once the blanks that end the line are left out: only a
+// blank of the line is kept as a blank.
+constexpr char* trimmedLineEnd(char* lineOut, char* o)
+{
+    while (o > lineOut && o[-1] == ' ') {
+        --o;
+    }
+    return o;
 }
 
 } // namespace io

@@ -109,8 +109,8 @@ std::string sequenceLines(std::mt19937& random)
 }
 
 // What takeSequenceLineBytes may have taken, by the plain rule: whole lines,
-// none holding a stop byte nor, without rule.numbered, ending in a blank.
-// Returns their kept bytes, or "(not whole lines)" when they break the rule.
+// none holding a stop byte. Returns their kept bytes, or "(not whole lines)"
+// when they break the rule.
 std::string keptOfLines(std::string_view taken, const io::SequenceLineRule& rule)
 {
     const std::string wrong = "(not whole lines)";
@@ -128,17 +128,16 @@ std::string keptOfLines(std::string_view taken, const io::SequenceLineRule& rule
         if (c == '\r' && i + 1 < taken.size() && taken[i + 1] == '\n') {
             ++i;
         }
-        const bool blank = [](char b) { return b == ' ' || b == '\t' || b == '\v' || b == '\f'; }(
-            line.empty() ? 'x' : line.back());
-        if (!rule.numbered && blank) {
-            return wrong;
+        const auto isBlank = [](char b) { return b == ' ' || b == '\t' || b == '\v' || b == '\f'; };
+        while (!rule.numbered && !line.empty() && isBlank(line.back())) {
+            line.pop_back(); // the blanks that end a line are no positions
         }
         for (const char b : line) {
-            const bool isBlank = b == ' ' || b == '\t' || b == '\v' || b == '\f';
-            if (rule.numbered && (isBlank || (b >= '0' && b <= '9'))) {
+            const bool blank = isBlank(b);
+            if (rule.numbered && (blank || (b >= '0' && b <= '9'))) {
                 continue;
             }
-            kept += isBlank ? ' ' : b >= 'A' && b <= 'Z' ? static_cast<char>(b | 0x20) : b;
+            kept += blank ? ' ' : b >= 'A' && b <= 'Z' ? static_cast<char>(b | 0x20) : b;
         }
         line.clear();
     }
@@ -147,7 +146,8 @@ std::string keptOfLines(std::string_view taken, const io::SequenceLineRule& rule
 
 // Both forms of the loop take only whole lines that fit the rule and keep
 // their bytes as the rule says: NUL kept, blanks inside a FASTA line kept as
-// blanks, those of numbered lines and the digits left out.
+// blanks and those that end it left out, those of numbered lines and the
+// digits left out.
 TEST(LineKernels, SequenceLinesAreTakenByThePlainRule)
 {
     std::mt19937 random(21);
