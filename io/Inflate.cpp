@@ -536,7 +536,13 @@ BlockEnd decodeHuffman(BitReader& in, SymbolBuffer<Symbol>& buffer, const BlockC
             return finish(BlockEnd::broken); // before the start of the output
         }
         const Symbol* from = out - back;
-        if (back >= 8) {
+        constexpr std::size_t wide = 16 / sizeof(Symbol); // symbols in 16 bytes
+        if (back >= wide) {
+            std::memcpy(out, from, 16);
+            for (std::size_t i = wide; i < count; i += wide) {
+                std::memcpy(out + i, from + i, 16);
+            }
+        } else if (back >= 8) {
             for (std::size_t i = 0; i < count; i += 8) {
                 std::memcpy(out + i, from + i, 8 * sizeof(Symbol));
             }
