@@ -101,7 +101,7 @@ CutSearch searchCut(int fd, std::uint64_t begin, std::uint64_t from, std::uint64
         }
         // Only a marker line changes what is known, and a LOCUS line right
         // after a "//" line is a cut: the lines between are passed over.
-        line = afterEntryEnd ? file.nextLineStart(line) : file.nextLineStartingWith(line, markerFirsts);
+        line = afterEntryEnd ? file.nextLineStart(line) : file.nextLineStartingWith(line, markerFirsts, limit);
     }
     return {std::nullopt, lastMarker.value_or(Marker::other)};
 }

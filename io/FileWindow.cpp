@@ -44,10 +44,11 @@ std::uint64_t FileWindow::nextLineStart(std::uint64_t p)
     return size_;
 }
 
-std::uint64_t FileWindow::nextLineStartingWith(std::uint64_t p, const char (&firsts)[3])
+std::uint64_t FileWindow::nextLineStartingWith(std::uint64_t p, const char (&firsts)[3], std::uint64_t limit)
 {
+    const std::uint64_t end = std::min(size_, limit);
     std::uint64_t q = p + 1;
-    while (q < size_) {
+    while (q < end) {
         // The window holds q - 1 too, the byte that ends the line before.
         if (q - 1 < start_ || q >= end_) {
             load(q - 1);
@@ -56,14 +57,14 @@ std::uint64_t FileWindow::nextLineStartingWith(std::uint64_t p, const char (&fir
             }
         }
         const char* base = buffer_.data();
-        const char* stop = base + (end_ - start_);
+        const char* stop = base + (std::min(end_, end) - start_);
         const char* hit = findLineStartOf(base + (q - start_), stop, firsts);
         if (hit < stop) {
             return start_ + static_cast<std::uint64_t>(hit - base);
         }
-        q = end_;
+        q = std::min(end_, end);
     }
-    return size_;
+    return end;
 }
 
 std::uint64_t FileWindow::previousLineStartingWith(std::uint64_t p, std::uint64_t begin, const char (&firsts)[3])

@@ -53,8 +53,11 @@ public:
     std::uint64_t nextLineStart(std::uint64_t p);
 
     // Where the first line after the one that holds `p` starts whose first
-    // byte is one of `firsts` (the size when none): a vector at a time.
-    std::uint64_t nextLineStartingWith(std::uint64_t p, const char (&firsts)[3]);
+    // byte is one of `firsts` (the size when none): a vector at a time. With
+    // `limit`, only lines that start before it are looked for (the limit when
+    // none does), so that the search ends there.
+    std::uint64_t nextLineStartingWith(std::uint64_t p, const char (&firsts)[3],
+                                       std::uint64_t limit = UINT64_MAX);
 
     // Where the last line before `p` starts, after `begin`, whose first byte
     // is one of `firsts`: `begin` when there is none (a line starts there).

@@ -111,6 +111,11 @@ TEST(FileWindow, FindsTheLinesThatStartWithGivenBytes)
         // From the middle of a line, and with a text that begins later.
         EXPECT_EQ(forward.nextLineStartingWith(marked[3] - 1, firsts), marked[3]);
         EXPECT_EQ(forward.nextLineStartingWith(marked[3], firsts), marked[4]);
+        // Up to a limit: the line starting there is not looked for.
+        EXPECT_EQ(forward.nextLineStartingWith(marked[3], firsts, marked[4] + 1), marked[4]);
+        EXPECT_EQ(forward.nextLineStartingWith(marked[3], firsts, marked[4]), marked[4]);
+        EXPECT_EQ(forward.nextLineStartingWith(marked[3], firsts, marked[4] - 1), marked[4] - 1);
+        EXPECT_EQ(forward.nextLineStartingWith(marked[3], firsts, text.size() + 10), marked[4]);
         EXPECT_EQ(backward.previousLineStartingWith(marked[5] + 1, 0, firsts), marked[5]);
         EXPECT_EQ(backward.previousLineStartingWith(marked[5], marked[4], firsts), marked[4]);
         EXPECT_EQ(backward.previousLineStartingWith(marked[5], marked[5] - 1, firsts), marked[5] - 1);
