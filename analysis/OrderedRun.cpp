@@ -32,22 +32,6 @@ constexpr ThreadBudget smallBudget{64 * 1024, 192 * 1024};
 // The writer reads a spilled range back this many bytes at a time.
 constexpr std::size_t spillReadSize = 256 * 1024;
 
-bool writeAll(int fd, const std::string& text, std::uint64_t at)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(at + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Results of a piece in order: text in memory, or a range of its temporary file.
 struct ResultPiece {
     std::string text;
@@ -146,7 +130,7 @@ public:
                 slot.spill.reset(io::anonymousTemporaryFile(temporaryDirectory_));
             }
             const std::uint64_t from = slot.spillEnd;
-            slot.spillFailed = !slot.spill.isOpen() || !writeAll(slot.spill.get(), local, from);
+            slot.spillFailed = !slot.spill.isOpen() || !io::writeAllAt(slot.spill.get(), local, from);
             lock.lock();
             if (!slot.spillFailed) {
                 slot.spillEnd += local.size();

@@ -202,39 +202,6 @@ void passTurn(RecordChain& chain)
     chain.turnTaken.notify_all();
 }
 
-bool writeAllAt(int fd, std::string_view text, std::uint64_t at)
-{
-    while (!text.empty()) {
-        const ssize_t n = ::pwrite(fd, text.data(), text.size(), static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-        at += static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
-
-bool readAllAt(int fd, char* into, std::size_t size, std::uint64_t at)
-{
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, into, size, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        into += n;
-        size -= static_cast<std::size_t>(n);
-        at += static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
-
 // One record's bases in a window, or a window of a longer record.
 struct RecordPiece {
     std::string id;
@@ -298,7 +265,7 @@ private:
                 std::string& text = out.text();
                 const std::size_t from = text.size();
                 text.resize(from + size);
-                if (!readAllAt(file_.get(), text.data() + from, size, at)) {
+                if (!io::readAllAt(file_.get(), text.data() + from, size, at)) {
                     text.resize(from); // the temporary file lost what was written to it
                     break;
                 }
@@ -317,7 +284,7 @@ private:
             if (!file_.isOpen() && !inMemory_) {
                 file_.reset(io::anonymousTemporaryFile());
             }
-            if (!file_.isOpen() || !writeAllAt(file_.get(), text_, fileEnd_)) {
+            if (!file_.isOpen() || !io::writeAllAt(file_.get(), text_, fileEnd_)) {
                 inMemory_ = true; // on in memory, after what the file holds
                 chunkSize_ = SIZE_MAX;
             } else {
@@ -622,7 +589,7 @@ void TableWork::sitesRows(const RecordPiece& piece, std::string_view view, Order
         SpilledSites spilled;
         spilled.at = chain.sitesEnd;
         for (std::size_t e = 0; e < byEnzyme.size(); ++e) {
-            if (!writeAllAt(chain.sitesFile.get(), byEnzyme[e], chain.sitesEnd)) {
+            if (!io::writeAllAt(chain.sitesFile.get(), byEnzyme[e], chain.sitesEnd)) {
                 chain.sitesFile.reset(); // on in memory
                 break;
             }
@@ -648,7 +615,7 @@ void TableWork::sitesRows(const RecordPiece& piece, std::string_view view, Order
                         at += window.lengths[before];
                     }
                     rows.resize(window.lengths[e]);
-                    if (!readAllAt(chain.sitesFile.get(), rows.data(), rows.size(), at)) {
+                    if (!io::readAllAt(chain.sitesFile.get(), rows.data(), rows.size(), at)) {
                         chain.sitesFile.reset();
                         break;
                     }
@@ -768,10 +735,10 @@ void TableWork::translateRows(const RecordPiece& piece, std::string_view view, O
         if (piece.index == 0) {
             chain.basesFile.reset(io::anonymousTemporaryFile());
         }
-        if (chain.basesFile.isOpen() && !writeAllAt(chain.basesFile.get(), view, chain.basesEnd)) {
+        if (chain.basesFile.isOpen() && !io::writeAllAt(chain.basesFile.get(), view, chain.basesEnd)) {
             // On in memory, with what the file holds so far.
             chain.basesInMemory.resize(chain.basesEnd);
-            if (!readAllAt(chain.basesFile.get(), chain.basesInMemory.data(), chain.basesInMemory.size(), 0)) {
+            if (!io::readAllAt(chain.basesFile.get(), chain.basesInMemory.data(), chain.basesInMemory.size(), 0)) {
                 chain.basesInMemory.clear();
             }
             chain.basesFile.reset();
@@ -790,7 +757,7 @@ void TableWork::translateRows(const RecordPiece& piece, std::string_view view, O
                     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, at));
                     at -= size;
                     block.resize(size);
-                    if (!readAllAt(chain.basesFile.get(), block.data(), size, at)) {
+                    if (!io::readAllAt(chain.basesFile.get(), block.data(), size, at)) {
                         break; // the temporary file lost what was written to it
                     }
                     proteins.add(analysis::reverseComplementRna(block), reverseRow);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
 namespace io {
 
 // Owns one open file descriptor and closes it when it goes (or on reset()).
@@ -41,5 +45,16 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Writes all of `bytes` to `fd` with write(2), again after a signal: false
+// when a write fails (errno then says why) or takes nothing.
+bool writeAll(int fd, std::string_view bytes);
+
+// The same with pwrite(2) from `at` on, leaving the file offset alone.
+bool writeAllAt(int fd, std::string_view bytes, std::uint64_t at);
+
+// Reads `size` bytes from `at` on with pread(2), again after a signal: false
+// when a read fails or the file ends before them.
+bool readAllAt(int fd, char* into, std::size_t size, std::uint64_t at);
 
 } // namespace io

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "io/FileDescriptor.h"
@@ -56,6 +58,26 @@ TEST(FileDescriptor, ReleaseGivesItUpWithoutClosing)
     }
     EXPECT_TRUE(isOpen(fd));
     ::close(fd);
+}
+
+// Whole writes and reads: at a place and at the offset, and false for a
+// read past the end or a descriptor that is not open.
+TEST(FileDescriptor, WritesAndReadsWholeOrSaysItCouldNot)
+{
+    char name[] = "/tmp/helix-fd-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::unlink(name);
+    EXPECT_TRUE(io::writeAll(fd, "abc"));
+    EXPECT_TRUE(io::writeAllAt(fd, "XY", 1));
+    EXPECT_TRUE(io::writeAllAt(fd, "", 100));
+    char back[3] = {};
+    EXPECT_TRUE(io::readAllAt(fd, back, 3, 0));
+    EXPECT_EQ(std::string(back, 3), "aXY");
+    EXPECT_FALSE(io::readAllAt(fd, back, 3, 1)); // the file ends after two
+    ::close(fd);
+    EXPECT_FALSE(io::writeAll(fd, "abc"));
+    EXPECT_FALSE(io::readAllAt(fd, back, 1, 0));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/ByteSource.h"
+#include "io/FileDescriptor.h"
 #include "io/FileWindow.h"
 #include "io/TemporaryFile.h"
 #include "tui/Canvas.h"
@@ -79,22 +80,6 @@ std::size_t findIgnoringCase(std::string_view bytes, std::string_view text, std:
     return std::string_view::npos;
 }
 
-bool writeAll(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 FileViewer::FileViewer(std::string path, std::function<bool()> escapePressed)
@@ -133,7 +118,7 @@ FileViewer::FileViewer(std::string path, std::function<bool()> escapePressed)
             if (n <= 0) {
                 break;
             }
-            if (!writeAll(out, block.data(), static_cast<std::size_t>(n))) {
+            if (!io::writeAll(out, {block.data(), static_cast<std::size_t>(n)})) {
                 openError_ = errno != 0 ? errno : EIO;
                 break;
             }
