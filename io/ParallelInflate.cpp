@@ -27,6 +27,43 @@ using inflate::DecodeLimits;
 using inflate::SymbolBuffer;
 using inflate::windowSize;
 
+// CRC-32 arithmetic (the reflected polynomial of gzip), to join the CRCs of
+// parts computed on their own threads: crc(A B) = crc(A) * x^(8 |B|) + crc(B)
+// modulo the polynomial. In the reflected form bit 31 stands for x^0.
+constexpr std::uint32_t crcPolynomial = 0xEDB88320u;
+
+std::uint32_t multiplyModulo(std::uint32_t a, std::uint32_t b)
+{
+    std::uint32_t product = 0;
+    for (std::uint32_t bit = 1u << 31; bit != 0; bit >>= 1) {
+        if ((a & bit) != 0) {
+            product ^= b;
+        }
+        b = (b & 1u) != 0 ? (b >> 1) ^ crcPolynomial : b >> 1; // b * x
+    }
+    return product;
+}
+
+// x^(8 n) modulo the polynomial.
+std::uint32_t powerOfEightBits(std::uint64_t n)
+{
+    std::uint32_t result = 1u << 31;  // x^0
+    std::uint32_t square = 1u << 23;  // x^8
+    for (; n != 0; n >>= 1) {
+        if ((n & 1u) != 0) {
+            result = multiplyModulo(result, square);
+        }
+        square = multiplyModulo(square, square);
+    }
+    return result;
+}
+
+// The CRC of A then B, from the CRC of A and the CRC and size of B.
+std::uint32_t joinCrcs(std::uint32_t first, std::uint32_t second, std::uint64_t secondSize)
+{
+    return multiplyModulo(first, powerOfEightBits(secondSize)) ^ second;
+}
+
 bool decodedWell(DecodeEnd end) { return end == DecodeEnd::stopped || end == DecodeEnd::finished; }
 
 // The text just before a part: windowSize bytes, of which the last `known`
@@ -118,6 +155,8 @@ struct Part {
     bool beyond = false;    // after the member's end
     const std::uint8_t* output = nullptr;
     std::size_t outputSize = 0;
+    std::uint32_t crc = 0; // of the output, once crcKnown
+    bool crcKnown = false;
 };
 
 class ParallelInflateSource final : public ByteSource {
@@ -220,6 +259,8 @@ private:
             part.decodedOk = decodedWell(end);
             part.last = end == DecodeEnd::finished;
             part.endBit = in.position();
+            part.crc = crc32_gzip_refl(0, part.bytes.decoded(), part.bytes.decodedSize());
+            part.crcKnown = true;
             return;
         }
         part.marked = true;
@@ -246,6 +287,8 @@ private:
         }
         part.output = bytes;
         part.outputSize = part.symbols.decodedSize();
+        part.crc = crc32_gzip_refl(0, part.output, part.outputSize);
+        part.crcKnown = true;
     }
 
     void stopWorkers()
@@ -331,7 +374,8 @@ private:
             switchToSerial(); // in doubt, or the member has no last block
             return;
         }
-        const std::uint32_t crc = crc32_gzip_refl(crc_, front.output, front.outputSize);
+        const std::uint32_t crc = front.crcKnown ? joinCrcs(crc_, front.crc, front.outputSize)
+                                                 : crc32_gzip_refl(crc_, front.output, front.outputSize);
         const std::uint64_t total = total_ + front.outputSize;
         if (front.last && !memberEndsWell(front.endBit, crc, total)) {
             switchToSerial();
@@ -385,6 +429,7 @@ private:
         // Decoded again from where the part before ended, the text before known.
         ++report_->partsRedone;
         part.marked = false;
+        part.crcKnown = false;
         part.symbols = SymbolBuffer<std::uint16_t>();
         BitReader in(fetch_, prevEnd_ / 8, size_, static_cast<std::size_t>(part.to - part.from) + (64u << 10));
         in.seek(prevEnd_);
