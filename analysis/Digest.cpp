@@ -70,12 +70,20 @@ std::string namesOf(std::span<const std::size_t> enzymes)
 std::vector<Fragment> digestFragments(std::string_view bases, std::span<const std::size_t> enzymes,
                                       workspace::Topology topology, NonBases nonBases)
 {
-    const auto length = static_cast<int>(bases.size());
-    if (length == 0) {
+    if (bases.empty()) {
+        return {};
+    }
+    return digestFragments(static_cast<int>(bases.size()), enzymes, topology,
+                           findAllCutPositions(bases, nonBases, topology));
+}
+
+std::vector<Fragment> digestFragments(int length, std::span<const std::size_t> enzymes, workspace::Topology topology,
+                                      const CutPositionTable& found)
+{
+    if (length <= 0) {
         return {};
     }
     const bool circular = topology == workspace::Topology::Circular;
-    const CutPositionTable found = findAllCutPositions(bases, nonBases, topology);
     // Each cut position with the names of the enzymes that cut there, in table order.
     std::map<int, std::string> cuts;
     for (const std::size_t e : enzymes) {

@@ -37,6 +37,11 @@ struct Fragment {
 std::vector<Fragment> digestFragments(std::string_view bases, std::span<const std::size_t> enzymes,
                                       workspace::Topology topology, NonBases nonBases = NonBases::AsInGene);
 
+// The same from the cuts of `bases` already found (findAllCutPositions for
+// `topology`), so that a caller who chose the enzymes by them searches once.
+std::vector<Fragment> digestFragments(int length, std::span<const std::size_t> enzymes, workspace::Topology topology,
+                                      const CutPositionTable& found);
+
 // The same fragments as a gel orders them: longest first, the same length by position.
 std::vector<Fragment> fragmentsByLength(std::vector<Fragment> fragments);
 

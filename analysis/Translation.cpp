@@ -1,6 +1,7 @@
 #include "analysis/Translation.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <ostream>
 #include <string>
@@ -299,10 +300,13 @@ void writeListing(int start, std::string_view strandNote, std::string_view resid
     constexpr auto perLine = static_cast<std::size_t>(residuesPerLine);
     for (std::size_t i = 0; i < residues.size(); i += perLine) {
         const std::string_view line = residues.substr(i, perLine);
+        static constexpr std::array<char, perLine> blanks = [] {
+            std::array<char, perLine> filled{};
+            filled.fill(' ');
+            return filled;
+        }();
         out << line;
-        for (std::size_t pad = line.size(); pad < perLine; ++pad) {
-            out.put(' ');
-        }
+        out.write(blanks.data(), static_cast<std::streamsize>(perLine - line.size()));
         out << lineEnd;
     }
     out << ' ' << lineEnd;

@@ -735,7 +735,7 @@ int runDigestTable(const BatchRequest& request, const BatchStreams& streams)
                 const std::vector<std::size_t> enzymes = analysis::chooseEnzymes(request.enzymes, cuts, unknown);
                 analysis::writeFragmentRows(
                     record.id,
-                    analysis::digestFragments(record.bases, enzymes, topology, analysis::NonBases::PassNoLetter), out);
+                    analysis::digestFragments(static_cast<int>(record.bases.size()), enzymes, topology, cuts), out);
                 if (io::stopRequested() || !out) {
                     return false;
                 }
@@ -768,7 +768,7 @@ int runDigest(const BatchRequest& request, const BatchStreams& streams)
             heading.topology = topology;
             heading.enzymes = analysis::chooseEnzymes(request.enzymes, cuts, unknown);
             const std::vector<analysis::Fragment> fragments =
-                analysis::digestFragments(bases, heading.enzymes, topology);
+                analysis::digestFragments(heading.length, heading.enzymes, topology, cuts);
             analysis::writeDigest(heading, fragments, out);
         },
         GeneKind::RawData, &topology);

@@ -43,7 +43,8 @@ private:
     bool stopsOnSignal_ = true;
     int errorNumber_ = 0;
     std::size_t written_ = 0;
-    std::array<char, 64 * 1024> block_{};
+    // Left unfilled: a short result touches only the pages it is written into.
+    std::array<char, 64 * 1024> block_;
 };
 
 } // namespace io
