@@ -69,8 +69,11 @@ struct FlatFileSearchOptions {
 // characters count; the text ends at the end of the data or at the first Ctrl-Z.
 // An entry starts at a line beginning "LOCUS" and seven blanks; its letters are
 // those of the lines after the next line beginning "ORIGIN", up to a line
-// beginning "//" and at most the first 231 of them, lower-cased, only a c g t u
-// kept, at most 14000 (with wholeEntries: all of them). A sequence line gives
+// beginning "//" and at most the first 231 of them, lower-cased, at most 14000
+// (with wholeEntries: all of them). The letters a c g t u and the IUPAC
+// ambiguity letters b d h k m n r s v w y are kept, so that positions are the
+// entry's own; an ambiguity letter matches no base of the pattern. Other bytes
+// (digits, blanks, letters that are no IUPAC code) are dropped. A sequence line gives
 // the letters of the whole line, however long. An entry whose "//" (or the
 // next LOCUS line) comes before any ORIGIN line has no letters and is searched
 // over none; the next entry is searched under its own LOCUS line. The letters

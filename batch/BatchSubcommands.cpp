@@ -480,8 +480,10 @@ constexpr std::array optionTable = {
     BatchOption{options::wholeEntries, "--whole-entries", "",
                 "search each entry's whole sequence, of any length, with positions counted from 1 over the entry, "
                 "instead of the letters of its first 231 sequence lines (at most 14000); as in the result file "
-                "without it, only the letters a, c, g, t and u are counted, so after an n or another IUPAC "
-                "letter the positions are smaller than the entry's own (--format tsv counts every character)",
+                "without it, the letters a, c, g, t and u and the IUPAC ambiguity letters (b, d, h, k, m, n, r, s, "
+                "v, w, y) each count at their own place, so positions are the entry's own (an ambiguity letter "
+                "matches no base of PATTERN); other characters of a sequence line are dropped, where --format tsv "
+                "counts every one",
                 takeWholeEntries, false},
 };
 

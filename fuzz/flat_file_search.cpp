@@ -34,7 +34,7 @@ struct ModelResult {
 
 bool hasLetter(std::string_view line)
 {
-    return std::any_of(line.begin(), line.end(), [](char c) { return fuzz::referenceLetter(c) != 0; });
+    return std::any_of(line.begin(), line.end(), [](char c) { return fuzz::referenceGeneLetter(c) != 0; });
 }
 
 // The entry rules over pre-split whole lines: an entry starts at "LOCUS" and
@@ -99,7 +99,7 @@ ModelResult referenceSearch(const std::vector<std::string>& lines, std::string_v
                 break;
             }
             for (const char c : line) {
-                const char letter = fuzz::referenceLetter(c);
+                const char letter = fuzz::referenceGeneLetter(c);
                 if (letter != 0) {
                     if (whole || bases.size() < SequenceBuffer::capacity) {
                         bases.push_back(letter);

@@ -41,7 +41,7 @@ static_assert(numberedLineHigh == 0x7FE);
 bool hasLetter(std::string_view line)
 {
     return std::any_of(line.begin(), line.end(),
-                       [](char c) { return sequenceLetterTable[static_cast<unsigned char>(c)] != 0; });
+                       [](char c) { return geneLetterTable[static_cast<unsigned char>(c)] != 0; });
 }
 
 } // namespace
@@ -295,7 +295,7 @@ void GenBankEntryReader::keepLettersOf(std::string_view line)
     }
 #endif
     for (const char c : line) {
-        const char image = sequenceLetterTable[static_cast<unsigned char>(c)];
+        const char image = geneLetterTable[static_cast<unsigned char>(c)];
         if (image != 0) {
             if (filled_ == capacity_) {
                 lettersDropped_ = true; // whole entries never get here: their chunk had room

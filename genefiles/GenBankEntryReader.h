@@ -15,8 +15,10 @@ namespace genefiles {
 // block line reader: for each, its LOCUS line and its sequence letters.
 // An entry starts at a line beginning "LOCUS" and seven blanks; its letters
 // are those of the lines after the next line beginning "ORIGIN", up to a line
-// beginning "//" and at most the first 231 of them, lower-cased, only a c g t
-// u kept, at most 14000 (with whole entries: all of them). A sequence line
+// beginning "//" and at most the first 231 of them, lower-cased, at most 14000
+// (with whole entries: all of them). The letters a c g t u and the IUPAC
+// ambiguity letters b d h k m n r s v w y are kept, each at its own position
+// as in the entry, and no other byte. A sequence line
 // gives the letters of the whole line, however long. An entry whose "//" (or
 // the next entry's LOCUS line) comes before any ORIGIN line has no letters,
 // and the next entry starts at its own LOCUS line; the letters of a last

@@ -1,7 +1,8 @@
 #pragma once
 
 // The byte loops under the block line reader: where a line stops, and which
-// bytes of a line are the letters a c g t u (in either case). The SSE2 forms
+// bytes of a line are the letters a GenBank sequence line gives as positions
+// (a c g t u and the IUPAC codes b d h k m n r s v w y, in either case). The SSE2 forms
 // are inline here; the AVX2 loops are in LineKernelsAvx2.h, built for AVX2 in
 // a file of their own and used when util::avx2Available() says so. Built with
 // HELIX_PORTABLE_SIMD only the portable loops are left.
@@ -161,19 +162,25 @@ inline std::uint64_t lineStopMask(const char* p)
     return static_cast<unsigned>(_mm_movemask_epi8(stop));
 }
 
-// Bit i set when text[i] (i < length <= 64) is a sequence letter in either
-// case. Three tests cover the ten letters, each exactly: OR 0x22 gives 0x63
-// only for a c A C, OR 0x20 gives g only for g G, OR 0x21 gives u only for
-// t u T U. Reads whole 16-byte chunks, up to 15 bytes past `length`.
+// Bit i set when text[i] (i < length <= 64) is one of the letters a b c d g
+// h k m n r s t u v w y in either case: the sequence letters and the IUPAC
+// ambiguity letters. A byte OR 0x20 minus 'a' is below 26 only for a letter;
+// the sixteen letters are then the offsets 0..3, 6..7, 10, 12..13, 17..22 and
+// 24, each range tested exactly. Reads whole 16-byte chunks, up to 15 bytes
+// past `length`.
 inline std::uint64_t letterMask(const char* text, std::size_t length)
 {
     std::uint64_t mask = 0;
     for (std::size_t at = 0; at < length; at += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-        const __m128i ac = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x22)), _mm_set1_epi8('c'));
-        const __m128i g = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('g'));
-        const __m128i tu = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x21)), _mm_set1_epi8('u'));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(ac, g), tu);
+        const __m128i d = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+        const __m128i pairs = _mm_or_si128(d, _mm_set1_epi8(1));
+        const __m128i abcd = _mm_cmpeq_epi8(_mm_or_si128(d, _mm_set1_epi8(3)), _mm_set1_epi8(3));
+        const __m128i ghmn = _mm_or_si128(_mm_cmpeq_epi8(pairs, _mm_set1_epi8(7)), _mm_cmpeq_epi8(pairs, _mm_set1_epi8(13)));
+        const __m128i ky = _mm_or_si128(_mm_cmpeq_epi8(d, _mm_set1_epi8(10)), _mm_cmpeq_epi8(d, _mm_set1_epi8(24)));
+        const __m128i fromR = _mm_sub_epi8(d, _mm_set1_epi8(17));
+        const __m128i rstuvw = _mm_cmpeq_epi8(_mm_min_epu8(fromR, _mm_set1_epi8(5)), fromR);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(abcd, ghmn), _mm_or_si128(ky, rstuvw));
         mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << at;
     }
     return length == 64 ? mask : mask & ((std::uint64_t{1} << length) - 1);

@@ -31,17 +31,20 @@ const char* lastLineStart(const char* from, const char* to)
     return from;
 }
 
-// Each byte's class from its two nibbles: 1 for a sequence letter in either
-// case, 2 for a CR or an LF, 3 for a Ctrl-Z, 0 for any other byte.
+// Each byte's class from its two nibbles: 1 for a letter of a sequence line
+// (a b c d g h k m n r s t u v w y in either case), 2 for a CR or an LF, 3 for
+// a Ctrl-Z, 0 for any other byte.
 inline __m256i byteClasses(__m256i v)
 {
-    // Low nibble: bit 0 for 1 3 7, bit 1 for 4 5, bit 2 for A D, bit 3 for A.
-    const __m256i lowTable = _mm256_setr_epi8(0, 1, 0, 1, 2, 2, 0, 1, 0, 0, 12, 0, 0, 4, 0, 0, //
-                                              0, 1, 0, 1, 2, 2, 0, 1, 0, 0, 12, 0, 0, 4, 0, 0);
+    // Low nibble: bit 0 for 1 2 3 4 7 8 B D E (a b c d g h k m n, under 4 and
+    // 6), bit 1 for 2 3 4 5 6 7 9 (r s t u v w y, under 5 and 7), bit 2 for A
+    // D, bit 3 for A.
+    const __m256i lowTable = _mm256_setr_epi8(0, 1, 3, 3, 3, 2, 2, 3, 1, 2, 12, 1, 0, 5, 1, 0, //
+                                              0, 1, 3, 3, 3, 2, 2, 3, 1, 2, 12, 1, 0, 5, 1, 0);
     // High nibble: bit 0 for 4 6, bit 1 for 5 7, bit 2 for 0, bit 3 for 1.
     const __m256i highTable = _mm256_setr_epi8(4, 8, 0, 0, 1, 2, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, //
                                                4, 8, 0, 0, 1, 2, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0);
-    // The bits, of which at most one is set (a c g, t u, line end, Ctrl-Z), as the class.
+    // The bits, of which at most one is set (a..n, r..y, line end, Ctrl-Z), as the class.
     const __m256i classTable = _mm256_setr_epi8(0, 1, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, //
                                                 0, 1, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0);
     const __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));

@@ -69,7 +69,8 @@ const char* skipLinesWithoutPrefixes(const char* p, const char* end, const LineP
 
 // Takes up to maxLines consecutive lines from `p` of the numbered shape: a
 // position number in the first ten characters and six groups of ten letters
-// a c g t u in either case, each group after one blank (75 characters, then
+// (a c g t u or an IUPAC ambiguity letter b d h k m n r s v w y, in either
+// case), each group after one blank (75 characters, then
 // a CR or an LF; a line beginning "//" never counts). Stores their 60 letters
 // each, lower-cased, from `out` on; each line's stores reach 6 bytes past its
 // 60 letters. Returns the number of lines taken and moves `p` past them and

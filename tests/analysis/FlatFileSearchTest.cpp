@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "analysis/FlatFileSearch.h"
-#include "genefiles/SequenceLetters.h"
 #include "tests/support/ReferenceModels.h"
 
 namespace {
@@ -114,7 +113,7 @@ std::string referenceSearch(const std::string& text, const std::string& pattern)
                 if (c >= 'A' && c <= 'Z') {
                     c = static_cast<char>(c + 0x20);
                 }
-                if ((c == 'a' || c == 'c' || c == 'g' || c == 't' || c == 'u') && work.size() < 14000) {
+                if (testsupport::referenceGeneLetter(c) != 0 && work.size() < 14000) {
                     work += c;
                 }
             }
@@ -222,6 +221,15 @@ TEST(FlatFileSearch, EntryRules)
         {"capitals never found", joined(twoEntries), "GAATTC", {}},
         {"upper-case letters in the file are lower-cased", joined({locusA, "ORIGIN", "  1 GAAttc nnn", "//"}),
          "gaattc", hit(locusA, 1)},
+        {"ambiguity letters keep their places, in numbered lines and in others",
+         joined({locusA, "ORIGIN", "        1 nnnnnnnnnn aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa rrgaattcaa",
+                 "       61 nYgaattc", "       69 ngaattc aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa",
+                 "//"}),
+         "gaattc", concat({hit(locusA, 53), hit(locusA, 63), hit(locusA, 70)})},
+        {"an ambiguity letter matches no base of the pattern", joined({locusA, "ORIGIN", "gaantc gaaNtc gaattc", "//"}),
+         "gaattc", hit(locusA, 13)},
+        {"letters that are no IUPAC code are dropped", joined({locusA, "ORIGIN", "gaxattc ga-eattc", "//"}), "gaattc",
+         concat({hit(locusA, 1), hit(locusA, 7)})},
         {"only letters count: numbers and blanks dropped",
          joined({locusA, "ORIGIN", "        1 aaaaaaaaaa aaaaaaaaaa", "       21 aaaaagaatt caaaaa", "//"}), "gaattc",
          hit(locusA, 26)},
@@ -454,8 +462,9 @@ TEST(FlatFileSearch, WorkBufferHoldsTheLastEntryBlankFilled)
 }
 
 // Every byte value but the line ends and Ctrl-Z, on sequence lines of 80 and
-// shorter: exactly the letters a c g t u in either case are kept, lower-cased.
-TEST(FlatFileSearch, KeepsExactlyTheSequenceLetters)
+// shorter: exactly the letters a c g t u and the IUPAC ambiguity letters b d h
+// k m n r s v w y in either case are kept, lower-cased, in their order.
+TEST(FlatFileSearch, KeepsExactlyTheSequenceAndAmbiguityLetters)
 {
     std::string bytes;
     for (int b = 0; b < 256; ++b) {
@@ -472,13 +481,13 @@ TEST(FlatFileSearch, KeepsExactlyTheSequenceLetters)
     }
     for (std::size_t i = 2; i < lines.size(); ++i) {
         for (const char c : lines[i]) {
-            if (const char image = genefiles::sequenceLetterTable[static_cast<unsigned char>(c)]) {
+            if (const char image = testsupport::referenceGeneLetter(c)) {
                 expected += image;
             }
         }
     }
     lines.push_back("//");
-    ASSERT_EQ(expected.size(), 10u * 5u);
+    ASSERT_EQ(expected.size(), 32u * 5u);
     std::istringstream in(joined(lines));
     workspace::SequenceBuffer work;
     FlatFileSearchOptions options;
@@ -494,7 +503,7 @@ std::string randomFlatFile(std::mt19937& random)
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const char* const ends[] = {"\r\n", "\n", "\r"};
     const std::string lineEnd = ends[pick(3)];
-    const std::string letters = "acgtuACGTnN 0123456789";
+    const std::string letters = "acgtuACGTnNrYxe 0123456789";
     auto randomLetters = [&](int n) {
         std::string s;
         for (int i = 0; i < n; ++i) {
@@ -569,7 +578,7 @@ std::string randomNumberedFlatFile(std::mt19937& random)
     auto bases = [&](int n) {
         std::string s;
         for (int i = 0; i < n; ++i) {
-            s += "acgt"[pick(4)];
+            s += pick(16) == 0 ? "nrykmswbdhvN"[pick(12)] : "acgt"[pick(4)];
         }
         return s;
     };

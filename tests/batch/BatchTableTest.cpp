@@ -336,19 +336,29 @@ TEST_F(BatchTables, AFileWithoutRecordsIsNotedNotPassedOverInSilence)
     }
 }
 
+// The result file counts the entry's letters, IUPAC codes included, each at its
+// own place; a table counts every character of a sequence line, so only a
+// character that is no IUPAC code (a gap) sets the two apart.
 TEST_F(BatchTables, WholeEntriesCountLettersWhereATableCountsEveryCharacter)
 {
     writeBytes(path("n.gb"), "LOCUS       NRUN                      14 bp    DNA\nORIGIN\n        1 nnnngaattc acgt\n//\n");
     EXPECT_EQ(succeeds({"flatfile", "--whole-entries", "gaattc", path("n.gb")}).out,
-              "LOCUS       NRUN                      14 bp    DNA\r\n1\r\n \r\n");
+              "LOCUS       NRUN                      14 bp    DNA\r\n5\r\n \r\n");
     EXPECT_EQ(succeeds({"flatfile", "--format", "bed", "gaattc", path("n.gb")}).out, "NRUN\t4\t10\tgaattc\t0\t+\n");
+    writeBytes(path("gap.gb"), "LOCUS       GAP                       15 bp    DNA\nORIGIN\n        1 nn-nngaatt cacgt\n//\n");
+    EXPECT_EQ(succeeds({"flatfile", "--whole-entries", "gaattc", path("gap.gb")}).out,
+              "LOCUS       GAP                       15 bp    DNA\r\n5\r\n \r\n");
+    EXPECT_EQ(succeeds({"flatfile", "--format", "bed", "gaattc", path("gap.gb")}).out, "GAP\t5\t11\tgaattc\t0\t+\n");
     // The help says so, however its lines are wrapped.
     std::istringstream words(succeeds({"flatfile", "--help"}).out);
     std::string help;
     for (std::string word; words >> word;) {
         help += word + " ";
     }
-    EXPECT_NE(help.find("only the letters a, c, g, t and u are counted"), std::string::npos) << help;
+    EXPECT_NE(help.find("each count at their own place, so positions are the entry's own"), std::string::npos) << help;
+    EXPECT_NE(help.find("other characters of a sequence line are dropped, where --format tsv counts every one"),
+              std::string::npos)
+        << help;
 }
 
 TEST_F(BatchTables, ACodonHoldingNoBaseIsReadAsAmbiguousNotAsTheProteinsEnd)
@@ -544,6 +554,63 @@ TEST_F(BatchTables, NcbiTablesTranslateAsBiopythonDoes)
     const ToolRun biopython = run({"-W", "error", path("translate.py")}, python);
     ASSERT_EQ(biopython.exitCode, 0) << biopython.err;
     EXPECT_EQ(ours, biopython.out);
+}
+
+// The flat-file search counts positions over an entry's own letters: after an
+// n or an r the result file (capped or whole entries), the table and
+// Biopython give the same positions.
+TEST_F(BatchTables, FlatFilePositionsAreTheEntrysOwnAsTheTableAndBiopythonGiveThem)
+{
+    const std::string python = pythonWithBiopython();
+    if (python.empty()) {
+        HELIX_SKIP_WITHOUT_TOOL("python3-biopython is not installed");
+    }
+    const std::string records = std::string(HELIX_TEST_DATA_DIR) + "/genefiles/";
+    writeBytes(path("two.gb"), readBytes(records + "ambiguous.gb") + readBytes(records + "two-records.gb"));
+    const std::vector<std::string> patterns = {"gaattc", "acg", "cg", "ttt", "ccgg", "ctgcag"};
+    // "pattern record position" lines from the result file's three-line hits.
+    const auto fromResult = [](const std::string& pattern, const std::string& text) {
+        std::istringstream lines(text);
+        std::string locus, position, blank, found;
+        while (std::getline(lines, locus) && std::getline(lines, position) && std::getline(lines, blank)) {
+            std::istringstream words(locus);
+            std::string keyword, name;
+            words >> keyword >> name;
+            position.erase(position.find('\r'));
+            found += pattern + " " + name + " " + position + "\n";
+        }
+        return found;
+    };
+    std::string capped, whole, table;
+    for (const std::string& pattern : patterns) {
+        capped += fromResult(pattern, succeeds({"flatfile", pattern, path("two.gb")}).out);
+        whole += fromResult(pattern, succeeds({"flatfile", "--whole-entries", pattern, path("two.gb")}).out);
+        std::istringstream rows(succeeds({"flatfile", "--format", "tsv", pattern, path("two.gb")}).out);
+        std::string line;
+        std::getline(rows, line); // the heading
+        while (std::getline(rows, line)) {
+            table += pattern + " " + line.substr(0, line.find('\t')) + " " +
+                     line.substr(line.find('\t') + 1, line.find('\t', line.find('\t') + 1) - line.find('\t') - 1) + "\n";
+        }
+    }
+    std::string patternList;
+    for (const std::string& pattern : patterns) {
+        patternList += "'" + pattern + "',";
+    }
+    writeBytes(path("find.py"),
+               "import re\n"
+               "from Bio import SeqIO\n"
+               "records = list(SeqIO.parse('" + path("two.gb") + "', 'genbank'))\n"
+               "for p in [" + patternList + "]:\n"
+               "    for r in records:\n"
+               "        for m in re.finditer('(?=' + p + ')', str(r.seq).lower()):\n"
+               "            print(p, r.name, m.start() + 1)\n");
+    const ToolRun biopython = run({"-W", "error", path("find.py")}, python);
+    ASSERT_EQ(biopython.exitCode, 0) << biopython.err;
+    EXPECT_NE(biopython.out.find("gaattc HXAMB01 51\n"), std::string::npos); // after three n and an r
+    EXPECT_EQ(capped, biopython.out);
+    EXPECT_EQ(whole, biopython.out);
+    EXPECT_EQ(table, biopython.out);
 }
 
 } // namespace

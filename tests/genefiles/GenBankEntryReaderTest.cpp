@@ -60,8 +60,9 @@ TEST(GenBankEntryReader, EntriesOneAtATime)
     };
     const std::vector<Case> cases = {
         {"", {}},
-        {"release header\n" + a + "\nFEATURES x\nORIGIN\n  1 acgu NN tT\n//\n" + b + "\r\nORIGIN\r\n1 GGG\r\n//\r\n",
-         {{a, "acgutt"}, {b, "ggg"}}},
+        // Ambiguity letters keep their places; x, no IUPAC code, is dropped.
+        {"release header\n" + a + "\nFEATURES x\nORIGIN\n  1 acgu NN xX tT\n//\n" + b + "\r\nORIGIN\r\n1 GGG\r\n//\r\n",
+         {{a, "acgunntt"}, {b, "ggg"}}},
         // No ORIGIN: the entry ends at its "//" (or at the next LOCUS line) with no letters,
         // and the next one is read under its own LOCUS line.
         {a + "\n1 aaaa\n//\n" + b + "\nORIGIN\n1 cc\n//\n", {{a, ""}, {b, "cc"}}},

@@ -10,10 +10,13 @@
 
 namespace {
 
-using testsupport::referenceLetter;
+using testsupport::referenceGeneLetter;
 
-// The bytes that the kernels tell apart, and a few they must not confuse with them.
-constexpr char interestingBytes[] = "acgtuACGTUnNbB 19/\r\n\x1a\x00\x80\xe1\xc3\x41\x61\x63\x23\x43";
+// The bytes that the kernels tell apart (the sequence letters and the IUPAC
+// ambiguity letters), and a few they must not confuse with them: the letters
+// around them that are no code, and bytes that differ from one in a bit.
+constexpr char interestingBytes[] =
+    "acgtuACGTUnNbBdDhHkKmMrRsSvVwWyYeEfFiIjJlLoOpPqQxXzZ`{@[ 19/\r\n\x1a\x00\x80\xe1\xc3\x41\x61\x63\x23\x43\xce\xee";
 const std::string interesting(interestingBytes, sizeof interestingBytes - 1);
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -43,7 +46,7 @@ TEST(LineKernels, LineStopsAndLetterMasksAgreeWithThePlainRules)
         const std::size_t maskLength = std::min<std::size_t>(length, 64);
         std::uint64_t letters = 0;
         for (std::size_t i = 0; i < maskLength; ++i) {
-            letters |= static_cast<std::uint64_t>(referenceLetter(text[i]) != 0) << i;
+            letters |= static_cast<std::uint64_t>(referenceGeneLetter(text[i]) != 0) << i;
         }
         ASSERT_EQ(io::letterMask(text.data(), maskLength), letters) << "round " << round;
 #endif
@@ -187,7 +190,7 @@ std::string numberedLine(std::mt19937& random)
     std::string line = "      " + std::to_string(1000 + random() % 9000) + " ";
     for (int group = 0; group < 6; ++group) {
         for (int i = 0; i < 10; ++i) {
-            line += "acgtuACGTU"[random() % 10];
+            line += "acgtuACGTUnNrRyYbdhkmsvw"[random() % 24];
         }
         if (group < 5) {
             line += ' ';
@@ -208,11 +211,11 @@ bool referenceNumberedLine(const char* at, std::ptrdiff_t room, std::string& let
     for (int i = 0; i < 75; ++i) {
         const bool letterPlace = i >= 10 && (i - 10) % 11 != 10;
         const char c = at[i];
-        if (letterPlace != (referenceLetter(c) != 0) || isLineEnd(c) || c == '\x1a') {
+        if (letterPlace != (referenceGeneLetter(c) != 0) || isLineEnd(c) || c == '\x1a') {
             return false;
         }
         if (letterPlace) {
-            taken += referenceLetter(c);
+            taken += referenceGeneLetter(c);
         }
     }
     letters += taken;
