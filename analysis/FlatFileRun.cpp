@@ -131,6 +131,7 @@ public:
           options_(options)
     {
         report_.entriesCut.assign(inputs.size(), 0);
+        report_.cutEntryBases.assign(inputs.size(), {});
         report_.entriesOf.assign(inputs.size(), 0);
         report_.notes.assign(inputs.size(), {});
         report_.bytesAfterEndMark.assign(inputs.size(), 0);
@@ -306,6 +307,9 @@ private:
         report_.entriesSearched += unit.report.entriesSearched;
         report_.matches += unit.report.matches;
         report_.entriesCut[unit.input] += unit.report.entriesCut;
+        for (const auto& [bases, count] : unit.report.cutEntryBases) {
+            report_.cutEntryBases[unit.input][bases] += count;
+        }
         report_.entriesOf[unit.input] += unit.report.entriesSearched;
         if (!unit.part || unit.lastPart) {
             report_.inputsSearched = unit.input + 1;

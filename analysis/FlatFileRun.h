@@ -56,6 +56,7 @@ struct FlatFileRunReport {
     std::uint64_t bytesConsumed = 0;      // taken from the files (compressed bytes for gzip)
     std::uint64_t parts = 0;              // pieces searched: one per file, more for a file cut into parts
     std::vector<std::uint64_t> entriesCut; // per input, in order: entries cut by the line limit or 14000
+    std::vector<CutEntryBases> cutEntryBases; // per input: the bases each of those entries was searched over
     std::vector<std::uint64_t> entriesOf;  // per input: the entries searched in it
     std::size_t inputsSearched = 0;        // the inputs searched to their end, in order
     std::vector<std::string_view> notes;   // per input, in order: the source's note on it (io::ByteSource::note)

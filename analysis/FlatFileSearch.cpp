@@ -48,6 +48,7 @@ public:
                 !lines_.stopped() && report_.end == FlatFileSearchEnd::completed && searchEntry();
             if (searched ? entries_.finishEntry() : entries_.cutSoFar()) {
                 ++report_.entriesCut;
+                ++report_.cutEntryBases[entries_.lettersBefore() + entries_.letters().size()];
             }
             if (!searched) {
                 break;
@@ -185,15 +186,42 @@ std::string endMarkMessage(std::uint64_t bytesAfterEndMark)
            " after it " + (bytesAfterEndMark == 1 ? "was" : "were") + " not read.";
 }
 
-std::string entriesCutMessage(std::uint64_t entriesCut)
+std::string entriesCutMessage(const CutEntryBases& cut)
 {
-    if (entriesCut == 0) {
+    std::uint64_t entries = 0;
+    for (const auto& [bases, count] : cut) {
+        entries += count;
+    }
+    if (entries == 0) {
         return {};
     }
-    if (entriesCut == 1) {
-        return "1 entry was searched over its first 13860 bases only.";
+    const std::string start = entries == 1 ? "1 entry was searched over its first "
+                                           : std::to_string(entries) + " entries were searched over their first ";
+    if (cut.size() == 1) {
+        return start + std::to_string(cut.begin()->first) + " bases only.";
     }
-    return std::to_string(entriesCut) + " entries were searched over their first 13860 bases only.";
+    // The largest figures first, each with its entries; more than one further
+    // figure as one range.
+    const std::size_t named = cut.size() <= 4 ? cut.size() : 3;
+    std::vector<std::string> items;
+    auto figure = cut.rbegin();
+    for (; figure != cut.rend() && items.size() < named; ++figure) {
+        items.push_back(std::to_string(figure->first) + " (" + std::to_string(figure->second) + ")");
+    }
+    if (figure != cut.rend()) {
+        std::uint64_t rest = 0;
+        const std::uint64_t highest = figure->first;
+        for (; figure != cut.rend(); ++figure) {
+            rest += figure->second;
+        }
+        items.push_back(std::to_string(cut.begin()->first) + " to " + std::to_string(highest) + " (" +
+                        std::to_string(rest) + ")");
+    }
+    std::string text = start;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
+    }
+    return text + " bases only.";
 }
 
 namespace {

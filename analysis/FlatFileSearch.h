@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <map>
 #include <ostream>
 #include <span>
 #include <string>
@@ -22,6 +23,11 @@ enum class FlatFileSearchEnd {
     outputFailed, // the match visitor refused more (the output could not be written)
 };
 
+// Of the entries cut short (by the line limit or the 14000 letters): for each
+// number of bases such an entry was searched over, how many were; a figure
+// lies within 0..14000, so the map stays small.
+using CutEntryBases = std::map<std::uint64_t, std::uint64_t>;
+
 struct FlatFileSearchReport {
     FlatFileSearchEnd end = FlatFileSearchEnd::completed;
     int errorNumber = 0;                // errno of a read failure (EIO for a stream), else 0
@@ -30,6 +36,7 @@ struct FlatFileSearchReport {
     std::uint64_t bytesConsumed = 0;    // bytes taken from the file itself (compressed, for gzip)
     std::uint64_t entriesSearched = 0;  // entries whose letters were searched
     std::uint64_t entriesCut = 0;       // of these, entries with letters past the line limit or 14000
+    CutEntryBases cutEntryBases;        // of the entries cut, the bases each was searched over
     std::uint64_t matches = 0;          // occurrences found in all of them
     std::string_view sourceNote;        // the source's note on the input (io::ByteSource::note), else empty
     bool endMarkFound = false;          // a Ctrl-Z ended the text
@@ -97,15 +104,19 @@ std::string flatFileReadMessage(std::string_view name, const FlatFileSearchRepor
 // read."; empty for none.
 std::string endMarkMessage(std::uint64_t bytesAfterEndMark);
 
-// What the user is told after a search in which entries were cut short by the
-// line limit or the 14000 letters ("3 entries were searched over their first
-// 13860 bases only."); empty when there were none.
 // "NAME holds no GenBank entry.", NAME the file's last part: said when a
 // search found no entry at all, so that an empty result of a file of another
 // kind does not pass for one that holds no match.
 std::string noEntriesMessage(std::string_view path);
 
-std::string entriesCutMessage(std::uint64_t entriesCut);
+// What the user is told after a search in which entries were cut short by the
+// line limit or the 14000 letters, with the bases each was really searched
+// over: "1 entry was searched over its first 9240 bases only.", "3 entries
+// were searched over their first 13860 bases only.", "4 entries were searched
+// over their first 14000 (1), 13860 (2) or 9240 (1) bases only." Up to four
+// figures are named each; of more, the three largest, and the rest as one
+// range, "120 to 8000 (5)". Empty when no entry was cut.
+std::string entriesCutMessage(const CutEntryBases& cut);
 
 // The flat-file result lines of one entry: for each position, the LOCUS line,
 // the position in decimal and a line of one blank, each ending in CR LF.

@@ -615,7 +615,7 @@ int runFlatFile(const BatchRequest& request, const BatchStreams& streams)
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             if (report.entriesCut[i] > 0) {
                 streams.errors << messagePrefix << "note: " << inputs[i].name << ": "
-                               << analysis::entriesCutMessage(report.entriesCut[i]) << '\n';
+                               << analysis::entriesCutMessage(report.cutEntryBases[i]) << '\n';
             }
             // A file of no entries must not pass for one whose entries hold no hit.
             if (i < report.inputsSearched && report.entriesOf[i] == 0) {

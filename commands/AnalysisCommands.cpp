@@ -497,7 +497,7 @@ void searchFlatFile(Context& context)
         dialogs::showError(context.program, report.failure);
     } else if (report.ok() && !report.entriesCut.empty()) {
         // a note on what went unsearched, not a failure (and not when no search ran)
-        std::string notes = analysis::entriesCutMessage(report.entriesCut.front());
+        std::string notes = analysis::entriesCutMessage(report.cutEntryBases.front());
         if (const std::string unread = analysis::endMarkMessage(report.bytesAfterEndMark.front()); !unread.empty()) {
             notes += (notes.empty() ? "" : " ") + *flatName + ": " + unread;
         }

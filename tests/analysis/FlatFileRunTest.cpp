@@ -138,12 +138,14 @@ TEST_F(FlatFileRunTest, SeveralFilesGiveTheirResultsJoinedInOrder)
         std::vector<FlatFileInput> inputs;
         std::string expected;
         std::vector<std::uint64_t> cut;
+        std::vector<analysis::CutEntryBases> cutBases;
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const std::string name = form.name + std::to_string(i);
             inputs.push_back({name, write(name, form.form(texts[i])), -1});
             analysis::FlatFileSearchReport alone;
             expected += searchedAlone(texts[i], "gaattc", false, &alone);
             cut.push_back(alone.entriesCut);
+            cutBases.push_back(alone.cutEntryBases);
         }
         ASSERT_FALSE(expected.empty());
         for (const unsigned workers : {1u, 3u, 8u}) {
@@ -155,6 +157,7 @@ TEST_F(FlatFileRunTest, SeveralFilesGiveTheirResultsJoinedInOrder)
             EXPECT_TRUE(run(inputs, "gaattc", options, &report) == expected);
             EXPECT_TRUE(report.ok());
             EXPECT_EQ(report.entriesCut, cut);
+            EXPECT_EQ(report.cutEntryBases, cutBases);
         }
     }
 }
@@ -191,6 +194,7 @@ TEST_F(FlatFileRunTest, PartsOfOneFileGiveWhatTheWholeFileGives)
                     }
                     EXPECT_EQ(report.entriesSearched, alone.entriesSearched);
                     EXPECT_EQ(report.entriesCut.at(0), alone.entriesCut);
+                    EXPECT_EQ(report.cutEntryBases.at(0), alone.cutEntryBases);
                     // Every byte after the Ctrl-Z is counted as unread, whichever part it fell in.
                     EXPECT_EQ(report.bytesAfterEndMark.at(0), round == 2 ? text.size() - text.find('\x1A') - 1 : 0);
                     EXPECT_EQ(alone.bytesAfterEndMark, report.bytesAfterEndMark.at(0));

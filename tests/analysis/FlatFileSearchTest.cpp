@@ -289,21 +289,33 @@ TEST(FlatFileSearch, EntriesCutShortAreCounted)
     };
     auto repeated = [](int count, const std::string& line) { return std::vector<std::string>(count, line); };
     const std::string sixty(60, 'a');
+    const std::string forty = "        1 " + std::string(10, 'a') + " " + std::string(10, 'c') + " " +
+                              std::string(10, 'g') + " " + std::string(10, 't');
+    const std::string eighty(80, 'n');
+    using Bases = analysis::CutEntryBases;
     const struct {
         const char* name;
         std::string file;
         std::uint64_t cut;
+        Bases bases; // the bases each cut entry was searched over
     } rows[] = {
-        {"400 sequence lines", joined(entry(repeated(400, sixty))), 1},
-        {"231 lines then //", joined(entry(repeated(231, sixty))), 0},
-        {"a 232nd line without letters", joined(entry(concat({repeated(231, sixty), {"  12 ..."}}))), 0},
+        {"400 sequence lines", joined(entry(repeated(400, sixty))), 1, {{13860, 1}}},
+        {"231 lines then //", joined(entry(repeated(231, sixty))), 0, {}},
+        {"a 232nd line without letters", joined(entry(concat({repeated(231, sixty), {"  12 ..."}}))), 0, {}},
         {"letters two lines past the limit",
-         joined(entry(concat({repeated(231, sixty), {"        ", "   13861 a"}}))), 1},
-        {"one line of 20000 letters", joined(entry({std::string(20000, 'c')})), 1},
-        {"one line of exactly 14000 letters", joined(entry({std::string(14000, 'c')})), 0},
-        {"cut entry at the end of the file without //", joined(entry(repeated(300, sixty), false)), 1},
+         joined(entry(concat({repeated(231, sixty), {"        ", "   13861 a"}}))), 1, {{13860, 1}}},
+        {"one line of 20000 letters", joined(entry({std::string(20000, 'c')})), 1, {{14000, 1}}},
+        {"one line of exactly 14000 letters", joined(entry({std::string(14000, 'c')})), 0, {}},
+        {"cut entry at the end of the file without //", joined(entry(repeated(300, sixty), false)), 1, {{13860, 1}}},
         {"two cut entries and a short one",
-         joined(concat({entry(repeated(300, sixty)), entry({"acgt"}), entry(repeated(232, sixty))})), 2},
+         joined(concat({entry(repeated(300, sixty)), entry({"acgt"}), entry(repeated(232, sixty))})), 2,
+         {{13860, 2}}},
+        {"lines of 40 letters: 231 of them", joined(entry(repeated(300, forty))), 1, {{9240, 1}}},
+        {"lines of 80 letters: the first 14000", joined(entry(repeated(300, eighty))), 1, {{14000, 1}}},
+        {"entries of 40, 60 and 80 letters a line",
+         joined(concat({entry(repeated(240, forty)), entry(repeated(240, sixty)), entry(repeated(240, eighty)),
+                        entry(repeated(250, forty))})),
+         4, {{9240, 2}, {13860, 1}, {14000, 1}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -311,6 +323,7 @@ TEST(FlatFileSearch, EntriesCutShortAreCounted)
             FlatFileSearchReport report;
             searchText(row.file, "x", block, &report);
             EXPECT_EQ(report.entriesCut, row.cut);
+            EXPECT_EQ(report.cutEntryBases, row.bases);
             std::istringstream in(row.file);
             FlatFileSearchOptions whole;
             whole.blockSize = block;
@@ -318,7 +331,33 @@ TEST(FlatFileSearch, EntriesCutShortAreCounted)
             const auto wholeReport =
                 analysis::scanFlatFile(in, "x", [](std::string_view, std::span<const analysis::FlatFilePosition>) { return true; }, whole);
             EXPECT_EQ(wholeReport.entriesCut, 0u);
+            EXPECT_TRUE(wholeReport.cutEntryBases.empty());
         }
+    }
+}
+
+// The note gives the bases each cut entry was really searched over.
+TEST(FlatFileSearch, TheNoteOnCutEntriesGivesTheBasesSearched)
+{
+    using Bases = analysis::CutEntryBases;
+    const struct {
+        Bases cut;
+        std::string note;
+    } rows[] = {
+        {{}, ""},
+        {{{13860, 1}}, "1 entry was searched over its first 13860 bases only."},
+        {{{9240, 1}}, "1 entry was searched over its first 9240 bases only."},
+        {{{13860, 3}}, "3 entries were searched over their first 13860 bases only."},
+        {{{9240, 1}, {14000, 1}}, "2 entries were searched over their first 14000 (1) or 9240 (1) bases only."},
+        {{{9240, 2}, {13860, 1}, {14000, 4}},
+         "7 entries were searched over their first 14000 (4), 13860 (1) or 9240 (2) bases only."},
+        {{{120, 1}, {5000, 3}, {8000, 1}, {9240, 1}, {13860, 2}, {14000, 1}},
+         "9 entries were searched over their first 14000 (1), 13860 (2), 9240 (1) or 120 to 8000 (5) bases only."},
+        {{{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         "4 entries were searched over their first 3 (1), 2 (1), 1 (1) or 0 (1) bases only."},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(analysis::entriesCutMessage(row.cut), row.note);
     }
 }
 

@@ -290,8 +290,9 @@ TEST_F(BatchTool, SeveralFlatFilesGiveTheirResultsJoinedInOrder)
             const ToolRun r = run(args, Input{flat, true});
             EXPECT_EQ(r.exitCode, 0);
             EXPECT_EQ(r.out, expected);
-            EXPECT_EQ(r.err, whole ? "" : "helixbench-batch: note: " + path("long.gb") + ": " +
-                                              analysis::entriesCutMessage(1) + "\n");
+            // 231 lines of 16 letters were searched.
+            EXPECT_EQ(r.err, whole ? "" : "helixbench-batch: note: " + path("long.gb") +
+                                              ": 1 entry was searched over its first 3696 bases only.\n");
         }
     }
 }

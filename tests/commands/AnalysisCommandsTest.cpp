@@ -1039,33 +1039,47 @@ TEST_F(AnalysisCommandsTest, CompressedFlatFileIsSearchedAsItsPlainForm)
 
 TEST_F(AnalysisCommandsTest, EntriesCutShortAreNotedAsAWarningAfterTheResultIsWritten)
 {
-    // One entry of 240 numbered lines of 60: the search stops after its first 231.
-    std::string flat = "LOCUS       LONG       14400 bp    DNA\r\nORIGIN\r\n";
-    for (int line = 0; line < 240; ++line) {
-        std::string number = std::to_string(line * 60 + 1);
-        flat += std::string(9 - number.size(), ' ') + number;
-        for (int group = 0; group < 6; ++group) {
-            flat += " acgtacgtac";
+    // An entry of 240 numbered lines of `letters` bases: the search stops after its
+    // first 231 lines, or at 14000 bases.
+    const auto entry = [](const std::string& name, int letters) {
+        std::string text = "LOCUS       " + name + "       14400 bp    DNA\r\nORIGIN\r\n";
+        for (int line = 0; line < 240; ++line) {
+            std::string number = std::to_string(line * letters + 1);
+            text += std::string(9 - number.size(), ' ') + number;
+            for (int group = 0; group < letters / 10; ++group) {
+                text += " acgtacgtac";
+            }
+            text += "\r\n";
         }
-        flat += "\r\n";
+        return text + "//\r\n";
+    };
+    const struct {
+        std::string flat;
+        std::string note;
+    } rows[] = {
+        {entry("LONG", 60), "1 entry was searched over its first 13860 bases only."},
+        {entry("FORTY", 40) + entry("EIGHTY", 80) + entry("SIXTY", 60),
+         "3 entries were searched over their first 14000 (1), 13860 (1) or 9240 (1) bases only."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        const fs::path input = root / "long.seq";
+        const fs::path out = root / "hits.txt";
+        fs::remove(out);
+        writeBytes(input, row.flat);
+        type("gaattc");
+        chooseFile(input);
+        chooseFile(out);
+        const std::size_t shown = screen.captures().size();
+        screen.capture();
+        screen.pushKey(kbEnter);
+        commands::searchFlatFile(context);
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        ASSERT_EQ(screen.captures().size(), shown + 1);
+        EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Warning "), withoutBlanks(row.note));
+        EXPECT_TRUE(fs::exists(out));
+        EXPECT_FALSE(screen.ranDry());
     }
-    flat += "//\r\n";
-    const fs::path input = root / "long.seq";
-    const fs::path out = root / "hits.txt";
-    writeBytes(input, flat);
-    type("gaattc");
-    chooseFile(input);
-    chooseFile(out);
-    const std::size_t shown = screen.captures().size();
-    screen.capture();
-    screen.pushKey(kbEnter);
-    commands::searchFlatFile(context);
-    EXPECT_EQ(screen.pendingSteps(), 0u);
-    ASSERT_EQ(screen.captures().size(), shown + 1);
-    EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Warning "),
-              withoutBlanks("1 entry was searched over its first 13860 bases only."));
-    EXPECT_TRUE(fs::exists(out));
-    EXPECT_FALSE(screen.ranDry());
 }
 
 TEST(PromptNumber, ReadsTheConfirmedTextAndReportsCancel)
