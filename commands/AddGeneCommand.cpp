@@ -8,6 +8,7 @@
 #include "commands/CommandSteps.h"
 #include "dialogs/SharedDialogs.h"
 #include "dialogs/WorkProgress.h"
+#include "genefiles/GeneFileFormat.h"
 #include "genefiles/SequenceImport.h"
 #include "io/StopSignal.h"
 #include "tui/Controls.h"
@@ -69,7 +70,7 @@ bool askGenBankPage(Context& context, std::size_t page, workspace::GenBankHeader
 // read is reported. Returns the file read whole, or nothing (no file chosen,
 // the read stopped or failed). With `topology` the dialog also asks for the
 // gene's shape, which it then holds.
-std::optional<std::string> importBases(Context& context, workspace::SequenceBuffer& bases,
+std::optional<std::string> importBases(Context& context, workspace::GeneKind kind, workspace::SequenceBuffer& bases,
                                        std::string& notes, workspace::Topology* topology)
 {
     const std::optional<std::string> path =
@@ -79,7 +80,8 @@ std::optional<std::string> importBases(Context& context, workspace::SequenceBuff
         return std::nullopt;
     }
     dialogs::ReadProgress progress(context.program, "Add a Gene");
-    const auto imported = genefiles::importSequenceText(*path, bases, progress.watcher());
+    std::string firstLine;
+    const auto imported = genefiles::importSequenceText(*path, bases, progress.watcher(), &firstLine);
     progress.close();
     if (progress.stopped() || io::stopRequested()) {
         return std::nullopt;
@@ -89,6 +91,16 @@ std::optional<std::string> importBases(Context& context, workspace::SequenceBuff
         return std::nullopt;
     }
     notes = genefiles::importMessage(imported.value());
+    if (kind == workspace::GeneKind::GenBank) {
+        const genefiles::AddedLayout layout = genefiles::genBankAddLayout(firstLine, *path);
+        if (layout.refused) {
+            dialogs::showError(context.program, layout.message);
+            return std::nullopt;
+        }
+        if (!layout.message.empty()) {
+            notes = notes.empty() ? layout.message : layout.message + " " + notes;
+        }
+    }
     return path;
 }
 
@@ -128,7 +140,7 @@ void addGene(Context& context)
     workspace::Topology topology = workspace::Topology::Linear;
     const bool askShape = *kind != workspace::GeneKind::GenBank;
     const std::optional<std::string> path =
-        importBases(context, draft.sequence(*kind), notes, askShape ? &topology : nullptr);
+        importBases(context, *kind, draft.sequence(*kind), notes, askShape ? &topology : nullptr);
     if (!path) {
         return;
     }

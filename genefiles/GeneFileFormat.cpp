@@ -434,6 +434,27 @@ std::string otherLayoutMessage(GeneKind kind, TextLineReader& lines, std::string
     return otherLayoutMessage(kind, lines.peekLine(), name);
 }
 
+AddedLayout genBankAddLayout(std::string_view firstLine, std::string_view name)
+{
+    if (firstLine.starts_with("\xef\xbb\xbf")) {
+        firstLine.remove_prefix(3); // a byte-order mark
+    }
+    if (isBracketedFastaHeader(firstLine)) {
+        return {true, otherLayoutMessage(GeneKind::GenBank, firstLine, name)};
+    }
+    std::string message(name);
+    if (isFastaHeader(firstLine)) {
+        message += " is a FASTA record (its first line begins \">\"): the bases of its first record were read, "
+                   "under the header typed.";
+    } else if (isLocusLine(firstLine, LocusRule::prefix)) {
+        message += " is a GenBank record: its bases were read, under the header typed (Load a Gene reads the "
+                   "record's header too).";
+    } else {
+        return {};
+    }
+    return {false, std::move(message)};
+}
+
 SequenceImport readGeneFile(GeneKind kind, TextLineReader& lines, GeneWorkspace& genes)
 {
     SequenceImport result = readGeneLines(kind, lines, genes);

@@ -309,7 +309,7 @@ io::FileError readFailure(std::string_view path, const TextLineReader& lines)
 }
 
 io::FileResult<SequenceImport> importSequenceText(std::string_view fileName, SequenceBuffer& buffer,
-                                              const ReadWatcher& watch)
+                                              const ReadWatcher& watch, std::string* firstLine)
 {
     buffer.clear();
     const auto last = fileName.find_last_not_of(' ');
@@ -320,6 +320,9 @@ io::FileResult<SequenceImport> importSequenceText(std::string_view fileName, Seq
     }
     TextLineReader lines(file.value().fd());
     watchReading(lines, watch, file.value().size());
+    if (firstLine != nullptr) {
+        *firstLine = lines.peekLine();
+    }
     const SequenceImport result = importSequenceLines(lines, buffer);
     if (lines.failed()) {
         buffer.clear();

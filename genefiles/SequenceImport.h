@@ -88,8 +88,9 @@ SequenceImport importSequenceLines(TextLineReader& lines, workspace::SequenceBuf
 // or a device is refused unopened). A file that cannot be opened or read gives
 // "Cannot read <name>: <reason>" and leaves `buffer` all blanks; so does a
 // read that `watch` stops ("Reading <name> was stopped.").
+// With `firstLine`, the text's first line (its first 80 characters) is left there.
 io::FileResult<SequenceImport> importSequenceText(std::string_view fileName, workspace::SequenceBuffer& buffer,
-                                              const ReadWatcher& watch = {});
+                                              const ReadWatcher& watch = {}, std::string* firstLine = nullptr);
 
 // What a read into a slot left out, one sentence each, none when there is
 // nothing to say: no bases at all, more than 14000 bases (the first 14000

@@ -113,10 +113,70 @@ TEST_F(AddGeneTest, RawDataAndGenBankTakeTheWholeFile)
     fillPage();
     fillPage();
     openFile(file);
+    screen.pushKey(kbEnter); // the note that the file is a FASTA record
     commands::addGene(context);
     EXPECT_FALSE(screen.ranDry());
     EXPECT_EQ(geneWorkspace.genBankSequence.sequence(), "acgtttuu");
     EXPECT_EQ(state.geneKindChoice, 2);
+}
+
+// A file given to the GenBank slot whose first line shows a layout of its own
+// is told: a FASTA record or a GenBank record is read under the header typed,
+// with a note; the FASTA gene file's "<name>" line is refused, since its
+// name's letters would be taken as bases, and the slot stays as it was.
+TEST_F(AddGeneTest, GenBankSaysWhatKindOfFileItWasGiven)
+{
+    const std::string file = dir.file("given.txt");
+    const struct {
+        const char* name;
+        std::string text;
+        std::string bases;   // the GenBank slot's bases after the Add
+        std::string box;     // " Warning ", " Error " or "" for none
+        std::string message;
+    } rows[] = {
+        {"a FASTA record", ">rec1 a record\r\nacgt\r\n>rec2\r\nggg\r\n", "acgt", " Warning ",
+         file + " is a FASTA record (its first line begins \">\"): the bases of its first record were read, under "
+                "the header typed. 1 more FASTA record in the file was not read."},
+        {"a FASTA record after a byte-order mark", "\xef\xbb\xbf>rec1\nacgt\n", "acgt", " Warning ",
+         file + " is a FASTA record (its first line begins \">\"): the bases of its first record were read, under "
+                "the header typed."},
+        {"a GenBank record", "LOCUS       X1     4 bp    DNA\r\nDEFINITION  four bases.\r\nORIGIN\r\n        1 acgt\r\n//\r\n",
+         "acgt", " Warning ",
+         file + " is a GenBank record: its bases were read, under the header typed (Load a Gene reads the record's "
+                "header too)."},
+        {"the FASTA gene file", "<gene1>\r\nacgt\r\n", "tttttt", " Error ",
+         file + " is a FASTA gene file (its first line begins \"<\"), not a GenBank gene file."},
+        {"plain text", "acgt\r\n", "acgt", "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        geneWorkspace = filledWorkspace();
+        testsupport::storeAllSlots();
+        writeBytes(file, row.text);
+        chooseKind(GeneKind::GenBank);
+        fillPage({"typed locus"});
+        fillPage();
+        fillPage();
+        openFile(file);
+        const std::size_t before = screen.captures().size();
+        if (!row.box.empty()) {
+            screen.capture();
+            screen.pushKey(kbEnter);
+        }
+        commands::addGene(context);
+        EXPECT_FALSE(screen.ranDry());
+        EXPECT_EQ(screen.pendingSteps(), 0u);
+        EXPECT_EQ(geneWorkspace.genBankSequence.sequence(), row.bases);
+        if (row.box == " Error ") {
+            EXPECT_EQ(geneWorkspace, filledWorkspace());
+        } else {
+            EXPECT_EQ(geneWorkspace.genBankHeader.field(1).view(), padded("typed locus"));
+        }
+        if (!row.box.empty()) {
+            ASSERT_EQ(screen.captures().size(), before + 1);
+            EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), row.box), withoutBlanks(row.message));
+        }
+    }
 }
 
 // Each way out before the bases are read leaves the slot, its file and its

@@ -73,8 +73,9 @@ TEST_F(InputFaultsTest, EveryFaultOnAFileToReadEndsWithItsMessageAndTheWorkspace
              f.screen.pushKeys({kbDown, kbDown, kbEnter, kbEnter, kbEnter, kbEnter});
          },
          commands::addGene,
+         // Plain bases: a GenBank record given to Add is read with a note of its own.
          [](GeneWorkspace&, bool) {},
-         "LOCUS       X\r\nORIGIN\r\n        1 acgu\r\n//\r\n", false},
+         "acgu\r\n", false},
         // Load keeps the gene until a file has been read whole.
         {"Load a Gene, FASTA", [](FaultFixture& f) { f.screen.pushKey(kbEnter); }, commands::loadGene,
          [](GeneWorkspace&, bool) {}, "<loaded>\r\nacgu\r\n", false},
