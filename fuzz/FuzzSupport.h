@@ -51,10 +51,10 @@ using testsupport::wholeLines;
 // The letters a gene holds: the bases and the IUPAC ambiguity letters.
 inline constexpr std::string_view geneLetters = "acgtubdhkmnrsvwy";
 
-// A buffer holds the letters `allowed` (by default a, c, g, t and u, as the
-// flat-file search keeps) from position 1 up to its first blank and only
-// blanks after it (positions past 14000 included).
-inline void requireBasesThenBlanks(const workspace::SequenceBuffer& buffer, std::string_view allowed = "acgtu")
+// A buffer holds the letters `allowed` (by default the gene letters, as the
+// readers and the flat-file search keep them) from position 1 up to its first
+// blank and only blanks after it (positions past 14000 included).
+inline void requireBasesThenBlanks(const workspace::SequenceBuffer& buffer, std::string_view allowed = geneLetters)
 {
     const std::string_view cells(buffer.data(), workspace::SequenceBuffer::capacity);
     const std::size_t length = std::min(cells.find(' '), cells.size());
