@@ -187,6 +187,23 @@ inline std::uint64_t letterMask(const char* text, std::size_t length)
 }
 #endif
 
+// The bytes a line of the layout without `numbered` keeps as a blank.
+constexpr bool isLineBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// Where the kept bytes of a line (stored from `lineOut` to `o`, its blanks
+// kept as blanks) end once the blanks that end the line are left out: only a
+// blank of the line is kept as a blank.
+constexpr char* trimmedLineEnd(char* lineOut, char* o)
+{
+    while (o > lineOut && o[-1] == ' ') {
+        --o;
+    }
+    return o;
+}
+
 // Whether `c`, no line end, is kept by a rule of `numbered` lines.
 constexpr bool keptInNumberedLine(char c)
 {

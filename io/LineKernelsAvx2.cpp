@@ -229,9 +229,8 @@ constexpr CompressTable makeCompressTable()
 
 constexpr CompressTable compressTable = makeCompressTable();
 
-// This file's own forms of isLineBlank and trimmedLineEnd (LineKernelsAvx2.h):
-// an inline function of the header built here with AVX2 could be the one the
-// other files call.
+// This file's own forms of isLineBlank and trimmedLineEnd (LineKernels.h): an
+// inline function built here with AVX2 could be the one the other files call.
 bool blankOfLine(char c)
 {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
