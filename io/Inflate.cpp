@@ -7,11 +7,17 @@ namespace io::inflate {
 
 // --- the bit reader ---
 
-BitReader::BitReader(Fetch fetch, std::uint64_t begin, std::uint64_t end, std::size_t chunk)
+BitReader::BitReader(Fetch fetch, std::uint64_t begin, std::uint64_t end, std::size_t chunk, Buffer buffer)
     : fetch_(std::move(fetch)), begin_(begin), end_(std::max(begin, end)), chunk_(std::max<std::size_t>(chunk, 64))
 {
-    capacity_ = 0;
-    buffer_.reset(new unsigned char[8]());
+    if (buffer.bytes) {
+        buffer_ = std::move(buffer.bytes);
+        capacity_ = buffer.capacity;
+    } else {
+        capacity_ = 0;
+        buffer_.reset(new unsigned char[8]());
+    }
+    std::memset(buffer_.get(), 0, 8);
     next_ = buffer_.get();
     fetchMore();
     next_ = buffer_.get();
@@ -394,12 +400,30 @@ bool readDynamicCodes(BitReader& in, BlockCodes& codes)
     }
     std::array<std::uint8_t, 286 + 30> lengths{};
     const unsigned total = literalCount + distanceCount;
+    // The Kraft sums of both codes so far, in 1/32768: an over-full code is
+    // refused as soon as it is (most bits that are no header fail here early).
+    std::uint32_t kraft[2] = {0, 0};
+    auto add = [&](unsigned at, unsigned len, unsigned repeat) {
+        for (unsigned k = 0; k < repeat; ++k, ++at) {
+            if (len != 0) {
+                std::uint32_t& sum = kraft[at < literalCount ? 0 : 1];
+                sum += 1u << (15 - len);
+                if (sum > (1u << 15)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
     for (unsigned i = 0; i < total;) {
         in.refill();
         const std::uint32_t e = lengthCode.decode(in.bits());
         in.drop(entryLength(e));
         const std::uint32_t symbol = entryValue(e);
         if (symbol < 16) {
+            if (!add(i, symbol, 1)) {
+                return false;
+            }
             lengths[i++] = static_cast<std::uint8_t>(symbol);
             continue;
         }
@@ -416,7 +440,7 @@ bool readDynamicCodes(BitReader& in, BlockCodes& codes)
         } else {
             repeat = 11 + in.take(7);
         }
-        if (i + repeat > total) {
+        if (i + repeat > total || !add(i, value, repeat)) {
             return false;
         }
         std::fill_n(lengths.begin() + i, repeat, value);

@@ -31,7 +31,24 @@ using Fetch = std::function<std::ptrdiff_t(std::uint64_t offset, unsigned char* 
 // the stream.
 class BitReader {
 public:
-    BitReader(Fetch fetch, std::uint64_t begin, std::uint64_t end, std::size_t chunk = 256 * 1024);
+    // The memory of a reader, to be used again by another (its pages already mapped).
+    struct Buffer {
+        std::unique_ptr<unsigned char[]> bytes; // capacity + 8 bytes
+        std::size_t capacity = 0;
+    };
+
+    BitReader(Fetch fetch, std::uint64_t begin, std::uint64_t end, std::size_t chunk, Buffer buffer);
+    BitReader(Fetch fetch, std::uint64_t begin, std::uint64_t end, std::size_t chunk = 256 * 1024)
+        : BitReader(std::move(fetch), begin, end, chunk, Buffer())
+    {
+    }
+    // Gives up the reader's memory; the reader is of no use after.
+    Buffer release()
+    {
+        Buffer b{std::move(buffer_), capacity_};
+        capacity_ = 0;
+        return b;
+    }
 
     std::uint64_t position() const
     {

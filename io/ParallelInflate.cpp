@@ -147,6 +147,7 @@ struct Part {
     std::uint64_t endBit = 0;
     SymbolBuffer<std::uint8_t> bytes;    // the first part, and one decoded again
     SymbolBuffer<std::uint16_t> symbols; // a part decoded with the text before it unknown
+    BitReader::Buffer input;             // the compressed bytes' memory, kept for the next part
     bool marked = false;                 // the output is in `symbols`
 
     // Set in order by the reading thread.
@@ -231,6 +232,10 @@ private:
                 part->symbols = std::move(spare_.back()); // its memory is already mapped
                 spare_.pop_back();
             }
+            if (!resolving && !spareInput_.empty()) {
+                part->input = std::move(spareInput_.back());
+                spareInput_.pop_back();
+            }
             part->state = resolving ? PartState::resolving : PartState::decoding;
             lock.unlock();
             if (resolving) {
@@ -246,7 +251,13 @@ private:
 
     void decodePart(Part& part)
     {
-        BitReader in(fetch_, part.from, size_, static_cast<std::size_t>(part.to - part.from) + (64u << 10));
+        BitReader in(fetch_, part.from, size_, static_cast<std::size_t>(part.to - part.from) + (64u << 10),
+                     std::move(part.input));
+        struct GiveBack {
+            Part& part;
+            BitReader& in;
+            ~GiveBack() { part.input = in.release(); }
+        } giveBack{part, in};
         DecodeLimits limits;
         limits.stopAt = part.final ? UINT64_MAX : part.to * 8;
         limits.cancel = &cancel_;
@@ -332,6 +343,9 @@ private:
             Part& done = *parts_.front();
             if (done.symbols.capacity() > 0 && spare_.size() < options_.threads + 2) {
                 spare_.push_back(std::move(done.symbols));
+            }
+            if (done.input.bytes && spareInput_.size() < options_.threads + 2) {
+                spareInput_.push_back(std::move(done.input));
             }
             parts_.pop_front(); // handed out
         }
@@ -509,6 +523,7 @@ private:
             jobs_.clear();
             resolves_.clear();
             spare_.clear();
+            spareInput_.clear();
         }
         at_ = end_ = nullptr;
         report_->serial = true;
@@ -564,6 +579,7 @@ private:
     std::deque<Part*> jobs_ HELIX_GUARDED_BY(mutex_);                  // to decode
     std::deque<Part*> resolves_ HELIX_GUARDED_BY(mutex_);              // to resolve
     std::vector<SymbolBuffer<std::uint16_t>> spare_ HELIX_GUARDED_BY(mutex_); // of parts handed out
+    std::vector<BitReader::Buffer> spareInput_ HELIX_GUARDED_BY(mutex_);
     bool stopping_ HELIX_GUARDED_BY(mutex_) = false;
     std::atomic<bool> cancel_{false};
     std::vector<std::thread> workers_;
