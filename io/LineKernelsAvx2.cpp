@@ -285,8 +285,8 @@ std::size_t takeSequenceLineBytes(const char*& p, const char* end, char* out, st
         __m256i lower = _mm256_or_si256(v, _mm256_and_si256(byteIn(v, 'A', 25), caseBit));
         if (numbered) {
             dropped = _mm256_or_si256(_mm256_or_si256(dropped, blanks), byteIn(v, '0', 9));
-        } else {
-            // A line end right after a blank: that line is the caller's, to leave its last blanks out.
+        } else if (blankBefore != 0 || !_mm256_testz_si256(blanks, blanks)) {
+            // Most chunks hold no blank. A line end right after a blank: its blanks are left out, a byte at a time.
             const auto blankBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(blanks));
             const auto endBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(lineEnds));
             const bool blankEnd = ((blankBits << 1 | blankBefore) & endBits) != 0;
