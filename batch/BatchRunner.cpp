@@ -133,10 +133,10 @@ io::FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& 
         imported = genefiles::readGeneFile(slot, lines, genes);
     }
     if (source->failed()) {
-        return io::FileResult<GeneKind>::failure(io::sourceFailureMessage(input.name(), *source));
+        return io::FileResult<GeneKind>::failure(io::sourceError(input.name(), *source));
     }
     if (lines.failed()) {
-        return io::FileResult<GeneKind>::failure(io::cannotReadMessage(input.name(), lines.errorNumber()));
+        return io::FileResult<GeneKind>::failure(genefiles::readFailure(input.name(), lines));
     }
     for (const std::string& note : genefiles::importNotes(imported)) {
         errors << messagePrefix << "note: " << input.name() << ": " << note << '\n';
