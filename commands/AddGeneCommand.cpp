@@ -91,15 +91,13 @@ std::optional<std::string> importBases(Context& context, workspace::GeneKind kin
         return std::nullopt;
     }
     notes = genefiles::importMessage(imported.value());
-    if (kind == workspace::GeneKind::GenBank) {
-        const genefiles::AddedLayout layout = genefiles::genBankAddLayout(firstLine, *path);
-        if (layout.refused) {
-            dialogs::showError(context.program, layout.message);
-            return std::nullopt;
-        }
-        if (!layout.message.empty()) {
-            notes = notes.empty() ? layout.message : layout.message + " " + notes;
-        }
+    const genefiles::AddedLayout layout = genefiles::addedLayout(kind, firstLine, *path);
+    if (layout.refused) {
+        dialogs::showError(context.program, layout.message);
+        return std::nullopt;
+    }
+    if (!layout.message.empty()) {
+        notes = notes.empty() ? layout.message : layout.message + " " + notes;
     }
     return path;
 }

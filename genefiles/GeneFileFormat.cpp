@@ -434,13 +434,22 @@ std::string otherLayoutMessage(GeneKind kind, TextLineReader& lines, std::string
     return otherLayoutMessage(kind, lines.peekLine(), name);
 }
 
-AddedLayout genBankAddLayout(std::string_view firstLine, std::string_view name)
+AddedLayout addedLayout(GeneKind kind, std::string_view firstLine, std::string_view name)
 {
     if (firstLine.starts_with("\xef\xbb\xbf")) {
         firstLine.remove_prefix(3); // a byte-order mark
     }
     if (isBracketedFastaHeader(firstLine)) {
-        return {true, otherLayoutMessage(GeneKind::GenBank, firstLine, name)};
+        if (kind == GeneKind::GenBank) {
+            return {true, otherLayoutMessage(GeneKind::GenBank, firstLine, name)};
+        }
+        std::string message(name);
+        message += " is a FASTA gene file (its first line begins \"<\"): its first line is a gene's name, not "
+                   "bases. Load a Gene reads it.";
+        return {true, std::move(message)};
+    }
+    if (kind != GeneKind::GenBank) {
+        return {};
     }
     std::string message(name);
     if (isFastaHeader(firstLine)) {

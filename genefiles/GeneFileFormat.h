@@ -65,17 +65,18 @@ std::string otherLayoutMessage(workspace::GeneKind kind, std::string_view firstL
 // The same for the next line of `lines`, which is not read.
 std::string otherLayoutMessage(workspace::GeneKind kind, TextLineReader& lines, std::string_view name);
 
-// What Add a Gene tells of a text named `name` read into the GenBank slot,
+// What Add a Gene tells of a text named `name` read into the slot of `kind`,
 // whose first line is `firstLine`, when that line shows a layout of its own:
-// the "<name>" line of the FASTA gene file is refused (otherLayoutMessage),
-// since the name's letters would be taken as bases; a FASTA record (">") or a
-// GenBank record (LOCUS) gives a note that its bases were read under the
-// header typed. Empty for every other text.
+// the "<name>" line of the FASTA gene file is refused for every slot, since
+// the name's letters would be taken as bases (for the GenBank slot with
+// otherLayoutMessage); in the GenBank slot a FASTA record (">") or a GenBank
+// record (LOCUS) gives a note that its bases were read under the header typed.
+// Empty for every other text.
 struct AddedLayout {
     bool refused = false;
     std::string message;
 };
-AddedLayout genBankAddLayout(std::string_view firstLine, std::string_view name);
+AddedLayout addedLayout(workspace::GeneKind kind, std::string_view firstLine, std::string_view name);
 
 // The same over a stream positioned at its first line.
 SequenceImport readGeneFile(workspace::GeneKind kind, std::istream& in, workspace::GeneWorkspace& genes);

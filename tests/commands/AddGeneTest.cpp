@@ -179,6 +179,37 @@ TEST_F(AddGeneTest, GenBankSaysWhatKindOfFileItWasGiven)
     }
 }
 
+// The FASTA gene file given to the FASTA or Raw Data slot is refused too: its
+// "<name>" line would be read as bases. The slot stays as it was.
+TEST_F(AddGeneTest, FastaAndRawDataRefuseTheFastaGeneFile)
+{
+    const std::string file = dir.file("gene1.txt");
+    writeBytes(file, "<gene1>\r\nacgt\r\n");
+    const std::string refusal = file + " is a FASTA gene file (its first line begins \"<\"): its first line is a "
+                                       "gene's name, not bases. Load a Gene reads it.";
+    const struct {
+        const char* name;
+        std::function<void()> script;
+    } rows[] = {
+        {"FASTA", [&] { chooseKind(GeneKind::Fasta); type("new"); openFile(file); }},
+        {"Raw Data", [&] { chooseKind(GeneKind::RawData); openFile(file); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        geneWorkspace = filledWorkspace();
+        testsupport::storeAllSlots();
+        row.script();
+        screen.capture();
+        screen.pushKey(kbEnter);
+        const std::size_t before = screen.captures().size();
+        commands::addGene(context);
+        expectScriptUsedUp();
+        EXPECT_EQ(geneWorkspace, filledWorkspace());
+        ASSERT_EQ(screen.captures().size(), before + 1);
+        EXPECT_EQ(boxTextWithoutBlanks(screen.captures().back(), " Error "), withoutBlanks(refusal));
+    }
+}
+
 // Each way out before the bases are read leaves the slot, its file and its
 // history as they were: the new gene replaces it only once its file is read.
 TEST_F(AddGeneTest, EscAtAnyStepLeavesTheSlotAsItWas)
