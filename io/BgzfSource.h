@@ -22,7 +22,8 @@ struct BgzfSplit {
 // Reads the regular file `fd` from `begin` on (where its first member starts)
 // as openByteSource would, inflating its BGZF blocks on `threads` threads: the
 // bytes, their order, any damage and the note of a missing end-of-file block
-// are those of the one-thread reader. Each block is found by the size its "BC"
+// are those of the one-thread reader (right before damage, as closely as that
+// reader's own bytes there, which ISA-L leaves to depend on the buffers). Each block is found by the size its "BC"
 // subfield gives and inflated on its own; from the first block that is not
 // such a block, or does not inflate to exactly its trailer's size and CRC (and
 // from the end of the file), the one-thread reader goes on there, so that it
