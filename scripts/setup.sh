@@ -41,6 +41,7 @@ requirements=(
     "has_command make|make"
     "has_command pkg-config|pkg-config"
     "has_command tmux|tmux"
+    "has_command pigz|pigz"
     "has_library ncurses.h ncursesw|libncurses-dev"
     "has_library gtest/gtest.h gtest|libgtest-dev"
     "has_library CLI/CLI.hpp|libcli11-dev"

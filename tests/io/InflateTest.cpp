@@ -13,6 +13,7 @@
 #include "io/ParallelInflate.h"
 #include "tests/support/DeflateWriter.h"
 #include "tests/support/Gzip.h"
+#include "tests/support/OutsideTools.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace {
@@ -399,6 +400,30 @@ TEST(ParallelInflate, PartsStartWithTheTextBeforeThemUnknown)
     EXPECT_EQ(edge.report.parts, 2u);
     EXPECT_EQ(edge.report.partsRedone, 0u);
     EXPECT_TRUE(edge.parallel.bytes == made.text);
+}
+
+TEST(ParallelInflate, ReadsWhatPigzWrites)
+{
+    // pigz compresses pieces of 128 KiB on several threads into one member,
+    // with an empty stored block after each piece.
+    if (!testsupport::hasCommand("pigz")) {
+        HELIX_SKIP_WITHOUT_TOOL("pigz is not installed");
+    }
+    const std::string text = fastaText(3u << 20, 5);
+    const testsupport::TemporaryDirectory dir;
+    const auto plain = dir.path() / "text";
+    testsupport::writeBytes(plain, text);
+    const std::string command = "pigz -n -6 -p 4 -c < '" + plain.string() + "' > '" + plain.string() + ".gz'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string member = testsupport::readBytes(plain.string() + ".gz");
+    for (const std::uint64_t partSize : {std::uint64_t{20000}, std::uint64_t{65536}}) {
+        SCOPED_TRACE(partSize);
+        const BothWays both = readBothWays(member, partSize, 3);
+        EXPECT_EQ(both.parallel.message, "");
+        EXPECT_TRUE(both.parallel.bytes == text);
+        EXPECT_FALSE(both.report.serial);
+        EXPECT_GT(both.report.parts, 2u);
+    }
 }
 
 TEST(ParallelInflate, DamageIsFoundAsTheSerialPathFindsIt)
