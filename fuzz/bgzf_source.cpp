@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -70,7 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::unique_ptr<io::ByteSource> parallel = io::openParallelBgzf(fd, 0, threads, split);
     if (parallel) {
         const ReadAll both = readAll(*parallel, 1000);
-        if (both.bytes != serial.bytes || both.message != serial.message || both.note != serial.note ||
+        constexpr std::size_t unwritten = 1024;
+        const std::size_t shorter = std::min(both.bytes.size(), serial.bytes.size());
+        const std::size_t sure = serial.message.empty() ? SIZE_MAX : shorter > unwritten ? shorter - unwritten : 0;
+        const bool sameBytes = sure == SIZE_MAX ? both.bytes == serial.bytes
+                                                : both.bytes.compare(0, sure, serial.bytes, 0, sure) == 0;
+        if (!sameBytes || both.message != serial.message || both.note != serial.note ||
             both.consumed != serial.consumed) {
             std::fprintf(stderr, "one thread: %zu bytes \"%s\" \"%s\" %llu; threads: %zu bytes \"%s\" \"%s\" %llu\n",
                          serial.bytes.size(), serial.message.c_str(), serial.note.c_str(),
@@ -78,14 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          both.note.c_str(), static_cast<unsigned long long>(both.consumed));
         }
         FUZZ_REQUIRE(both.message == serial.message);
-        if (serial.message.empty()) {
-            FUZZ_REQUIRE(both.bytes == serial.bytes);
-        } else {
-            constexpr std::size_t unwritten = 1024;
-            const std::size_t shorter = std::min(both.bytes.size(), serial.bytes.size());
-            const std::size_t sure = shorter > unwritten ? shorter - unwritten : 0;
-            FUZZ_REQUIRE(both.bytes.compare(0, sure, serial.bytes, 0, sure) == 0);
-        }
+        FUZZ_REQUIRE(sameBytes);
         FUZZ_REQUIRE(both.note == serial.note);
         FUZZ_REQUIRE(both.consumed == serial.consumed);
     }
