@@ -40,6 +40,7 @@
 #include "io/FileResult.h"
 #include "io/InputFile.h"
 #include "io/StopSignal.h"
+#include "genefiles/FastaLines.h"
 #include "genefiles/GeneFileFormat.h"
 #include "genefiles/SequenceImport.h"
 #include "genefiles/TextLineReader.h"
@@ -144,8 +145,7 @@ io::FileResult<GeneKind> readGene(const BatchRequest& request, const InputFile& 
     if (topology != nullptr) {
         // --circular, or a GenBank record's LOCUS line.
         const bool circular =
-            request.circular || imported.circular ||
-            (slot == GeneKind::GenBank && genes.genBankHeader.record.topology == workspace::Topology::Circular);
+            request.circular || imported.circular || genes.circular(slot);
         *topology = circular ? workspace::Topology::Circular : workspace::Topology::Linear;
     }
     return slot;
@@ -507,10 +507,7 @@ void writeStandardLayout(const BatchRequest& request, const workspace::GeneWorks
         genefiles::writeStandardGenBank(id, description, bases, out, record);
     } else {
         // NCBI's modifier in the definition line, as its submission tools read it.
-        if (circular) {
-            description += description.empty() ? "[topology=circular]" : " [topology=circular]";
-        }
-        genefiles::writeStandardFasta(id, description, bases, out);
+        genefiles::writeStandardFasta(id, genefiles::descriptionWithTopology(description, topology), bases, out);
     }
 }
 

@@ -444,7 +444,9 @@ constexpr std::array optionTable = {
                 "read the gene (every record of a table) as circular, its last base joined to its first, so that "
                 "hits, sites and proteins may run over the origin; each is reported at its start (1 to the "
                 "length), a cut over the origin at its position, a protein read round the circle at most once. "
-                "Without it a GenBank record whose LOCUS line says circular is read so, any other as linear",
+                "Without it a GenBank record whose LOCUS line says circular is read so, and a FASTA record whose "
+                "header says [topology=circular] (NCBI's modifier, as convert writes it in fasta-standard); any "
+                "other as linear",
                 takeCircular, false},
     BatchOption{options::startMet, "--start-met", "",
                 "translate the start codon of every protein as M, as a CDS that begins at an alternative start "

@@ -69,7 +69,8 @@ bool askGenBankPage(Context& context, std::size_t page, workspace::GenBankHeader
 // The Open dialog and the import into `bases` (blank). A file that cannot be
 // read is reported. Returns the file read whole, or nothing (no file chosen,
 // the read stopped or failed). With `topology` the dialog also asks for the
-// gene's shape, which it then holds.
+// gene's shape, which it then holds: circular also when the text's record
+// says so (a LOCUS line, a FASTA header's "[topology=circular]").
 std::optional<std::string> importBases(Context& context, workspace::GeneKind kind, workspace::SequenceBuffer& bases,
                                        std::string& notes, workspace::Topology* topology)
 {
@@ -98,6 +99,10 @@ std::optional<std::string> importBases(Context& context, workspace::GeneKind kin
     }
     if (!layout.message.empty()) {
         notes = notes.empty() ? layout.message : layout.message + " " + notes;
+    }
+    // A text whose record says it is circular gives a circular gene.
+    if (topology != nullptr && imported.value().circular) {
+        *topology = workspace::Topology::Circular;
     }
     return path;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "workspace/GeneWorkspace.h"
 
 namespace genefiles {
 
@@ -35,5 +38,17 @@ constexpr FastaLine classifyFastaLine(std::string_view line)
     }
     return isFastaComment(line) ? FastaLine::comment : FastaLine::sequence;
 }
+
+// The topology that a FASTA header states with NCBI's modifier
+// "[topology=circular]" or "[topology=linear]" (key and value in either case,
+// blanks allowed around "="; the last such modifier counts); Unknown when it
+// states none. Only a header that begins with ">" states one.
+workspace::Topology fastaHeaderTopology(std::string_view header);
+
+// A standard FASTA description for a gene of `topology`: `description`
+// without the topology modifiers it holds (and the blanks before them), then
+// "[topology=circular]" for a circular gene, after a blank when there is text
+// before it.
+std::string descriptionWithTopology(std::string_view description, workspace::Topology topology);
 
 } // namespace genefiles

@@ -351,6 +351,18 @@ SequenceImport readGeneLines(GeneKind kind, TextLineReader& lines, GeneWorkspace
         std::string_view first;
         if (lines.nextLine(first)) {
             genes.fastaName.assign(fastaNameOf(first));
+            // A standard header may say the gene's shape, also past the 80
+            // characters of the name.
+            if (isFastaHeader(first)) {
+                std::string header(first);
+                std::string_view rest;
+                while (lines.moreOfLine(rest)) {
+                    header.append(rest);
+                }
+                if (fastaHeaderTopology(header) == workspace::Topology::Circular) {
+                    genes.fastaTopology = workspace::Topology::Circular;
+                }
+            }
         }
         return keepFastaRecord(lines, genes.fastaSequence);
     }
@@ -507,6 +519,8 @@ io::FileResult<SequenceImport> loadGeneFile(GeneKind kind, const std::string& pa
         break;
     }
     genes.sequence(kind) = read.sequence(kind);
+    // The loaded gene's shape, never the one of the gene it replaces.
+    genes.setTopology(kind, read.topology(kind));
     return result;
 }
 

@@ -263,6 +263,18 @@ SequenceImport importLines(TextLineReader& lines, SequenceBuffer& buffer)
         first.remove_prefix(3);
     }
     if (!isLocusLine(first, LocusRule::prefix)) {
+        if (isFastaHeader(first)) {
+            // A standard header may say the record's shape.
+            std::string header(first);
+            std::string_view rest;
+            while (lines.moreOfLine(rest)) {
+                header.append(rest);
+            }
+            filter.result().circular = fastaHeaderTopology(header) == workspace::Topology::Circular;
+            first = std::string_view(header).substr(0, first.size());
+            filterFastaLines(lines, filter, &first, false);
+            return filter.result();
+        }
         filterFastaLines(lines, filter, &first, false);
         return filter.result();
     }

@@ -27,7 +27,8 @@ struct SequenceImport {
     std::uint64_t furtherRecords = 0; // records after the first one, not read
     RecordKind recordKind = RecordKind::None; // what those records are
     std::uint64_t bytesAfterEndMark = 0; // bytes after a Ctrl-Z that ended the text, not read
-    bool circular = false;            // a GenBank record whose LOCUS line says "circular"
+    bool circular = false;            // a GenBank record whose LOCUS line says "circular", or a FASTA
+                                      // record whose header says "[topology=circular]"
 
     friend bool operator==(const SequenceImport&, const SequenceImport&) = default;
 };

@@ -298,6 +298,7 @@ bool SequenceRecordReader::beginFasta(std::string& id)
             keepLine(lines_.readLineStart(), header);
         } while (isNoHeaderLine(header));
         pendingId_ = fastaId(header);
+        pendingCircular_ = fastaHeaderTopology(header) == workspace::Topology::Circular;
         idPending_ = true;
     }
     if (!idPending_) {
@@ -305,6 +306,7 @@ bool SequenceRecordReader::beginFasta(std::string& id)
     }
     idPending_ = false;
     id = pendingId_;
+    circular_ = pendingCircular_;
     return true;
 }
 
@@ -385,6 +387,7 @@ bool SequenceRecordReader::nextLineOfRecord(std::string& bases)
             std::string header;
             keepLine(line, header);
             pendingId_ = fastaId(header);
+            pendingCircular_ = fastaHeaderTopology(header) == workspace::Topology::Circular;
             idPending_ = true;
             return false;
         }

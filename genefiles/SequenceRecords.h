@@ -34,7 +34,7 @@ RecordLayout detectRecordLayout(std::string_view firstBytes);
 struct SequenceRecord {
     std::string id;     // FASTA: the header's first word; GenBank: the LOCUS name
     std::string bases;
-    bool circular = false; // GenBank: the LOCUS line says "circular"
+    bool circular = false; // the LOCUS line says "circular", or the FASTA header "[topology=circular]"
 };
 
 // Reads the records of a file one at a time from a byte source it does not own
@@ -62,7 +62,8 @@ public:
     // be more) or the record ends (false, its last bases appended).
     bool nextRecord(std::string& id);
     bool moreBases(std::string& bases, std::size_t atLeast);
-    // Whether the LOCUS line of the record begun says "circular" (never for FASTA and text).
+    // Whether the record begun is circular: its LOCUS line says "circular", or
+    // its FASTA header "[topology=circular]" (fastaHeaderTopology); never for text.
     bool circular() const { return circular_; }
 
     RecordLayout layout();

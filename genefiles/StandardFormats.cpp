@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "genefiles/FastaLines.h"
 #include "genefiles/GenBankLines.h"
 #include "genefiles/GenBankRecord.h"
 
@@ -140,7 +141,8 @@ io::WriteResult saveStandardGeneFile(workspace::GeneKind kind, const workspace::
         if (kind == workspace::GeneKind::GenBank) {
             writeStandardGenBank(name.id, name.description, bases, out, genes.genBankHeader.record);
         } else {
-            writeStandardFasta(name.id, name.description, bases, out);
+            // NCBI's modifier in the definition line, as its submission tools read it.
+            writeStandardFasta(name.id, descriptionWithTopology(name.description, genes.topology(kind)), bases, out);
         }
         return true;
     });

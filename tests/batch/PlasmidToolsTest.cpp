@@ -402,7 +402,15 @@ for turn in (0, 1000, 4438):
         ASSERT_EQ(run({"convert", "--circular", "--to", layout, "-o", saved, turnedFasta}).exitCode, 0);
         EXPECT_TRUE(run({"sites", saved}).out == circularMap);
     }
-    EXPECT_TRUE(run({"convert", "--circular", "--to", "fasta-standard", turnedFasta})
+    // Standard FASTA says so with NCBI's modifier, which every reading of GENE takes back.
+    const std::string standard = dir + "standard.fa";
+    ASSERT_EQ(run({"convert", "--circular", "--to", "fasta-standard", "-o", standard, turnedFasta}).exitCode, 0);
+    EXPECT_TRUE(testsupport::readBytes(standard).starts_with(">turn4438 [topology=circular]\n"));
+    EXPECT_TRUE(run({"sites", standard}).out == circularMap);
+    EXPECT_TRUE(run({"sites", "--fasta", standard}).out == circularMap);
+    EXPECT_TRUE(run({"sites", "--format", "tsv", standard}).out ==
+                run({"sites", "--format", "tsv", "--circular", standard}).out);
+    EXPECT_TRUE(run({"convert", "--to", "fasta-standard", "--fasta", standard})
                     .out.starts_with(">turn4438 [topology=circular]\n"));
     constexpr long length = 5680;
     const auto moved = [](long position, long turn) { return (position - 1 + turn) % length + 1; };

@@ -355,6 +355,52 @@ TEST_F(GeneCommandsTest, ASaveCancelledByAStopSignalLeavesTheGeneUnsaved)
     EXPECT_FALSE(screen.lines().back().starts_with(" Wrote ")) << screen.lines().back();
 }
 
+// A circular gene saved as standard FASTA says so with NCBI's modifier, and
+// Load and Add take it back circular from that header.
+TEST_F(GeneCommandsTest, TheStandardFastaHeaderKeepsACirclesShape)
+{
+    geneWorkspace.fastaName.assign("pDemo a plasmid");
+    geneWorkspace.setTopology(GeneKind::Fasta, workspace::Topology::Circular);
+    const std::string file = dir.file("standard.fa");
+    screen.pushKeys({kbDown, kbDown, kbDown, kbEnter}); // FASTA (standard)
+    type(file);
+    commands::saveGene(context);
+    EXPECT_EQ(readBytes(file), ">pDemo a plasmid [topology=circular]\nacgu\n");
+
+    for (const bool load : {true, false}) {
+        SCOPED_TRACE(load ? "Load" : "Add");
+        workspace::resetProgramState();
+        if (load) {
+            chooseKindAndFile(GeneKind::Fasta, file);
+            commands::loadGene(context);
+        } else {
+            chooseKind(GeneKind::Fasta);
+            type("pDemo");
+            type(file); // Linear, the default, is chosen
+            commands::addGene(context);
+        }
+        expectScriptUsedUp();
+        EXPECT_EQ(geneWorkspace.fastaSequence.sequence(), "acgu");
+        EXPECT_TRUE(geneWorkspace.circular(GeneKind::Fasta));
+    }
+    // Saved again, the modifier is written once.
+    const std::string again = dir.file("again.fa");
+    screen.pushKeys({kbDown, kbDown, kbDown, kbEnter});
+    type(again);
+    commands::saveGene(context);
+    EXPECT_EQ(readBytes(again), ">pDemo [topology=circular]\nacgu\n");
+
+    // A gene loaded in place of a circle has its own shape.
+    const std::string plain = dir.file("plain.fa");
+    writeBytes(plain, ">plain\r\nacgt\r\n");
+    testsupport::storeAllSlots();
+    chooseKindAndFile(GeneKind::Fasta, plain);
+    commands::loadGene(context);
+    expectScriptUsedUp();
+    EXPECT_EQ(geneWorkspace.fastaSequence.sequence(), "acgt");
+    EXPECT_FALSE(geneWorkspace.circular(GeneKind::Fasta));
+}
+
 // Whatever stops a save, the old file stays as it was, no temporary is left,
 // the workspace is unchanged and the user reads which file failed and why.
 TEST_F(GeneCommandsTest, AFailedSaveKeepsTheOldFileAndSaysWhy)

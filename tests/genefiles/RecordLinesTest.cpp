@@ -81,4 +81,41 @@ TEST(FastaLines, HeaderCommentAndSequence)
     EXPECT_TRUE(genefiles::isBracketedFastaHeader("<seq1>"));
 }
 
+// NCBI's topology modifier: read from a header, and written into a
+// description by the gene's shape, never twice.
+TEST(FastaLines, TheTopologyModifier)
+{
+    using workspace::Topology;
+    struct Row {
+        std::string_view header;
+        Topology said;
+        std::string_view written; // the description after the id, for a circular gene
+    };
+    const Row rows[] = {
+        {">pUC19 [topology=circular]", Topology::Circular, "[topology=circular]"},
+        {">pUC19 cloning vector [organism=synthetic] [Topology = Circular]", Topology::Circular,
+         "cloning vector [organism=synthetic] [topology=circular]"},
+        {">x [topology=linear] a fragment", Topology::Linear, "a fragment [topology=circular]"},
+        {">x [topology=circular] [topology=linear]", Topology::Linear, "[topology=circular]"},
+        {">x [topology=circle] [topology=", Topology::Unknown, "[topology=circle] [topology= [topology=circular]"},
+        {">x no modifier", Topology::Unknown, "no modifier [topology=circular]"},
+        {"<x [topology=circular]>", Topology::Unknown, ""}, // the program's own layout states none
+        {"acgt [topology=circular]", Topology::Unknown, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.header));
+        EXPECT_EQ(genefiles::fastaHeaderTopology(row.header), row.said);
+        if (!genefiles::isFastaHeader(row.header)) {
+            continue;
+        }
+        const std::string_view header = row.header.substr(1);
+        const std::string_view description = header.substr(std::min(header.find(' '), header.size()));
+        EXPECT_EQ(genefiles::descriptionWithTopology(description, Topology::Circular), row.written);
+        // Linear: the modifiers go, the rest stays.
+        const std::string linear = genefiles::descriptionWithTopology(description, Topology::Linear);
+        EXPECT_EQ(genefiles::fastaHeaderTopology(">x " + linear), Topology::Unknown) << linear;
+        EXPECT_EQ(genefiles::descriptionWithTopology(linear, Topology::Linear), linear);
+    }
+}
+
 } // namespace
