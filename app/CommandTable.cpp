@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 5> titles{"~F~ile", "~E~dit Gene", "~S~ea
 
 using enum MenuTitle;
 
-constexpr std::array<CommandEntry, 19> table{{
+constexpr std::array<CommandEntry, 20> table{{
     {cmNew, file, "~N~ew", commands::newWorkspace},
     {cmChangeDirectory, file, "~C~hange Directory", commands::changeDirectory, true},
     {cmViewFile, file, "~V~iew a File...", commands::viewAFile},
@@ -42,6 +42,7 @@ constexpr std::array<CommandEntry, 19> table{{
      [](commands::Context& c) { commands::scanRichRegions(c, analysis::pyrimidineRichKind); }},
     {cmRestrictionSites, restrictionEnzymes, "~F~ind Rest. Sites", commands::mapRestrictionSites},
     {cmDigest, restrictionEnzymes, "~D~igest...", commands::digestGene},
+    {cmCutters, restrictionEnzymes, "~U~nique Cutters", commands::listCutters},
     {cmTranslate, translation, "~R~NA to Protein", commands::translateToProtein},
 }};
 

@@ -28,6 +28,7 @@ enum Command : std::uint16_t {
     cmShowPanelGene = 143,   // F4 (and Enter on the desktop): the gene chosen in the workspace panel
     cmTopology = 144,        // Edit Gene, Topology...: linear or circular
     cmDigest = 145,          // Rest. Enz., Digest...
+    cmCutters = 146,         // Rest. Enz., Unique Cutters: unique, double and triple cutters
 };
 
 } // namespace app

@@ -19,6 +19,11 @@ void mapRestrictionSites(Context& context);
 // most N sites, by name) and checks them in a list; writes the fragments of
 // the digest by position and by length and a text gel (analysis::writeDigest).
 void digestGene(Context& context);
+
+// Rest. Enz., Unique Cutters: the gene, then the result file, which lists the
+// enzymes that cut it once, twice and three times with their cut positions
+// (over the origin of a circular gene too), as helixbench-batch cutters does.
+void listCutters(Context& context);
 void translateToProtein(Context& context);
 
 // The two limits a rich-region scan of `kind` was last answered with (both

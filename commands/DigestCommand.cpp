@@ -157,4 +157,38 @@ void digestGene(Context& context)
     noteWritten(context, *path, table ? "a TSV table of " + counted + "." : counted + ".");
 }
 
+void listCutters(Context& context)
+{
+    constexpr std::string_view title = "Unique Cutters";
+    const std::optional<workspace::GeneKind> kind = chooseGeneKind(context, title, "Search which gene?");
+    if (!kind) {
+        return;
+    }
+    const workspace::SequenceBuffer gene = context.genes.sequence(*kind);
+    if (gene.length() == 0) {
+        dialogs::showError(context.program,
+                           "The " + std::string(workspace::geneKindName(*kind)) + " slot is empty.");
+        return;
+    }
+    const workspace::Topology topology = context.genes.topology(*kind);
+    const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
+    if (!path) {
+        return;
+    }
+    const analysis::CutPositionTable cuts =
+        analysis::findAllCutPositions(gene.sequence(), analysis::NonBases::AsInGene, topology);
+    const analysis::CutterSummary summary = analysis::summarizeCutters(cuts);
+    const io::WriteResult result = io::writeFileAtomically(*path, [&](std::ostream& out) {
+        analysis::writeCutterSummary(summary, cuts, out);
+        return true;
+    });
+    if (result.failed()) {
+        dialogs::showError(context.program, result.error);
+        return;
+    }
+    noteWritten(context, *path,
+                std::to_string(summary.unique.size()) + " unique, " + std::to_string(summary.twice.size()) +
+                    " double and " + std::to_string(summary.thrice.size()) + " triple cutters.");
+}
+
 } // namespace commands

@@ -25,7 +25,7 @@ using namespace tui;
 namespace {
 
 const std::vector<std::uint16_t> allCommands{100, 101, 105, 107, 117, 118, 119, 120, 121,
-                                             122, 126, 129, 130, 131, 132, 140, 142, 144, 145};
+                                             122, 126, 129, 130, 131, 132, 140, 142, 144, 145, 146};
 
 // The command table with routines that only record that they ran.
 std::vector<std::uint16_t> ran;
@@ -41,7 +41,7 @@ std::array<app::CommandEntry, sizeof...(I)> makeRecordingTable(std::index_sequen
     ((table[I].routine = record<I>), ...);
     return table;
 }
-const auto recordingTable = makeRecordingTable(std::make_index_sequence<19>{});
+const auto recordingTable = makeRecordingTable(std::make_index_sequence<20>{});
 
 struct AppFixture : ::testing::Test {
     AppFixture() { workspace::resetProgramState(); ran.clear(); }
@@ -59,7 +59,7 @@ struct AppFixture : ::testing::Test {
     static std::u32string cells(const std::string& row) { return decodeUtf8(row); }
 };
 
-TEST_F(AppFixture, CommandTableHoldsExactlyTheNineteenCommands)
+TEST_F(AppFixture, CommandTableHoldsExactlyTheTwentyCommands)
 {
     std::vector<std::uint16_t> numbers;
     for (const auto& entry : app::commandTable()) {

@@ -207,6 +207,36 @@ TEST_F(ResultTablesTest, EachAnalysisWritesTheBatchToolsTable)
     }
 }
 
+// Unique Cutters writes what helixbench-batch cutters writes for the gene's
+// file, over the origin of a circle too.
+TEST_F(ResultTablesTest, UniqueCuttersListsWhatTheBatchToolLists)
+{
+    // EcoRI's site over the origin, PstI's once, AccII's three times.
+    geneWorkspace.fastaName.assign("pDemo");
+    geneWorkspace.fastaSequence.assign("attcggctgcagcgcgcgttaaaaaaaaga");
+    for (const bool circular : {false, true}) {
+        SCOPED_TRACE(circular ? "circular" : "linear");
+        geneWorkspace.setTopology(GeneKind::Fasta, circular ? workspace::Topology::Circular
+                                                            : workspace::Topology::Linear);
+        const fs::path gene = root / "cutters.txt";
+        ASSERT_FALSE(genefiles::saveGeneFile(GeneKind::Fasta, geneWorkspace, gene.string()).failed());
+        const fs::path menu = root / (circular ? "circle.txt" : "line.txt");
+        screen.pushKey(kbEnter);
+        type(menu.string());
+        commands::listCutters(context);
+        expectScriptUsedUp();
+        std::vector<std::string> args{"cutters", "--fasta", gene.string()};
+        if (circular) {
+            args.push_back("--circular");
+        }
+        const std::string expected = batchOutput(args, root / "batch.txt");
+        EXPECT_EQ(readBytes(menu), expected);
+        EXPECT_EQ(expected.find("EcoRI") != std::string::npos, circular) << expected;
+        EXPECT_NE(expected.find("PstI"), std::string::npos) << expected;
+        EXPECT_TRUE(program.note().ends_with(" triple cutters.")) << program.note();
+    }
+}
+
 // The report stays the default; the layout chosen comes back when a No to
 // Replace opens the Save dialog again.
 TEST_F(ResultTablesTest, TheReportIsTheDefaultAndTheChoiceOutlivesANoToReplace)
