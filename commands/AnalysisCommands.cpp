@@ -47,22 +47,13 @@ constexpr std::string_view richGeneLabel = "Which Type of Gene?";
 constexpr std::string_view minLengthLabel = "What is the minimum length?";
 constexpr std::string_view minPercentageLabel = "What is the minimum percentage?";
 
-// The gene-kind chooser, then the chosen slot's bases. An analysis of an
-// empty slot would only write an empty result: that is said instead ("The
-// FASTA slot is empty.") and nothing is returned, as for Cancel.
+// The gene-kind chooser, then the chosen slot's bases; nothing for Cancel or
+// an empty slot (chooseFilledGene).
 const workspace::SequenceBuffer* chooseGeneWithBases(Context& context, std::string_view title,
                                                      std::string_view label)
 {
-    const std::optional<workspace::GeneKind> kind = chooseGeneKind(context, title, label);
-    if (!kind) {
-        return nullptr;
-    }
-    const workspace::SequenceBuffer& gene = context.genes.sequence(*kind);
-    if (gene.length() > 0) {
-        return &gene;
-    }
-    dialogs::showError(context.program, "The " + std::string(workspace::geneKindName(*kind)) + " slot is empty.");
-    return nullptr;
+    const std::optional<workspace::GeneKind> kind = chooseFilledGene(context, title, label);
+    return kind ? &context.genes.sequence(*kind) : nullptr;
 }
 
 // The slot that `gene` (one of context.genes' buffers) is.

@@ -18,6 +18,16 @@ std::optional<workspace::GeneKind> chooseGeneKind(Context& context, std::string_
     return kind;
 }
 
+std::optional<workspace::GeneKind> chooseFilledGene(Context& context, std::string_view title, std::string_view label)
+{
+    const std::optional<workspace::GeneKind> kind = chooseGeneKind(context, title, label);
+    if (kind && context.genes.sequence(*kind).length() == 0) {
+        dialogs::showError(context.program, "The " + std::string(workspace::geneKindName(*kind)) + " slot is empty.");
+        return std::nullopt;
+    }
+    return kind;
+}
+
 void noteWritten(Context& context, std::string_view path, std::string_view summary)
 {
     context.state.lastWrittenFile = path;

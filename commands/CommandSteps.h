@@ -14,6 +14,11 @@ namespace commands {
 // once it is confirmed; nothing on Cancel.
 std::optional<workspace::GeneKind> chooseGeneKind(Context& context, std::string_view title, std::string_view label);
 
+// The gene-kind chooser, then a look at the chosen slot: an analysis of an
+// empty slot would only write an empty result, so that is said instead ("The
+// FASTA slot is empty.") and nothing is returned, as for Cancel.
+std::optional<workspace::GeneKind> chooseFilledGene(Context& context, std::string_view title, std::string_view label);
+
 // The note of what a command wrote to `path` (dialogs::noteWritten), which F3
 // then shows.
 void noteWritten(Context& context, std::string_view path, std::string_view summary);

@@ -82,16 +82,11 @@ std::vector<std::size_t> filteredEnzymes(Context& context, const analysis::CutPo
 
 void digestGene(Context& context)
 {
-    const std::optional<workspace::GeneKind> kind = chooseGeneKind(context, digestTitle, "Digest which gene?");
+    const std::optional<workspace::GeneKind> kind = chooseFilledGene(context, digestTitle, "Digest which gene?");
     if (!kind) {
         return;
     }
     const workspace::SequenceBuffer gene = context.genes.sequence(*kind);
-    if (gene.length() == 0) {
-        dialogs::showError(context.program,
-                           "The " + std::string(workspace::geneKindName(*kind)) + " slot is empty.");
-        return;
-    }
     const workspace::Topology topology = context.genes.topology(*kind);
     const std::string_view bases = gene.sequence();
     const analysis::CutPositionTable cuts = analysis::findAllCutPositions(bases, analysis::NonBases::AsInGene, topology);
@@ -160,16 +155,11 @@ void digestGene(Context& context)
 void listCutters(Context& context)
 {
     constexpr std::string_view title = "Unique Cutters";
-    const std::optional<workspace::GeneKind> kind = chooseGeneKind(context, title, "Search which gene?");
+    const std::optional<workspace::GeneKind> kind = chooseFilledGene(context, title, "Search which gene?");
     if (!kind) {
         return;
     }
     const workspace::SequenceBuffer gene = context.genes.sequence(*kind);
-    if (gene.length() == 0) {
-        dialogs::showError(context.program,
-                           "The " + std::string(workspace::geneKindName(*kind)) + " slot is empty.");
-        return;
-    }
     const workspace::Topology topology = context.genes.topology(*kind);
     const std::optional<std::string> path = dialogs::chooseResultFile(context.program, dialogs::FileUse::Write);
     if (!path) {

@@ -729,6 +729,9 @@ TEST_F(AnalysisCommandsTest, AnAnalysisOfAnEmptySlotSaysSoAndWritesNoFile)
          "The Raw Data slot is empty."},
         {"translation of the GenBank slot", {kbEnter, kbEnter, kbEnter, kbDown, kbDown, kbEnter},
          commands::translateToProtein, "The GenBank slot is empty."},
+        {"digest of the Raw Data slot", {kbDown, kbEnter}, commands::digestGene, "The Raw Data slot is empty."},
+        {"unique cutters of the GenBank slot", {kbDown, kbDown, kbEnter}, commands::listCutters,
+         "The GenBank slot is empty."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
