@@ -143,8 +143,11 @@ void digestGene(Context& context)
         }
         return true;
     });
-    if (result.failed()) {
-        dialogs::showError(context.program, result.error);
+    if (!result.written()) {
+        // Failed: said; stopped by a signal: the program is ending, and nothing was written.
+        if (result.failed()) {
+            dialogs::showError(context.program, result.error);
+        }
         return;
     }
     const std::string counted =
@@ -172,8 +175,11 @@ void listCutters(Context& context)
         analysis::writeCutterSummary(summary, cuts, out);
         return true;
     });
-    if (result.failed()) {
-        dialogs::showError(context.program, result.error);
+    if (!result.written()) {
+        // Failed: said; stopped by a signal: the program is ending, and nothing was written.
+        if (result.failed()) {
+            dialogs::showError(context.program, result.error);
+        }
         return;
     }
     noteWritten(context, *path,

@@ -542,6 +542,18 @@ TEST_F(AnalysisCommandsTest, DigestListsTheFilteredEnzymesAndWritesTheCheckedOne
     EXPECT_NE(text.find("        16         2         9  EcoRI       EcoRI\r\n"), std::string::npos) << text;
     EXPECT_TRUE(program.note().ends_with("digest.txt: 2 fragments.")) << program.note();
 
+    // A write stopped by a stop signal leaves no file and notes nothing as written.
+    const fs::path stopped = root / "stopped.txt";
+    screen.pushKey(kbEnter);                             // FASTA
+    screen.pushKeys({kbEnter, kbSpace, kbEnter});        // all enzymes, the first checked
+    chooseFile(stopped);
+    io::setStopSignalForTesting(SIGHUP);
+    commands::digestGene(context);
+    io::setStopSignalForTesting(0);
+    expectScriptUsedUp();
+    EXPECT_FALSE(fs::exists(stopped));
+    EXPECT_EQ(program.note().find("stopped.txt"), std::string::npos) << program.note();
+
     // Nothing checked: said so, no file.
     const fs::path none = root / "none.txt";
     screen.pushKeys({kbEnter, kbEnter, kbEnter});  // FASTA, all enzymes, OK with none checked
