@@ -70,7 +70,8 @@ has_python_module() {
 # Biopython and EMBOSS read our standard layouts back, man and groff set the
 # manual pages, EMBOSS's test records are real GenBank entries the plasmid
 # analyses are checked on, Google Benchmark builds bench/'s micro benchmarks,
-# Chromium renders the SVG pictures in a headless browser.
+# Chromium renders the SVG pictures in a headless browser, bgzip (tabix) writes
+# the BGZF files the threaded BGZF reader is checked on.
 wanted=(
     "has_python_module Bio|python3-biopython"
     "has_command seqret|emboss"
@@ -79,6 +80,7 @@ wanted=(
     "has_command groff|groff-base"
     "has_library benchmark/benchmark.h benchmark|libbenchmark-dev"
     "has_command chromium|chromium"
+    "has_command bgzip|tabix"
 )
 
 # The packages of the lines of "$@" whose check fails.
