@@ -19,34 +19,16 @@
 #include "FuzzSupport.h"
 #include "io/BgzfSource.h"
 #include "io/ByteSource.h"
+#include "tests/support/SourceReads.h"
 
 namespace {
 
-struct ReadAll {
-    std::string bytes;
-    std::string message;
-    std::string note;
-    std::uint64_t consumed = 0;
-};
+using ReadAll = testsupport::SourceRead;
 
 ReadAll readAll(io::ByteSource& source, std::size_t blockSize)
 {
-    ReadAll all;
-    std::string block(blockSize, '\0');
-    for (;;) {
-        const std::ptrdiff_t got = source.read(block.data(), block.size());
-        if (got < 0) {
-            all.message = io::sourceFailureMessage("f.gz", source);
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        all.bytes.append(block.data(), static_cast<std::size_t>(got));
-        FUZZ_REQUIRE(all.bytes.size() <= (std::size_t{64} << 20));
-    }
-    all.note = std::string(source.note());
-    all.consumed = source.bytesConsumed();
+    const ReadAll all = testsupport::readWholeSource(source, blockSize, std::size_t{64} << 20);
+    FUZZ_REQUIRE(!all.overLimit);
     return all;
 }
 

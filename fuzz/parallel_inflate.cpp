@@ -21,30 +21,16 @@
 #include "FuzzSupport.h"
 #include "io/ByteSource.h"
 #include "io/ParallelInflate.h"
+#include "tests/support/SourceReads.h"
 
 namespace {
 
-struct ReadAll {
-    std::string bytes;
-    std::string message;
-};
+using ReadAll = testsupport::SourceRead;
 
 ReadAll readAll(io::ByteSource& source)
 {
-    ReadAll all;
-    std::string block(4096, '\0');
-    for (;;) {
-        const std::ptrdiff_t got = source.read(block.data(), block.size());
-        if (got < 0) {
-            all.message = io::sourceFailureMessage("f.gz", source);
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        all.bytes.append(block.data(), static_cast<std::size_t>(got));
-        FUZZ_REQUIRE(all.bytes.size() <= (std::size_t{64} << 20));
-    }
+    const ReadAll all = testsupport::readWholeSource(source, 4096, std::size_t{64} << 20);
+    FUZZ_REQUIRE(!all.overLimit);
     return all;
 }
 

@@ -12,37 +12,16 @@
 #include "io/ByteSource.h"
 #include "tests/support/Gzip.h"
 #include "tests/support/OutsideTools.h"
+#include "tests/support/SourceReads.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace {
 
-struct ReadAll {
-    std::string bytes;
-    bool failed = false;
-    std::string message;
-    std::string note;
-    std::uint64_t consumed = 0;
-};
+using ReadAll = testsupport::SourceRead;
 
 ReadAll readAll(io::ByteSource& source, std::size_t readSize)
 {
-    ReadAll result;
-    std::string block(readSize, '\0');
-    for (;;) {
-        const std::ptrdiff_t got = source.read(block.data(), block.size());
-        if (got < 0) {
-            result.failed = true;
-            result.message = io::sourceFailureMessage("f.gz", source);
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        result.bytes.append(block.data(), static_cast<std::size_t>(got));
-    }
-    result.note = std::string(source.note());
-    result.consumed = source.bytesConsumed();
-    return result;
+    return testsupport::readWholeSource(source, readSize);
 }
 
 // Lines of random bases, as a FASTA file's body.

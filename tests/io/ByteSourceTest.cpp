@@ -12,38 +12,19 @@
 
 #include "io/ByteSource.h"
 #include "tests/support/Gzip.h"
+#include "tests/support/SourceReads.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace {
 
 using io::ByteSource;
 
-struct ReadAll {
-    std::string bytes;
-    bool failed = false;
-    std::string message;
-    std::uint64_t consumed = 0;
-};
+using ReadAll = testsupport::SourceRead;
 
 ReadAll readAll(int fd, std::size_t readSize, bool* compressed = nullptr)
 {
-    ReadAll result;
     const auto source = io::openByteSource(fd, compressed);
-    std::string block(readSize, '\0');
-    for (;;) {
-        const std::ptrdiff_t got = source->read(block.data(), block.size());
-        if (got < 0) {
-            result.failed = true;
-            result.message = io::sourceFailureMessage("f.gz", *source);
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        result.bytes.append(block.data(), static_cast<std::size_t>(got));
-    }
-    result.consumed = source->bytesConsumed();
-    return result;
+    return testsupport::readWholeSource(*source, readSize);
 }
 
 std::string sampleText(std::size_t size)

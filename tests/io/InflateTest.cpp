@@ -14,6 +14,7 @@
 #include "tests/support/DeflateWriter.h"
 #include "tests/support/Gzip.h"
 #include "tests/support/OutsideTools.h"
+#include "tests/support/SourceReads.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace {
@@ -314,27 +315,11 @@ TEST(Inflate, RefusesBrokenBlocks)
 }
 
 // What a source gives when read to its end.
-struct ReadAll {
-    std::string bytes;
-    std::string message;
-};
+using ReadAll = testsupport::SourceRead;
 
 ReadAll readAll(io::ByteSource& source)
 {
-    ReadAll all;
-    std::string block(70000, '\0');
-    for (;;) {
-        const std::ptrdiff_t got = source.read(block.data(), block.size());
-        if (got < 0) {
-            all.message = io::sourceFailureMessage("f.gz", source);
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        all.bytes.append(block.data(), static_cast<std::size_t>(got));
-    }
-    return all;
+    return testsupport::readWholeSource(source, 70000);
 }
 
 // A gzip file read both ways: through the serial source and the parallel one.
