@@ -1,7 +1,5 @@
 #include "analysis/OrderedRun.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <thread>
 
 #include "io/FileDescriptor.h"
+#include "io/StopSignal.h"
 #include "io/TemporaryFile.h"
 #include "util/ThreadSafety.h"
 
@@ -90,19 +89,14 @@ public:
         // come: a worker that took one at the same time as the caller took an
         // earlier one could make the later signal the one the run ends by.
         // The workers see the stop through the run's flag.
-        sigset_t stops;
-        sigemptyset(&stops);
-        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-            sigaddset(&stops, s);
-        }
-        sigset_t before;
-        pthread_sigmask(SIG_BLOCK, &stops, &before);
         std::vector<std::thread> pool;
         pool.reserve(workers_);
-        for (unsigned i = 0; i < workers_; ++i) {
-            pool.emplace_back([this] { work(); });
+        {
+            const io::StopSignalsHeldBack held;
+            for (unsigned i = 0; i < workers_; ++i) {
+                pool.emplace_back([this] { work(); });
+            }
         }
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
         write();
         {
             util::MutexLock lock(mutex_);

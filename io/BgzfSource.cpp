@@ -1,7 +1,5 @@
 #include "io/BgzfSource.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <isa-l/igzip_lib.h>
 
 #include "io/FileResult.h"
+#include "io/StopSignal.h"
 #include "util/ThreadSafety.h"
 
 namespace io {
@@ -111,18 +110,11 @@ public:
     {
         // The stop signals stay with the reading thread, which looks at them;
         // these threads only inflate.
-        sigset_t stops;
-        sigemptyset(&stops);
-        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-            sigaddset(&stops, s);
-        }
-        sigset_t before;
-        pthread_sigmask(SIG_BLOCK, &stops, &before);
+        const StopSignalsHeldBack held;
         pool_.reserve(threads);
         for (unsigned i = 0; i < threads; ++i) {
             pool_.emplace_back([this] { work(); });
         }
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
 
     ~ParallelBgzfSource() override { stopThreads(); }

@@ -10,6 +10,7 @@
 
 #include <isa-l/crc.h>
 
+#include "io/StopSignal.h"
 #include "util/SimdPaths.h"
 #include "util/ThreadSafety.h"
 
@@ -173,6 +174,9 @@ public:
         const std::uint64_t data = size_ > deflateStart_ ? size_ - deflateStart_ : 0;
         partCount_ = static_cast<std::size_t>(std::max<std::uint64_t>(1, data / options_.partSize));
         prevEnd_ = deflateStart_ * 8;
+        // The stop signals stay with the reading thread, which looks at them;
+        // these threads only inflate.
+        const StopSignalsHeldBack held;
         for (unsigned i = 0; i < options_.threads; ++i) {
             workers_.emplace_back([this] { work(); });
         }

@@ -98,4 +98,19 @@ void setStopSignalForTesting(int signalNumber)
     laterSignals = 0;
 }
 
+StopSignalsHeldBack::StopSignalsHeldBack()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        sigaddset(&stops, s);
+    }
+    pthread_sigmask(SIG_BLOCK, &stops, &before_);
+}
+
+StopSignalsHeldBack::~StopSignalsHeldBack()
+{
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
+
 } // namespace io

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 namespace io {
 
 // SIGINT, SIGTERM, SIGHUP and SIGPIPE ask the program to stop. The handler only
@@ -24,6 +26,21 @@ inline bool stopRequested() { return stopSignal() != 0; }
 // signal raised again (128 + its number for the parent). Does nothing when no
 // signal was recorded.
 void endByStopSignal();
+
+// While it lives, the calling thread holds the stop signals back, and every
+// thread it starts meanwhile inherits that: threads that only compute are
+// started under it, so the stop signals go, in the order they come, to the
+// thread that looks at them. The thread's own mask is given back at the end.
+class StopSignalsHeldBack {
+public:
+    StopSignalsHeldBack();
+    ~StopSignalsHeldBack();
+    StopSignalsHeldBack(const StopSignalsHeldBack&) = delete;
+    StopSignalsHeldBack& operator=(const StopSignalsHeldBack&) = delete;
+
+private:
+    sigset_t before_;
+};
 
 // Test seam: records `signalNumber` as if it had arrived (0 forgets it).
 void setStopSignalForTesting(int signalNumber);
