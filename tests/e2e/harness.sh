@@ -139,6 +139,19 @@ e2e_wait_gone() {
     e2e_poll "${2:-10}" e2e_lacks "$1" || e2e_fail "\"$1\" did not go away"
 }
 
+# Edit Gene > Add a Gene of the FASTA kind named $1, its bases read from $2,
+# up to the Open dialog's close.
+e2e_add_fasta_gene() {
+    e2e_keys M-e a
+    e2e_wait_for "Format for the New Gene"
+    e2e_keys Enter
+    e2e_wait_for "Name of the Gene"
+    e2e_keys "$1" Enter
+    e2e_wait_for "Open File"
+    e2e_keys "$2" Enter
+    e2e_wait_gone "Open File"
+}
+
 e2e_exited() { [ -s "$E2E_DIR/exit" ]; }
 
 e2e_wait_exit() {

@@ -20,14 +20,7 @@ for row in "HUP+HUP 129" "TERM+HUP 143|129"; do
     e2e_start 80 25 env HOME="$E2E_DIR/home" LD_PRELOAD="$HELIX_SLOW_FSYNC" \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$HELIX_APP"
     e2e_wait_for "Alt-X Exit"
-    e2e_keys M-e a
-    e2e_wait_for "Format for the New Gene"
-    e2e_keys Enter
-    e2e_wait_for "Name of the Gene"
-    e2e_keys "lambda" Enter
-    e2e_wait_for "Open File"
-    e2e_keys "$E2E_DIR/seq.txt" Enter
-    e2e_wait_gone "Open File"
+    e2e_add_fasta_gene lambda "$E2E_DIR/seq.txt"
     e2e_wait_for "17 bases"
 
     e2e_keys M-e s

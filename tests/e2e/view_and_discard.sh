@@ -10,14 +10,7 @@ e2e_wait_for "Genes in memory"
 [[ "$(e2e_row 39)" == " Alt-X Exit  F10 Menu Bar  F3 View"* ]] || e2e_fail "status line"
 
 # Add a FASTA gene: the panel shows it, changed.
-e2e_keys M-e a
-e2e_wait_for "Format for the New Gene"
-e2e_keys Enter
-e2e_wait_for "Name of the Gene"
-e2e_keys "lambda" Enter
-e2e_wait_for "Open File"
-e2e_keys "$E2E_DIR/seq.txt" Enter
-e2e_wait_gone "Open File"
+e2e_add_fasta_gene lambda "$E2E_DIR/seq.txt"
 e2e_wait_for "17 bases"
 e2e_screen | grep -F "FASTA    lambda" | grep -qF "changed" || e2e_fail "the panel does not show the gene as changed"
 
