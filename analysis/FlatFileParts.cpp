@@ -22,6 +22,9 @@ Marker markerAt(io::FileWindow& file, std::uint64_t lineStart)
                                           genefiles::LocusRule::columns);
 }
 
+// How much the search for a cut reads first: a few ordinary entries.
+constexpr std::size_t firstCutReadSize = 16 * 1024;
+
 // The lines that are markers start with one of these bytes.
 constexpr char markerFirsts[3] = {'L', 'O', '/'};
 
@@ -47,11 +50,14 @@ struct CutSearch {
 };
 
 CutSearch searchCut(int fd, std::uint64_t begin, std::uint64_t from, std::uint64_t limit, std::uint64_t size,
-                    const std::atomic<bool>& stop, const PartPlan* plan)
+                    const std::atomic<bool>& stop, const PartPlan* plan, std::span<char> buffer)
 {
-    // Most cuts are found a few lines after `from`: read little at a time when the windows are small.
+    // Most cuts are found a few lines after `from`: read little at first, and
+    // more at a time only when the cut is far (in a long entry).
     const std::uint64_t span = limit > from ? limit - from : 0;
-    io::FileWindow file(fd, size, static_cast<std::size_t>(std::clamp<std::uint64_t>(span, 4096, 256 * 1024)), &stop);
+    const auto windowSize = static_cast<std::size_t>(std::clamp<std::uint64_t>(span, 4096, cutSearchBufferSize));
+    io::FileWindow file(fd, size, windowSize, &stop, firstCutReadSize,
+                        buffer.size() >= windowSize ? buffer.data() : nullptr);
     std::uint64_t line = from;
     if (from > begin) {
         const int before = file.at(from - 1);
@@ -109,7 +115,8 @@ CutSearch searchCut(int fd, std::uint64_t begin, std::uint64_t from, std::uint64
 // The cut of the window that starts at `from` (a window of `plan`'s file),
 // from plan.cuts when a part looked through it already, else looked for and
 // told to plan.cuts.
-std::optional<std::uint64_t> windowCut(const PartPlan& plan, std::uint64_t from, const std::atomic<bool>& stop)
+std::optional<std::uint64_t> windowCut(const PartPlan& plan, std::uint64_t from, const std::atomic<bool>& stop,
+                                       std::span<char> buffer)
 {
     const std::uint64_t window = (from - plan.begin) / plan.step;
     if (plan.cuts) {
@@ -118,7 +125,7 @@ std::optional<std::uint64_t> windowCut(const PartPlan& plan, std::uint64_t from,
         }
     }
     const std::uint64_t limit = std::min(from + plan.step, plan.size);
-    const CutSearch found = searchCut(plan.fd, plan.begin, from, limit, plan.size, stop, &plan);
+    const CutSearch found = searchCut(plan.fd, plan.begin, from, limit, plan.size, stop, &plan, buffer);
     if (plan.cuts && !stop.load(std::memory_order_relaxed)) {
         plan.cuts->set(window, {true, found.cut, static_cast<std::uint8_t>(found.lastMarker)});
     }
@@ -128,8 +135,8 @@ std::optional<std::uint64_t> windowCut(const PartPlan& plan, std::uint64_t from,
 // The bytes of one part (see partSource).
 class PartSource final : public io::ByteSource {
 public:
-    PartSource(const PartPlan& plan, std::uint64_t start, const std::atomic<bool>& stop)
-        : plan_(plan), stop_(stop),
+    PartSource(const PartPlan& plan, std::uint64_t start, const std::atomic<bool>& stop, std::span<char> buffer)
+        : plan_(plan), stop_(stop), buffer_(buffer),
           nextWindow_(std::min(plan.begin + (plan.window + 1) * plan.step, plan.size)),
           range_(io::fileRangeSource(plan.fd, start, std::max(start, nextWindow_))),
           rangeEnd_(std::max(start, nextWindow_))
@@ -157,7 +164,7 @@ public:
             }
             const std::uint64_t from = rangeEnd_;
             const std::uint64_t limit = std::min(from + plan_.step, plan_.size);
-            const std::optional<std::uint64_t> cut = windowCut(plan_, from, stop_);
+            const std::optional<std::uint64_t> cut = windowCut(plan_, from, stop_, buffer_);
             ended_ = cut.has_value();
             rangeEnd_ = cut ? *cut : limit;
             range_ = io::fileRangeSource(plan_.fd, from, rangeEnd_);
@@ -169,6 +176,7 @@ public:
 private:
     PartPlan plan_;
     const std::atomic<bool>& stop_;
+    std::span<char> buffer_; // for the search of the cut at the part's end
     std::uint64_t nextWindow_;
     std::unique_ptr<io::ByteSource> range_;
     std::uint64_t rangeEnd_;
@@ -181,21 +189,22 @@ private:
 std::optional<std::uint64_t> findEntryCut(int fd, std::uint64_t begin, std::uint64_t from, std::uint64_t limit,
                                           std::uint64_t size, const std::atomic<bool>& stop)
 {
-    return searchCut(fd, begin, from, limit, size, stop, nullptr).cut;
+    return searchCut(fd, begin, from, limit, size, stop, nullptr, {}).cut;
 }
 
-std::optional<std::uint64_t> partStart(const PartPlan& plan, const std::atomic<bool>& stop)
+std::optional<std::uint64_t> partStart(const PartPlan& plan, const std::atomic<bool>& stop, std::span<char> buffer)
 {
     const std::uint64_t from = plan.begin + plan.window * plan.step;
     if (plan.window == 0) {
         return from;
     }
-    return windowCut(plan, from, stop);
+    return windowCut(plan, from, stop, buffer);
 }
 
-std::unique_ptr<io::ByteSource> partSource(const PartPlan& plan, std::uint64_t start, const std::atomic<bool>& stop)
+std::unique_ptr<io::ByteSource> partSource(const PartPlan& plan, std::uint64_t start, const std::atomic<bool>& stop,
+                                           std::span<char> buffer)
 {
-    return std::make_unique<PartSource>(plan, start, stop);
+    return std::make_unique<PartSource>(plan, start, stop, buffer);
 }
 
 } // namespace analysis

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "io/ByteSource.h"
@@ -74,14 +75,21 @@ private:
 std::optional<std::uint64_t> findEntryCut(int fd, std::uint64_t begin, std::uint64_t from, std::uint64_t limit,
                                           std::uint64_t size, const std::atomic<bool>& stop);
 
+// The memory a part's searches for cuts may borrow (see partStart and
+// partSource): with less, each search allocates its own.
+inline constexpr std::size_t cutSearchBufferSize = 256 * 1024;
+
 // Where the part of `plan` starts, or none when its window has no cut
-// (findEntryCut over the window, or what plan.cuts knows of it).
-std::optional<std::uint64_t> partStart(const PartPlan& plan, const std::atomic<bool>& stop);
+// (findEntryCut over the window, or what plan.cuts knows of it). `buffer`:
+// memory the search may use (see cutSearchBufferSize), the caller's.
+std::optional<std::uint64_t> partStart(const PartPlan& plan, const std::atomic<bool>& stop,
+                                       std::span<char> buffer = {});
 
 // The bytes of the part of `plan` that starts at `start`: read with pread(2)
 // up to the start of the next window, and there, once it is known where the
 // next part starts, on to that cut, or through the window when it has none.
-// `stop` must outlive the source.
-std::unique_ptr<io::ByteSource> partSource(const PartPlan& plan, std::uint64_t start, const std::atomic<bool>& stop);
+// `stop`, and `buffer` (as for partStart), must outlive the source.
+std::unique_ptr<io::ByteSource> partSource(const PartPlan& plan, std::uint64_t start, const std::atomic<bool>& stop,
+                                           std::span<char> buffer = {});
 
 } // namespace analysis

@@ -57,6 +57,12 @@ struct Unit final : OrderedWork {
     std::atomic<std::uint64_t> consumed{0}; // also read while it runs, for progress
 };
 
+// What a worker keeps from one unit to the next.
+struct UnitBuffers final : WorkerState {
+    FlatFileSearchBuffers search;
+    std::unique_ptr<char[]> cutSearch{new char[cutSearchBufferSize]};
+};
+
 void Unit::run(OrderedOutput& output)
 {
     if (cancelled) {
@@ -85,15 +91,22 @@ void Unit::run(OrderedOutput& output)
         appendFlatFileMatches(output.text(), locus, positions);
         return output.pass();
     };
+    std::unique_ptr<WorkerState>& kept = output.workerState();
+    if (dynamic_cast<UnitBuffers*>(kept.get()) == nullptr) {
+        kept = std::make_unique<UnitBuffers>();
+    }
+    auto& buffers = static_cast<UnitBuffers&>(*kept);
+    options.buffers = &buffers.search;
     std::unique_ptr<io::ByteSource> source;
     if (part) {
-        const std::optional<std::uint64_t> start = partStart(plan, stop);
+        const std::span<char> cutBuffer(buffers.cutSearch.get(), cutSearchBufferSize);
+        const std::optional<std::uint64_t> start = partStart(plan, stop, cutBuffer);
         if (!start) {
             empty = true; // the part before runs on through this window
             owner.reset();
             return;
         }
-        source = partSource(plan, *start, stop);
+        source = partSource(plan, *start, stop, cutBuffer);
     } else {
         // A pipe is watched rather than waited on, so that a stopped run ends at once.
         source = io::openByteSource(fd, nullptr, regular ? nullptr : &stop, context.inflateThreads);
@@ -113,12 +126,13 @@ unsigned inflateThreads(unsigned workers, std::size_t inputs)
     return inputs >= threads ? 1u : static_cast<unsigned>(threads / std::max<std::size_t>(inputs, 1));
 }
 
-// Each thread reads in blocks of 1 MiB, or of 256 KiB with more than 32
-// threads, so that the memory of a run stays within 64 MB and about 1 MB per thread.
+// One thread reads in blocks of 1 MiB; several read in blocks of 256 KiB,
+// which stay in the processor's cache while the kernel copies into them and
+// the search reads them, and leave each thread few pages of its own to touch,
+// so that the memory of a run stays within 64 MB whatever the threads.
 std::size_t readBlockSize(unsigned workers)
 {
-    return (workers != 0 ? workers : onlineProcessors()) > orderedRunFullBudgetThreads ? std::size_t{256} << 10
-                                                                                       : std::size_t{1} << 20;
+    return (workers != 0 ? workers : onlineProcessors()) > 1 ? std::size_t{256} << 10 : std::size_t{1} << 20;
 }
 
 class Run {

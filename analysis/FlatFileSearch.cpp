@@ -29,13 +29,16 @@ constexpr std::size_t maxLineLength = io::BlockLineReader::maxLineLength;
 class EntrySearch {
 public:
     EntrySearch(io::BlockLineReader& lines, std::string_view pattern, const FlatFileMatchVisitor& visit,
-                workspace::SequenceBuffer& work, bool wholeEntries, FlatFileSearchReport& report)
+                workspace::SequenceBuffer& work, bool wholeEntries, FlatFileSearchReport& report,
+                std::vector<int>& chunkPositions, std::vector<FlatFilePosition>& positions)
         : lines_(lines),
           pattern_(pattern),
           visit_(visit),
           report_(report),
           entries_(lines, work, wholeEntries, pattern.empty() ? 0 : pattern.size() - 1,
-                   [this](std::string_view letters, std::size_t before) { return reportMatches(letters, before); })
+                   [this](std::string_view letters, std::size_t before) { return reportMatches(letters, before); }),
+          chunkPositions_(chunkPositions),
+          positions_(positions)
     {
         chunkPositions_.reserve(entries_.capacity() + 1);
         positions_.reserve(entries_.capacity() + 1);
@@ -97,8 +100,8 @@ private:
     FlatFileSearchReport& report_;
     genefiles::GenBankEntryReader entries_;
     bool readStoppedBeforeOutput_ = false;
-    std::vector<int> chunkPositions_;        // within the letters searched
-    std::vector<FlatFilePosition> positions_; // within the entry
+    std::vector<int>& chunkPositions_;        // within the letters searched
+    std::vector<FlatFilePosition>& positions_; // within the entry
 };
 
 FlatFileSearchReport runSearch(io::ByteSource& source, std::uint64_t total, std::string_view pattern,
@@ -109,14 +112,22 @@ FlatFileSearchReport runSearch(io::ByteSource& source, std::uint64_t total, std:
     if (options.progress) {
         progress = [&options, total](std::uint64_t bytesConsumed) { return options.progress(bytesConsumed, total); };
     }
-    io::BlockLineReader reader(source, options.blockSize, std::move(progress), options.progressInterval);
-    std::unique_ptr<workspace::SequenceBuffer> ownWork;
-    workspace::SequenceBuffer* work = options.work;
-    if (work == nullptr) {
-        ownWork = std::make_unique<workspace::SequenceBuffer>();
-        work = ownWork.get();
+    std::unique_ptr<FlatFileSearchBuffers> ownBuffers;
+    FlatFileSearchBuffers* buffers = options.buffers;
+    if (buffers == nullptr) {
+        ownBuffers = std::make_unique<FlatFileSearchBuffers>();
+        buffers = ownBuffers.get();
     }
-    EntrySearch search(reader, pattern, visit, *work, options.wholeEntries, report);
+    const std::size_t storage = io::BlockLineReader::storageSize(options.blockSize);
+    if (buffers->blockBytes < storage) {
+        buffers->block.reset(new char[storage]());
+        buffers->blockBytes = storage;
+    }
+    io::BlockLineReader reader(source, options.blockSize, std::move(progress), options.progressInterval, 0,
+                               buffers->block.get());
+    workspace::SequenceBuffer* work = options.work != nullptr ? options.work : &buffers->work;
+    EntrySearch search(reader, pattern, visit, *work, options.wholeEntries, report, buffers->chunkPositions,
+                       buffers->positions);
     search.run();
     report.endMarkFound = reader.endMarkFound();
     report.sourceNote = source.note();

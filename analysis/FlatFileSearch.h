@@ -5,10 +5,12 @@
 #include <functional>
 #include <istream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/ByteSource.h"
 #include "workspace/SequenceBuffer.h"
@@ -61,6 +63,19 @@ using FlatFilePosition = std::uint64_t;
 // valid only during the call. Returning false stops the search (outputFailed).
 using FlatFileMatchVisitor = std::function<bool(std::string_view locusLine, std::span<const FlatFilePosition> positions)>;
 
+// The buffers of a search, kept by a caller that runs many searches one after
+// another on one thread (the flat-file engine's workers, a part after a part)
+// and lent to each: every search then reuses the same memory instead of
+// allocating and touching fresh pages, which on many threads at once costs
+// more than the search itself. What they hold between searches is of no use.
+struct FlatFileSearchBuffers {
+    std::unique_ptr<char[]> block; // the line reader's (io::BlockLineReader::storageSize)
+    std::size_t blockBytes = 0;
+    std::vector<int> chunkPositions;
+    std::vector<FlatFilePosition> positions;
+    workspace::SequenceBuffer work; // the entry's bases, when the caller gives none
+};
+
 struct FlatFileSearchOptions {
     FlatFileProgress progress;                       // none: no reports, no cancel
     std::uint64_t progressInterval = 4u << 20;       // bytes between progress calls
@@ -68,6 +83,7 @@ struct FlatFileSearchOptions {
     std::size_t blockSize = 1u << 20;                // bytes per read from the source (at least 1)
     workspace::SequenceBuffer* work = nullptr;       // the entry's bases are collected here; none: a buffer of the search's own
     bool wholeEntries = false;                       // every letter of each entry, with no line limit (work unused)
+    FlatFileSearchBuffers* buffers = nullptr;        // borrowed for the search; none: buffers of its own
 };
 
 // Searches a multi-entry GenBank flat file for `pattern` (as given by

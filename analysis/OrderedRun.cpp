@@ -60,18 +60,20 @@ struct Slot {
 
 class SlotOutput final : public OrderedOutput {
 public:
-    SlotOutput(Pipeline& pipeline, Slot& slot, std::size_t chunkSize)
-        : OrderedOutput(chunkSize), pipeline_(pipeline), slot_(slot)
+    SlotOutput(Pipeline& pipeline, Slot& slot, std::size_t chunkSize, std::unique_ptr<WorkerState>& state)
+        : OrderedOutput(chunkSize), pipeline_(pipeline), slot_(slot), state_(state)
     {
         text_.reserve(chunkSize + 4096);
     }
     const std::atomic<bool>& stopping() const override;
+    std::unique_ptr<WorkerState>& workerState() override { return state_; }
     bool handOver() override { return handOver(false); }
     bool handOver(bool last);
 
 private:
     Pipeline& pipeline_;
     Slot& slot_;
+    std::unique_ptr<WorkerState>& state_;
 };
 
 class Pipeline {
@@ -91,10 +93,14 @@ public:
         // The workers see the stop through the run's flag.
         std::vector<std::thread> pool;
         pool.reserve(workers_);
+        // What each worker keeps between pieces is let go here, once they
+        // have all ended: given back while the others still run, each
+        // buffer's unmapping would interrupt all of them.
+        workerStates_.resize(workers_);
         {
             const io::StopSignalsHeldBack held;
             for (unsigned i = 0; i < workers_; ++i) {
-                pool.emplace_back([this] { work(); });
+                pool.emplace_back([this, i] { work(workerStates_[i]); });
             }
         }
         write();
@@ -168,7 +174,7 @@ public:
 private:
     // --- the workers ---
 
-    void work()
+    void work(std::unique_ptr<WorkerState>& state)
     {
         for (;;) {
             Slot* slot = nullptr;
@@ -187,7 +193,7 @@ private:
                 slot = slots_[nextTaken_].get();
                 ++nextTaken_;
             }
-            SlotOutput output(*this, *slot, budget_.chunkSize);
+            SlotOutput output(*this, *slot, budget_.chunkSize, state);
             if (!stop_) {
                 slot->work->run(output);
             }
@@ -334,6 +340,7 @@ private:
     OrderedRunEnd end_ = OrderedRunEnd::completed;
     std::vector<char> spillBuffer_;
     const std::string temporaryDirectory_;
+    std::vector<std::unique_ptr<WorkerState>> workerStates_; // one for each worker, its own
 
     // What the workers and the writer share. A worker also reads and writes
     // its own slot's spill fields without the mutex (no one else touches

@@ -31,6 +31,16 @@ public:
 // 64 KiB, so that the memory of a run stays within 64 MB and about 1 MB per thread.
 inline constexpr unsigned orderedRunFullBudgetThreads = 32;
 
+// What a worker keeps from one piece of work to the next, for the pieces it
+// runs to borrow: their large buffers, say, so that piece after piece reuses
+// the same memory rather than each allocating and touching fresh pages (which
+// on many threads at once costs more than the work). Each kind of work
+// derives its own; it lives as long as its worker.
+class WorkerState {
+public:
+    virtual ~WorkerState() = default;
+};
+
 // What a piece of work writes its results through. Append to text(), and call
 // pass() now and then (after each row, say): it hands the text over once it
 // holds a chunk's worth, so that a piece holds a bounded amount of results in
@@ -47,11 +57,18 @@ public:
     bool pass() { return text_.size() < chunkSize_ || handOver(); }
     // True once the run is ending; for readers that look at a flag between blocks.
     virtual const std::atomic<bool>& stopping() const = 0;
+    // What this piece's worker keeps between pieces (see WorkerState): empty
+    // until a piece fills it, then what the last piece left there. An output
+    // of no worker's keeps it only as long as itself.
+    virtual std::unique_ptr<WorkerState>& workerState() { return ownState_; }
 
 protected:
     virtual bool handOver() = 0;
     std::size_t chunkSize_;
     std::string text_;
+
+private:
+    std::unique_ptr<WorkerState> ownState_;
 };
 
 // What the run asks of its caller, always on the calling thread (the writer).

@@ -3,14 +3,14 @@
 namespace io {
 
 BlockLineReader::BlockLineReader(ByteSource& source, std::size_t blockSize, Progress progress,
-                                 std::uint64_t progressInterval, std::size_t lookAheadRoom)
+                                 std::uint64_t progressInterval, std::size_t lookAheadRoom, char* storage)
     : source_(source),
       progress_(std::move(progress)),
       progressInterval_(progressInterval),
       blockSize_(std::max<std::size_t>(blockSize, 1)),
       roomSize_(std::max(blockSize_, lookAheadRoom)),
-      storage_(new char[maxLineLength + blockAlignment + roomSize_ + readSlack]()),
-      blockStart_(alignedBlockStart(storage_.get())),
+      ownStorage_(storage != nullptr ? nullptr : new char[storageSize(blockSize, lookAheadRoom)]()),
+      blockStart_(alignedBlockStart(storage != nullptr ? storage : ownStorage_.get())),
       pos_(blockStart_),
       end_(blockStart_)
 {

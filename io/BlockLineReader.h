@@ -37,9 +37,21 @@ public:
 
     // Reads `source`, which must outlive the reader, `blockSize` bytes (at
     // least 1) at a time. `lookAheadRoom`: how many bytes lookAhead() may be
-    // asked for when that is more than the block size.
+    // asked for when that is more than the block size. `storage`, when given,
+    // is the reader's buffer, borrowed for its life: at least
+    // storageSize(blockSize, lookAheadRoom) bytes, whatever they hold (a
+    // caller that runs many readers one after another on a thread keeps one);
+    // without it the reader allocates its own.
     explicit BlockLineReader(ByteSource& source, std::size_t blockSize = 1u << 20, Progress progress = {},
-                             std::uint64_t progressInterval = 4u << 20, std::size_t lookAheadRoom = 0);
+                             std::uint64_t progressInterval = 4u << 20, std::size_t lookAheadRoom = 0,
+                             char* storage = nullptr);
+
+    // The bytes of the buffer of a reader of these sizes.
+    static constexpr std::size_t storageSize(std::size_t blockSize, std::size_t lookAheadRoom = 0)
+    {
+        return maxLineLength + blockAlignment + std::max(std::max<std::size_t>(blockSize, 1), lookAheadRoom) +
+               readSlack;
+    }
 
     BlockLineReader(const BlockLineReader&) = delete;
     BlockLineReader& operator=(const BlockLineReader&) = delete;
@@ -339,7 +351,7 @@ private:
     std::uint64_t progressInterval_;
     std::size_t blockSize_;
     std::size_t roomSize_; // the block size, or the look-ahead room when that is larger
-    std::unique_ptr<char[]> storage_;
+    std::unique_ptr<char[]> ownStorage_; // none when the buffer is borrowed
     char* const blockStart_;
     const char* pos_;
     const char* end_;

@@ -9,9 +9,17 @@
 
 namespace io {
 
-FileWindow::FileWindow(int fd, std::uint64_t size, std::size_t windowSize, const std::atomic<bool>* stop)
-    : fd_(fd), size_(size), stop_(stop), buffer_(std::max<std::size_t>(windowSize, 2)) // a line end and what follows
+FileWindow::FileWindow(int fd, std::uint64_t size, std::size_t windowSize, const std::atomic<bool>* stop,
+                       std::size_t firstReadSize, char* buffer)
+    : fd_(fd), size_(size), stop_(stop),
+      windowSize_(std::max<std::size_t>(windowSize, 2)), // a line end and what follows
+      readSize_(firstReadSize == 0 ? windowSize_ : std::clamp<std::size_t>(firstReadSize, 2, windowSize_))
 {
+    if (buffer == nullptr || windowSize < 2) {
+        ownBuffer_.reset(new char[windowSize_]);
+        buffer = ownBuffer_.get();
+    }
+    data_ = buffer;
 }
 
 std::string_view FileWindow::lineStart(std::uint64_t p, char* into, std::size_t length)
@@ -32,7 +40,7 @@ std::uint64_t FileWindow::nextLineStart(std::uint64_t p)
                 return size_; // a read failed or stop is set
             }
         }
-        const char* base = buffer_.data();
+        const char* base = data_;
         const char* stop = base + (end_ - start_);
         const char* hit = findLineEnd(base + (p - start_), stop);
         if (hit < stop) {
@@ -56,7 +64,7 @@ std::uint64_t FileWindow::nextLineStartingWith(std::uint64_t p, const char (&fir
                 return size_;
             }
         }
-        const char* base = buffer_.data();
+        const char* base = data_;
         const char* stop = base + (std::min(end_, end) - start_);
         const char* hit = findLineStartOf(base + (q - start_), stop, firsts);
         if (hit < stop) {
@@ -71,14 +79,14 @@ std::uint64_t FileWindow::previousLineStartingWith(std::uint64_t p, std::uint64_
 {
     std::uint64_t high = std::min(p, size_); // looks at the line starts in [begin + 1, high)
     while (high > begin + 1) {
-        const std::uint64_t from = high - begin > buffer_.size() ? high - buffer_.size() : begin;
+        const std::uint64_t from = high - begin > readSize_ ? high - readSize_ : begin;
         if (from < start_ || high > end_) {
             load(from);
             if (high > end_) {
                 return begin; // a read failed or stop is set
             }
         }
-        const char* base = buffer_.data();
+        const char* base = data_;
         const std::uint64_t low = from + 1;
         const char* hit = findLastLineStartOf(base + (low - start_), base + (high - start_), firsts);
         if (hit != nullptr) {
@@ -127,7 +135,7 @@ std::uint64_t FileWindow::lineEndsIn(std::uint64_t from, std::uint64_t to)
                 return ends; // a read failed or stop is set
             }
         }
-        const char* base = buffer_.data() + (from - start_);
+        const char* base = data_ + (from - start_);
         const auto n = static_cast<std::size_t>(std::min(to, end_) - from);
         ends += static_cast<std::uint64_t>(std::count(base, base + n, '\n'));
         // A CR ends a line unless an LF follows; for the last CR of the range
@@ -164,10 +172,11 @@ void FileWindow::load(std::uint64_t from)
     if (from >= size_) {
         return;
     }
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), size_ - from));
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(readSize_, size_ - from));
+    readSize_ = std::min(windowSize_, readSize_ * 2);
     ssize_t got = -1;
     do {
-        got = ::pread(fd_, buffer_.data(), want, static_cast<off_t>(from));
+        got = ::pread(fd_, data_, want, static_cast<off_t>(from));
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         readError_ = errno;

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace io {
 
@@ -25,8 +25,15 @@ class FileWindow {
 public:
     // `size`: the end of the bytes looked at. `stop`, when given, is looked at
     // before each read: once it is set every read gives nothing, as if the
-    // file ended there.
-    FileWindow(int fd, std::uint64_t size, std::size_t windowSize, const std::atomic<bool>* stop = nullptr);
+    // file ended there. `firstReadSize`, when given (at least 2, at most the
+    // window), is how much the first read takes; each read after takes twice
+    // the one before up to the window's size, so that a reader that mostly
+    // looks a few lines around one place copies little and touches little
+    // memory, and one that walks far still reads in large blocks. `buffer`,
+    // when given, is the window's memory, borrowed for its life (at least
+    // `windowSize` bytes, whatever they hold); else it allocates its own.
+    FileWindow(int fd, std::uint64_t size, std::size_t windowSize, const std::atomic<bool>* stop = nullptr,
+               std::size_t firstReadSize = 0, char* buffer = nullptr);
 
     // The byte at `p`, or -1 past the end (or where a read fails or stop is
     // set: whoever reads the file in order reports that). `backward` loads the
@@ -37,12 +44,12 @@ public:
             return -1;
         }
         if (p < start_ || p >= end_) {
-            load(backward ? (p + 1 > buffer_.size() ? p + 1 - buffer_.size() : 0) : p);
+            load(backward ? (p + 1 > readSize_ ? p + 1 - readSize_ : 0) : p);
             if (p < start_ || p >= end_) {
                 return -1;
             }
         }
-        return static_cast<unsigned char>(buffer_[p - start_]);
+        return static_cast<unsigned char>(data_[p - start_]);
     }
 
     // The beginning of the line at `p`, up to `length` characters and not
@@ -102,7 +109,10 @@ private:
     int fd_;
     std::uint64_t size_;
     const std::atomic<bool>* stop_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> ownBuffer_; // none when borrowed
+    char* data_;                        // windowSize_ bytes, touched only as far as the reads fill them
+    std::size_t windowSize_;
+    std::size_t readSize_; // of the next read
     std::uint64_t start_ = 0;
     std::uint64_t end_ = 0;
     std::uint64_t bytesRead_ = 0;

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,10 @@ TEST(FlatFileParts, APartOfAFileThatShrankFails)
 
 // Parts that share what they learn of the windows, looked at in any order
 // (as threads come to them), join into the whole file as parts that each look
-// for themselves do: over entries that span many windows, every line end.
+// for themselves do: over entries that span many windows, every line end; and
+// so do parts that search for their cuts in memory lent to them, still
+// holding what an earlier search left there, in windows larger than a
+// search's first read.
 TEST(FlatFileParts, PartsSharingWhatTheyKnowJoinIntoTheWholeFile)
 {
     std::mt19937 random(4);
@@ -164,7 +168,9 @@ TEST(FlatFileParts, PartsSharingWhatTheyKnowJoinIntoTheWholeFile)
         }
         Opened file(text);
         const std::atomic<bool> stop{false};
-        for (const std::uint64_t step : {std::uint64_t{97}, std::uint64_t{1000}, std::uint64_t{4096}}) {
+        std::vector<char> lent(analysis::cutSearchBufferSize, 'L');
+        for (const std::uint64_t step :
+             {std::uint64_t{97}, std::uint64_t{1000}, std::uint64_t{4096}, std::uint64_t{20000}}) {
             SCOPED_TRACE(::testing::PrintToString(end) + " step " + std::to_string(step));
             const std::uint64_t windows = (file.size + step - 1) / step;
             // Alone, each part looking for itself.
@@ -182,12 +188,13 @@ TEST(FlatFileParts, PartsSharingWhatTheyKnowJoinIntoTheWholeFile)
                 }
                 const auto cuts = std::make_shared<analysis::WindowCuts>(windows);
                 std::vector<std::string> parts(windows);
+                const std::span<char> buffer = order == 2 ? std::span<char>(lent) : std::span<char>();
                 for (const std::uint64_t w : visit) {
                     const analysis::PartPlan plan{file.fd.get(), 0, file.size, step, w, cuts};
-                    const std::optional<std::uint64_t> start = analysis::partStart(plan, stop);
+                    const std::optional<std::uint64_t> start = analysis::partStart(plan, stop, buffer);
                     ASSERT_EQ(start, alone[w]) << "window " << w;
                     if (start) {
-                        const auto source = analysis::partSource(plan, *start, stop);
+                        const auto source = analysis::partSource(plan, *start, stop, buffer);
                         parts[w] = readAll(*source);
                     }
                 }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -133,6 +135,61 @@ TEST(OrderedRun, AFailedWriteEndsTheRunAndStopsTheWorkers)
     std::ostringstream out;
     out.setstate(std::ios::badbit);
     EXPECT_EQ(runPlanned(Planned{40}, 4, out), OrderedRunEnd::outputFailed);
+}
+
+// What a worker keeps is handed to every piece it runs after, and each
+// worker keeps its own: counted there, the pieces add up, on as many states as
+// there were workers at most, one alone on one thread.
+TEST(OrderedRun, EachWorkerKeepsItsStateFromPieceToPiece)
+{
+    struct Count final : analysis::WorkerState {
+        int pieces = 0;
+    };
+    struct Seen {
+        std::mutex mutex;
+        std::set<const Count*> states;
+    };
+    struct Counted final : OrderedWork {
+        explicit Counted(Seen& seenBy) : seen(seenBy) {}
+        void run(OrderedOutput& output) override
+        {
+            std::unique_ptr<analysis::WorkerState>& kept = output.workerState();
+            if (!kept) {
+                kept = std::make_unique<Count>();
+            }
+            auto& count = static_cast<Count&>(*kept);
+            ++count.pieces;
+            output.text() += std::to_string(count.pieces) + "\n";
+            const std::lock_guard lock(seen.mutex);
+            seen.states.insert(&count);
+        }
+        Seen& seen;
+    };
+    for (const unsigned workers : {1u, 3u}) {
+        SCOPED_TRACE(workers);
+        Seen seen;
+        int planned = 0;
+        analysis::OrderedRunHooks hooks;
+        hooks.plan = [&](std::vector<std::unique_ptr<OrderedWork>>& into) {
+            if (planned == 20) {
+                return false;
+            }
+            into.push_back(std::make_unique<Counted>(seen));
+            ++planned;
+            return true;
+        };
+        std::ostringstream out;
+        ASSERT_EQ(analysis::runInOrder(workers, out, hooks), OrderedRunEnd::completed);
+        EXPECT_GE(seen.states.size(), 1u);
+        EXPECT_LE(seen.states.size(), workers);
+        if (workers == 1) {
+            std::string counts;
+            for (int n = 1; n <= 20; ++n) {
+                counts += std::to_string(n) + "\n";
+            }
+            EXPECT_EQ(out.str(), counts);
+        }
+    }
 }
 
 } // namespace

@@ -87,8 +87,23 @@ TEST(FileWindow, FindsTheLinesThatStartWithGivenBytes)
     }
     constexpr char firsts[3] = {'L', 'O', '/'};
     Opened file(text);
-    for (const std::size_t window : {std::size_t{1}, std::size_t{3}, std::size_t{17}, std::size_t{4096}}) {
-        SCOPED_TRACE(window);
+    // Windows of every size, and windows whose reads start small and grow,
+    // in memory of their own or lent with other bytes in it.
+    struct Shape {
+        std::size_t window;
+        std::size_t firstRead = 0;
+        bool lent = false;
+    };
+    for (const Shape shape : {Shape{1}, Shape{3}, Shape{17}, Shape{4096}, Shape{4096, 2}, Shape{4096, 17, true},
+                              Shape{64, 3, true}}) {
+        const std::size_t window = shape.window;
+        SCOPED_TRACE(std::to_string(window) + " first read " + std::to_string(shape.firstRead));
+        std::vector<char> lentForward(window, 'L');
+        std::vector<char> lentBackward(window, '/');
+        const auto opened = [&](std::vector<char>& lent) {
+            return io::FileWindow(file.fd.get(), text.size(), window, nullptr, shape.firstRead,
+                                  shape.lent ? lent.data() : nullptr);
+        };
         io::FileWindow walk(file.fd.get(), text.size(), 4096);
         std::vector<std::uint64_t> marked;
         for (const std::uint64_t start : lineStartsForward(walk)) {
@@ -96,13 +111,13 @@ TEST(FileWindow, FindsTheLinesThatStartWithGivenBytes)
                 marked.push_back(start);
             }
         }
-        io::FileWindow forward(file.fd.get(), text.size(), window);
+        io::FileWindow forward = opened(lentForward);
         std::vector<std::uint64_t> found;
         for (std::uint64_t p = 0; (p = forward.nextLineStartingWith(p, firsts)) < text.size();) {
             found.push_back(p);
         }
         EXPECT_EQ(found, std::vector<std::uint64_t>(marked.begin() + 1, marked.end())); // after the first line
-        io::FileWindow backward(file.fd.get(), text.size(), window);
+        io::FileWindow backward = opened(lentBackward);
         std::vector<std::uint64_t> back;
         for (std::uint64_t p = text.size(); (p = backward.previousLineStartingWith(p, 0, firsts)) > 0;) {
             back.insert(back.begin(), p);
