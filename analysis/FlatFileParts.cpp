@@ -67,6 +67,17 @@ CutSearch searchCut(int fd, std::uint64_t begin, std::uint64_t from, std::uint64
             line = file.nextLineStart(from);
         }
     }
+    if (plan != nullptr && plan->recordStarts != nullptr) {
+        const RecordStartLines& starts = *plan->recordStarts;
+        std::array<char, 16> key{};
+        const std::size_t keyLength = std::min(starts.keyLength, key.size());
+        for (; line < limit && line < size; line = file.nextLineStartingWith(line, starts.firsts, limit)) {
+            if (starts.isStart(file.lineStart(line, key.data(), keyLength))) {
+                return {line, Marker::other};
+            }
+        }
+        return {std::nullopt, Marker::other};
+    }
     const std::uint64_t firstLine = line;
     std::optional<Marker> lastMarker;       // since firstLine; unknown before it
     std::optional<Marker> markerBeforeEnd;  // the last marker before the "//" line just passed

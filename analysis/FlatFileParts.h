@@ -1,11 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "io/ByteSource.h"
@@ -21,6 +23,16 @@ namespace analysis {
 // the cuts and never read in full before the search.
 class WindowCuts;
 
+// For a reader that begins a record at every line of a kind (a FASTA header,
+// a LOCUS line), in place of the entry cuts below: such a line starts a part.
+// The bytes it may begin with, how many of its first bytes tell (at most 16),
+// and whether they are one.
+struct RecordStartLines {
+    char firsts[3];
+    std::size_t keyLength;
+    bool (*isStart)(std::string_view lineStart);
+};
+
 struct PartPlan {
     int fd = -1;
     std::uint64_t begin = 0; // where the file's text begins (the offset of a descriptor handed over)
@@ -30,6 +42,8 @@ struct PartPlan {
     // What the parts of one file have learnt of its windows, shared by them so
     // that each window is looked through once; none: each part looks itself.
     std::shared_ptr<WindowCuts> cuts;
+    // Where parts start: none, where findEntryCut cuts; else at the first such line.
+    const RecordStartLines* recordStarts = nullptr;
 };
 
 // What is known of the windows of one file, filled in by whichever part looks

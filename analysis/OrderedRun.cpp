@@ -203,12 +203,14 @@ private:
 
     // --- planning and writing, in order, on the calling thread ---
 
-    bool planMore()
+    // False once nothing is left to plan; `none`: nothing was planned this time.
+    bool planMore(bool& none)
     {
         std::vector<std::unique_ptr<OrderedWork>> planned;
         if (!hooks_.plan || !hooks_.plan(planned)) {
             return false;
         }
+        none = planned.empty();
         util::MutexLock lock(mutex_);
         for (std::unique_ptr<OrderedWork>& work : planned) {
             auto slot = std::make_unique<Slot>();
@@ -236,8 +238,8 @@ private:
         std::size_t keptIndex = SIZE_MAX; // the head whose `keep` was asked
         bool kept = true;
         for (;;) {
-            while (planning && slotsAhead() < window_) {
-                planning = planMore();
+            for (bool none = false; planning && !none && slotsAhead() < window_;) {
+                planning = planMore(none);
             }
             util::MutexLock lock(mutex_);
             if (head_ == slots_.size()) {

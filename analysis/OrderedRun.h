@@ -74,6 +74,8 @@ private:
 // What the run asks of its caller, always on the calling thread (the writer).
 struct OrderedRunHooks {
     // Appends the next pieces of work (one or more) to `into`; false when none is left.
+    // Appending none (and true) while pieces are still to be written says that
+    // no more can be planned before the next one is written: asked again then.
     std::function<bool(std::vector<std::unique_ptr<OrderedWork>>& into)> plan;
     // Whether the text of a piece is written: asked once it is next in turn.
     std::function<bool(const OrderedWork&)> keep;

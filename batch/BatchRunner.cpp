@@ -393,11 +393,52 @@ public:
             return nullptr;
         }
         file_ = std::make_unique<InputFile>(std::move(input.value()));
+        // A named regular file may be read in parts; standard input is read as it comes.
+        struct stat info {};
+        const off_t begin = ::lseek(file_->fd(), 0, SEEK_CUR);
+        plain_ = operand != "-" && ::fstat(file_->fd(), &info) == 0 && S_ISREG(info.st_mode) && begin >= 0;
+        textBegin_ = plain_ ? static_cast<std::uint64_t>(begin) : 0;
+        textEnd_ = plain_ ? static_cast<std::uint64_t>(info.st_size) : 0;
         // gzip input is decompressed on the way, whatever its name (a BGZF file on
         // the run's threads, since the inputs are read one after another).
-        source_ = io::openByteSource(file_->fd(), nullptr, nullptr, threads_);
+        bool compressed = false;
+        source_ = io::openByteSource(file_->fd(), &compressed, nullptr, threads_);
+        plain_ = plain_ && !compressed;
         reader_ = std::make_unique<genefiles::SequenceRecordReader>(*source_, layout_, nameOfInput(operand));
         return reader_.get();
+    }
+
+    std::optional<TableFileParts> inputParts() override
+    {
+        if (!plain_) {
+            return std::nullopt;
+        }
+        // The layout as the whole file's reader sees it at the file's start.
+        const genefiles::RecordLayout layout = reader_->layout();
+        if (layout == genefiles::RecordLayout::Text || reader_->failed()) {
+            return std::nullopt;
+        }
+        TableFileParts parts;
+        parts.fd = file_->fd();
+        parts.begin = textBegin_;
+        parts.size = textEnd_;
+        parts.layout = layout;
+        return parts;
+    }
+
+    bool inputPartsDone(const TablePartsEnd& end) override
+    {
+        if (end.stopped) {
+            failed_ = true;
+            return false;
+        }
+        if (end.failed != nullptr) {
+            reportInputFailure(streams_, io::sourceFailureMessage(file_->name(), *end.failed));
+            failed_ = true;
+            return false;
+        }
+        inputNotes(end.anyRecord, end.bytesAfterEndMark);
+        return true;
     }
 
     bool inputDone(genefiles::SequenceRecordReader& records, bool anyRecord) override
@@ -411,10 +452,20 @@ public:
             failed_ = true;
             return false;
         }
+        inputNotes(anyRecord, records.bytesAfterEndMark());
+        return true;
+    }
+
+    bool failed() const { return failed_; }
+
+private:
+    // The notes on an input read to its end.
+    void inputNotes(bool anyRecord, std::uint64_t bytesAfterEndMark)
+    {
         if (!source_->note().empty()) {
             streams_.errors << messagePrefix << "note: " << file_->name() << ": " << source_->note() << ".\n";
         }
-        if (const std::uint64_t unread = records.bytesAfterEndMark(); unread > 0) {
+        if (const std::uint64_t unread = bytesAfterEndMark; unread > 0) {
             streams_.errors << messagePrefix << "note: " << file_->name() << ": " << analysis::endMarkMessage(unread)
                             << '\n';
         }
@@ -426,12 +477,8 @@ public:
                                                                              : "records";
             streams_.errors << messagePrefix << "note: " << file_->name() << ": The file holds no " << what << ".\n";
         }
-        return true;
     }
 
-    bool failed() const { return failed_; }
-
-private:
     const BatchStreams& streams_;
     std::optional<genefiles::RecordLayout> layout_;
     std::span<const std::string> operands_;
@@ -441,6 +488,9 @@ private:
     std::unique_ptr<InputFile> file_;
     std::unique_ptr<io::ByteSource> source_;
     std::unique_ptr<genefiles::SequenceRecordReader> reader_;
+    bool plain_ = false;          // a regular, uncompressed file, named
+    std::uint64_t textBegin_ = 0; // its text: from where its descriptor stood
+    std::uint64_t textEnd_ = 0;   // to its size
 };
 
 // Every record of each input in turn, as the rows of the subcommand's table

@@ -13,11 +13,13 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <unistd.h>
 
 #include "analysis/EnzymeTable.h"
+#include "analysis/FlatFileParts.h"
 #include "analysis/GeneticCodes.h"
 #include "analysis/OrderedRun.h"
 #include "analysis/RestrictionMap.h"
@@ -25,6 +27,8 @@
 #include "analysis/RichScan.h"
 #include "analysis/SequenceSearch.h"
 #include "analysis/Translation.h"
+#include "genefiles/FastaLines.h"
+#include "genefiles/GenBankLines.h"
 #include "io/FileDescriptor.h"
 #include "io/StopSignal.h"
 #include "io/TemporaryFile.h"
@@ -116,7 +120,7 @@ struct TableContext {
     TableContext(const BatchRequest& given, TableKind tableKind, std::size_t window)
         // Sites may give several bytes of rows a base, kept by enzyme while a
         // window waits for its turn: their windows are a quarter of the others.
-        : request(given), kind(tableKind),
+        : request(given), kind(tableKind), threads(given.jobs != 0 ? given.jobs : analysis::onlineProcessors()),
           windowBases(std::max<std::size_t>(tableKind == TableKind::Sites ? window / 4 : window, 1)),
           // A window's search is made in stretches of a quarter of it, at
           // most 16 Ki starts, so that its list of hits stays short too.
@@ -144,6 +148,7 @@ struct TableContext {
 
     const BatchRequest& request;
     TableKind kind;
+    unsigned threads;
     std::size_t windowBases;
     std::size_t searchStretch;
     analysis::IupacPattern forward;
@@ -210,7 +215,8 @@ struct RecordPiece {
     std::size_t carried = 0;    // bases at begin that the window before of this record ends with
     std::uint64_t offset = 0;   // the record's position (0-based) of the base at begin
     bool last = true;           // the record ends with this piece
-    bool rna = false;           // a u stands in the record up to the piece's end
+    // The record's first u (0-based), when one stands up to the piece's end.
+    std::uint64_t firstU = UINT64_MAX;
     bool circular = false;      // the whole record, read round the origin
     std::shared_ptr<RecordChain> chain; // a record of several windows
     std::size_t index = 0;      // the window's place in it
@@ -228,7 +234,8 @@ public:
         // wait for all of this one.
         std::size_t inOrder = pieces.size();
         std::optional<AsideOutput> aside;
-        if (inOrder > 1 && context_.kind != TableKind::Search && pieces.back().chain && !pieces.back().last) {
+        if (!alone && inOrder > 1 && context_.kind != TableKind::Search && pieces.back().chain &&
+            !pieces.back().last) {
             // A chunk in memory: as much as a window's bases, within 1 KiB and 256 KiB.
             aside.emplace(out, std::clamp<std::size_t>(context_.windowBases, 1024, std::size_t{256} << 10));
             runPiece(pieces.back(), *aside);
@@ -247,6 +254,7 @@ public:
 
     std::string bases;
     std::vector<RecordPiece> pieces;
+    bool alone = false; // the windows of its records run one after the other on this thread
 
 private:
     // Rows kept for later, written after the window's other rows: beyond a
@@ -318,14 +326,17 @@ private:
     void translateRows(const RecordPiece& piece, std::string_view view, OrderedOutput& out);
 
     template <typename Found>
-    void writeSearchHits(const RecordPiece& piece, std::string_view text, std::size_t from,
+    void writeSearchHits(const RecordPiece& piece, std::string_view text, std::size_t from, std::size_t inU,
                          const std::vector<Found>& forward, const std::vector<Found>& reverse, OrderedOutput& out);
+    static std::size_t startsInU(const RecordPiece& piece, std::size_t viewSize, std::size_t m);
 
     const TableContext& context_;
     std::vector<int> forward_;
     std::vector<int> reverse_;
     std::vector<analysis::PatternHit> forwardHits_;
     std::vector<analysis::PatternHit> reverseHits_;
+    std::vector<int> more_;
+    std::vector<analysis::PatternHit> moreHits_;
 };
 
 // --- search and flatfile ---
@@ -360,13 +371,41 @@ void TableWork::searchRows(const RecordPiece& piece, std::string_view view, Orde
     }
     const std::size_t starts = context_.searchStretch;
     const bool mismatches = request.mismatches > 0;
+    const std::size_t inU = startsInU(piece, view.size(), m);
+    // The other strand's hits of the starts [at, at + count) of the stretch
+    // from `from`, into `into` (cleared first) as positions in that stretch.
+    const auto findReverse = [&](std::size_t from, std::size_t at, std::size_t count, auto& into) {
+        const std::size_t other = at >= inU ? 1 : 0;
+        const std::string_view part = text.substr(at, count + m - 1);
+        if constexpr (std::is_same_v<std::decay_t<decltype(into)>, std::vector<analysis::PatternHit>>) {
+            context_.reverseMismatches[other].find(part, into);
+        } else {
+            find(context_.reverse[other], part, context_.otherStrand[other], into);
+        }
+        for (auto& hit : into) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(hit)>, analysis::PatternHit>) {
+                hit.start += static_cast<int>(at - from);
+            } else {
+                hit += static_cast<int>(at - from);
+            }
+        }
+    };
+    // The other strand's hits of the starts from..from+count-1: the part
+    // before the starts read in u apart from the rest.
+    const auto reverseHits = [&](std::size_t from, std::size_t count, auto& into, auto& more) {
+        if (from >= inU || from + count <= inU) {
+            findReverse(from, from, count, into);
+            return;
+        }
+        findReverse(from, from, inU - from, into);
+        findReverse(from, inU, from + count - inU, more);
+        into.insert(into.end(), more.begin(), more.end());
+    };
     for (std::size_t from = 0; from < view.size(); from += starts) {
         // The starts from..from+starts-1, with the bases their hits reach.
         const std::string_view stretch = text.substr(from, starts + m - 1);
         const bool forward = request.strands != Strands::Reverse;
-        // The other strand of a record in u is written in u.
         const bool reverse = request.strands != Strands::Forward;
-        const std::size_t other = piece.rna ? 1 : 0;
         if (mismatches) {
             forwardHits_.clear();
             reverseHits_.clear();
@@ -374,9 +413,9 @@ void TableWork::searchRows(const RecordPiece& piece, std::string_view view, Orde
                 context_.forwardMismatches.find(stretch, forwardHits_);
             }
             if (reverse) {
-                context_.reverseMismatches[other].find(stretch, reverseHits_);
+                reverseHits(from, starts, reverseHits_, moreHits_);
             }
-            writeSearchHits(piece, text, from, forwardHits_, reverseHits_, out);
+            writeSearchHits(piece, text, from, inU, forwardHits_, reverseHits_, out);
             continue;
         }
         forward_.clear();
@@ -385,10 +424,27 @@ void TableWork::searchRows(const RecordPiece& piece, std::string_view view, Orde
             find(context_.forward, stretch, pattern, forward_);
         }
         if (reverse) {
-            find(context_.reverse[other], stretch, context_.otherStrand[other], reverse_);
+            reverseHits(from, starts, reverse_, more_);
         }
-        writeSearchHits(piece, text, from, forward_, reverse_, out);
+        writeSearchHits(piece, text, from, inU, forward_, reverse_, out);
     }
+}
+
+// The first start (in the piece's view) of the hits on the other strand that
+// are read in u: those of a record in which a u stands up to their last base
+// (on a circle, read whole: anywhere in it), so that where the record's
+// windows begin and end changes nothing.
+std::size_t TableWork::startsInU(const RecordPiece& piece, std::size_t viewSize, std::size_t m)
+{
+    if (piece.firstU == UINT64_MAX) {
+        return SIZE_MAX;
+    }
+    if (piece.circular) {
+        return 0;
+    }
+    const std::uint64_t first = piece.firstU + 1 >= m ? piece.firstU + 1 - m : 0; // in the record
+    return first > piece.offset ? static_cast<std::size_t>(std::min<std::uint64_t>(first - piece.offset, viewSize))
+                                : 0;
 }
 
 namespace {
@@ -403,7 +459,7 @@ long long mismatchesOf(const analysis::PatternHit& hit) { return hit.mismatches;
 // The rows of one stretch's hits, in order of position, "+" before "-" at the
 // same start: a palindromic pattern stands on both strands and is reported on each.
 template <typename Found>
-void TableWork::writeSearchHits(const RecordPiece& piece, std::string_view text, std::size_t from,
+void TableWork::writeSearchHits(const RecordPiece& piece, std::string_view text, std::size_t from, std::size_t inU,
                                 const std::vector<Found>& forward, const std::vector<Found>& reverse,
                                 OrderedOutput& out)
 {
@@ -435,7 +491,7 @@ void TableWork::writeSearchHits(const RecordPiece& piece, std::string_view text,
         if (plus) {
             row << matched;
         } else {
-            row.reverseComplementOf(matched, piece.rna);
+            row.reverseComplementOf(matched, local >= inU);
         }
         if (context_.mismatchColumn) {
             row << mismatchesOf(hit);
@@ -791,26 +847,34 @@ constexpr std::array translateColumns = {
                            "and the protein goes on"},
 };
 
-// --- planning, on the writing thread: the records cut into windows ---
+// --- planning: the records cut into windows ---
 
+// Fills windows of bases from the records of a source's inputs, one window
+// after the other: on the writing thread over inputs read whole, and on a
+// worker over its part of a file. An input that may be read in parts ends the
+// window before it and is left to the caller (partsFound).
 class TablePlanner {
 public:
     TablePlanner(const TableContext& context, TableRecordSource& records) : context_(context), records_(records) {}
 
-    bool plan(std::vector<std::unique_ptr<analysis::OrderedWork>>& into)
+    // The next window into `work` (emptied first); false when it holds no piece.
+    bool fill(TableWork& work)
     {
-        if (ended_) {
-            return false;
-        }
-        auto work = std::make_unique<TableWork>(context_);
+        work.bases.clear();
+        work.pieces.clear();
         const std::size_t windowBases = context_.windowBases;
-        work->bases.reserve(std::min<std::size_t>(windowBases, std::size_t{1} << 20) + context_.carry + 64);
-        while (!ended_ && work->bases.size() < windowBases) {
+        work.bases.reserve(std::min<std::size_t>(windowBases, std::size_t{1} << 20) + context_.carry + 64);
+        while (!ended_ && !parts_ && work.bases.size() < windowBases) {
             if (reader_ == nullptr) {
                 reader_ = records_.nextInput();
                 anyRecord_ = false;
                 if (reader_ == nullptr) {
                     ended_ = true;
+                    break;
+                }
+                if (std::optional<TableFileParts> parts = records_.inputParts(); parts && worthParts(*parts)) {
+                    parts_ = std::move(parts);
+                    reader_ = nullptr;
                     break;
                 }
             }
@@ -823,7 +887,7 @@ public:
                 anyRecord_ = true;
                 recordOpen_ = true;
                 circular_ = context_.request.circular || reader_->circular();
-                rna_ = false;
+                firstU_ = UINT64_MAX;
                 offset_ = 0;
                 carried_.clear();
                 chain_.reset();
@@ -831,27 +895,31 @@ public:
             }
             RecordPiece piece;
             piece.id = id_;
-            piece.begin = work->bases.size();
-            work->bases += carried_;
+            piece.begin = work.bases.size();
+            work.bases += carried_;
             piece.carried = carried_.size();
             piece.offset = offset_ - carried_.size();
             // A circular record is read whole: what runs over its origin needs its first bases at its end.
             piece.circular = circular_;
             const bool more = reader_->moreBases(
-                work->bases, circular_ ? std::string::npos : std::max(windowBases, work->bases.size() + 1));
+                work.bases, circular_ ? std::string::npos : std::max(windowBases, work.bases.size() + 1));
             if (reader_->failed() || reader_->stopped()) {
                 // A record cut short gives no more rows.
-                work->bases.resize(piece.begin);
+                work.bases.resize(piece.begin);
                 recordOpen_ = false;
                 records_.inputDone(*reader_, anyRecord_);
                 ended_ = true;
                 break;
             }
-            piece.end = work->bases.size();
+            piece.end = work.bases.size();
             const std::string_view taken =
-                std::string_view(work->bases).substr(piece.begin + piece.carried, piece.end - piece.begin - piece.carried);
-            rna_ = rna_ || taken.find('u') != std::string_view::npos;
-            piece.rna = rna_;
+                std::string_view(work.bases).substr(piece.begin + piece.carried, piece.end - piece.begin - piece.carried);
+            if (firstU_ == UINT64_MAX) {
+                if (const std::size_t u = taken.find('u'); u != std::string_view::npos) {
+                    firstU_ = offset_ + u;
+                }
+            }
+            piece.firstU = firstU_;
             offset_ += taken.size();
             piece.last = !more;
             if (more || chain_) {
@@ -863,21 +931,45 @@ public:
             }
             if (more) {
                 const std::size_t keep = std::min(context_.carry, piece.end - piece.begin);
-                carried_.assign(work->bases, piece.end - keep, keep);
+                carried_.assign(work.bases, piece.end - keep, keep);
             } else {
                 recordOpen_ = false;
                 chain_.reset();
             }
-            work->pieces.push_back(std::move(piece));
+            work.pieces.push_back(std::move(piece));
         }
-        if (work->pieces.empty()) {
-            return false;
-        }
-        into.push_back(std::move(work));
-        return true;
+        return !work.pieces.empty();
     }
 
+    bool ended() const { return ended_; }
+    void end() { ended_ = true; }
+    // The input just opened, to be read in parts; taken by the caller.
+    std::optional<TableFileParts>& partsFound() { return parts_; }
+
 private:
+    // Whether the file is worth reading in parts: given their size (tests),
+    // or on several threads when it holds more than one part.
+    bool worthParts(TableFileParts& parts) const
+    {
+        if (parts.size <= parts.begin) {
+            return false;
+        }
+        const std::uint64_t bytes = parts.size - parts.begin;
+        if (parts.partBytes == 0) {
+            const std::uint64_t threads = context_.threads;
+            if (threads < 2) {
+                return false;
+            }
+            parts.partBytes = std::clamp<std::uint64_t>((bytes + 4 * threads - 1) / (4 * threads), minimumPartBytes,
+                                                        maximumPartBytes);
+        }
+        return bytes > parts.partBytes;
+    }
+
+    // About four parts a thread, within these.
+    static constexpr std::uint64_t minimumPartBytes = std::uint64_t{1} << 20;
+    static constexpr std::uint64_t maximumPartBytes = std::uint64_t{32} << 20;
+
     const TableContext& context_;
     TableRecordSource& records_;
     genefiles::SequenceRecordReader* reader_ = nullptr;
@@ -886,11 +978,223 @@ private:
     bool recordOpen_ = false;
     std::string id_;
     std::uint64_t offset_ = 0;     // bases of the record open taken so far
-    bool rna_ = false;             // a u stands in them
+    std::uint64_t firstU_ = UINT64_MAX; // the first u among them
     bool circular_ = false;        // the record is read round its origin, whole
     std::string carried_;
     std::shared_ptr<RecordChain> chain_;
     std::size_t index_ = 0;
+    std::optional<TableFileParts> parts_;
+};
+
+// --- an input read in parts ---
+
+// The lines a part of each layout starts at: those that begin a record, as
+// the record reader reads them.
+bool beginsFastaRecord(std::string_view line)
+{
+    return genefiles::classifyFastaLine(line) == genefiles::FastaLine::header;
+}
+
+bool beginsGenBankEntry(std::string_view line)
+{
+    return genefiles::isLocusLine(line, genefiles::LocusRule::keyword);
+}
+
+constexpr analysis::RecordStartLines fastaRecordStarts{{'>', '>', '>'}, 1, beginsFastaRecord};
+constexpr analysis::RecordStartLines genBankEntryStarts{{'L', 'L', 'L'}, 6, beginsGenBankEntry};
+
+// What the parts of one input share: the plan, and on the writing thread
+// what their reading came to so far.
+struct PartsInput {
+    TableFileParts file;
+    analysis::PartPlan plan;
+    std::uint64_t windows = 0;
+    std::uint64_t planned = 0;
+    std::uint64_t written = 0;
+    bool planningStopped = false; // a part ended the text, failed or was stopped: the parts after it are dropped
+    bool reported = false;
+    bool goOn = true;             // what the source said of the end
+    TablePartsEnd end;
+    std::atomic<std::uint64_t> dropFrom{UINT64_MAX}; // parts from this window on give nothing
+};
+
+// One input read whole by one part's reader.
+class PartRecords final : public TableRecordSource {
+public:
+    explicit PartRecords(genefiles::SequenceRecordReader& reader) : reader_(reader) {}
+    genefiles::SequenceRecordReader* nextInput() override { return given_ ? nullptr : (given_ = true, &reader_); }
+    bool inputDone(genefiles::SequenceRecordReader& reader, bool any) override
+    {
+        anyRecord = any;
+        return !reader.failed() && !reader.stopped();
+    }
+    bool anyRecord = false;
+
+private:
+    genefiles::SequenceRecordReader& reader_;
+    bool given_ = false;
+};
+
+// The rows of the records of one part of a file, read and written on one
+// worker window after window.
+class PartWork final : public analysis::OrderedWork {
+public:
+    PartWork(const TableContext& context, std::shared_ptr<PartsInput> parts, std::uint64_t part)
+        : context_(context), input(std::move(parts)), window(part)
+    {
+    }
+
+    void run(OrderedOutput& out) override
+    {
+        const std::atomic<bool>& stop = out.stopping();
+        if (window >= input->dropFrom.load(std::memory_order_relaxed)) {
+            return;
+        }
+        analysis::PartPlan plan = input->plan;
+        plan.window = window;
+        const std::optional<std::uint64_t> start = analysis::partStart(plan, stop);
+        if (!start) {
+            return; // no record starts in this window: the part before reads on through it
+        }
+        source = analysis::partSource(plan, *start, stop);
+        const std::size_t block = input->file.readBlock != 0 ? input->file.readBlock : partReadBlock;
+        genefiles::SequenceRecordReader reader(*source, input->file.layout, std::string(), block);
+        PartRecords records(reader);
+        TablePlanner planner(context_, records);
+        TableWork work(context_);
+        work.alone = true;
+        while (!stop.load(std::memory_order_relaxed) && planner.fill(work)) {
+            work.run(out);
+        }
+        anyRecord = records.anyRecord;
+        stopped = reader.stopped();
+        failed = reader.failed();
+        if (!failed && !stopped && reader.endMarkFound()) {
+            // The text ends here: what follows the mark in this part, and every part after it.
+            endMark = true;
+            const std::uint64_t after = reader.bytesAfterEndMark();
+            const std::uint64_t partEnd = *start + source->bytesConsumed();
+            bytesAfterEndMark = after + (input->file.size > partEnd ? input->file.size - partEnd : 0);
+        }
+    }
+
+    // Bytes of each read of a part: its reader, its window and its rows stay
+    // near a megabyte a thread.
+    static constexpr std::size_t partReadBlock = std::size_t{256} << 10;
+
+    const TableContext& context_;
+    std::shared_ptr<PartsInput> input;
+    std::uint64_t window;
+    // Set by run(), read by the writer once the part is written.
+    std::unique_ptr<io::ByteSource> source;
+    bool anyRecord = false;
+    bool stopped = false;
+    bool failed = false;
+    bool endMark = false;
+    std::uint64_t bytesAfterEndMark = 0;
+};
+
+// The run's pieces, on the writing thread: windows of the inputs read whole,
+// and the parts of those read in parts, one input after the other.
+class RunPlanner {
+public:
+    RunPlanner(const TableContext& context, TableRecordSource& records)
+        : context_(context), records_(records), windows_(context, records)
+    {
+    }
+
+    bool plan(std::vector<std::unique_ptr<analysis::OrderedWork>>& into)
+    {
+        for (;;) {
+            if (parts_) {
+                PartsInput& input = *parts_;
+                if (!input.planningStopped && input.planned < input.windows) {
+                    into.push_back(std::make_unique<PartWork>(context_, parts_, input.planned++));
+                    return true;
+                }
+                if (!input.reported) {
+                    return true; // nothing before the parts planned are written
+                }
+                const bool goOn = input.goOn;
+                parts_.reset(); // the source may close the file now
+                if (!goOn) {
+                    windows_.end();
+                    return false;
+                }
+            }
+            auto work = std::make_unique<TableWork>(context_);
+            const bool any = windows_.fill(*work);
+            if (std::optional<TableFileParts>& found = windows_.partsFound(); found) {
+                startParts(*found);
+                found.reset();
+            }
+            if (any) {
+                into.push_back(std::move(work));
+                return true;
+            }
+            if (!parts_) {
+                return false;
+            }
+        }
+    }
+
+    bool keep(const analysis::OrderedWork& work) const
+    {
+        const auto* part = dynamic_cast<const PartWork*>(&work);
+        return part == nullptr || part->window < part->input->dropFrom.load(std::memory_order_relaxed);
+    }
+
+    bool written(analysis::OrderedWork& work)
+    {
+        auto* part = dynamic_cast<PartWork*>(&work);
+        if (part == nullptr) {
+            return true;
+        }
+        PartsInput& input = *part->input;
+        ++input.written;
+        if (part->window < input.dropFrom.load(std::memory_order_relaxed)) {
+            input.end.anyRecord = input.end.anyRecord || part->anyRecord;
+            if (part->failed || part->stopped || part->endMark) {
+                input.planningStopped = true;
+                input.dropFrom.store(part->window + 1, std::memory_order_relaxed);
+                input.end.stopped = part->stopped;
+                input.end.bytesAfterEndMark = part->bytesAfterEndMark;
+                if (part->failed) {
+                    failedSource_ = std::move(part->source); // kept for the message
+                    input.end.failed = failedSource_.get();
+                }
+            }
+        }
+        if (!input.reported && input.written == input.planned &&
+            (input.planningStopped || input.planned == input.windows)) {
+            input.reported = true;
+            input.goOn = records_.inputPartsDone(input.end) && !input.end.stopped && input.end.failed == nullptr;
+        }
+        return true;
+    }
+
+private:
+    void startParts(const TableFileParts& file)
+    {
+        auto input = std::make_shared<PartsInput>();
+        input->file = file;
+        const std::uint64_t step = std::max<std::uint64_t>(file.partBytes, 1);
+        input->windows = (file.size - file.begin + step - 1) / step;
+        input->plan.fd = file.fd;
+        input->plan.begin = file.begin;
+        input->plan.size = file.size;
+        input->plan.step = step;
+        input->plan.cuts = std::make_shared<analysis::WindowCuts>(input->windows);
+        input->plan.recordStarts =
+            file.layout == genefiles::RecordLayout::GenBank ? &genBankEntryStarts : &fastaRecordStarts;
+        parts_ = std::move(input);
+    }
+
+    const TableContext& context_;
+    TableRecordSource& records_;
+    TablePlanner windows_;
+    std::shared_ptr<PartsInput> parts_;
+    std::unique_ptr<io::ByteSource> failedSource_;
 };
 
 } // namespace
@@ -906,11 +1210,13 @@ bool writeTableRows(const BatchRequest& request, TableRecordSource& records, std
                     const std::function<bool()>& keepGoing)
 {
     const TableContext context(request, request.subcommand->table->kind, windowBases);
-    TablePlanner planner(context, records);
+    RunPlanner planner(context, records);
     analysis::OrderedRunHooks hooks;
     hooks.plan = [&](std::vector<std::unique_ptr<analysis::OrderedWork>>& into) { return planner.plan(into); };
+    hooks.keep = [&](const analysis::OrderedWork& work) { return planner.keep(work); };
+    hooks.written = [&](analysis::OrderedWork& work) { return planner.written(work); };
     hooks.tick = [&keepGoing] { return !io::stopRequested() && (!keepGoing || keepGoing()); };
-    const analysis::OrderedRunEnd end = analysis::runInOrder(request.jobs, out, hooks);
+    const analysis::OrderedRunEnd end = analysis::runInOrder(context.threads, out, hooks);
     return end != analysis::OrderedRunEnd::ended && !io::stopRequested();
 }
 

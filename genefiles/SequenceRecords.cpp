@@ -356,7 +356,7 @@ bool SequenceRecordReader::moreBases(std::string& bases, std::size_t atLeast)
         }
         if (rule != nullptr) {
             if (!taken_) {
-                taken_ = std::make_unique<char[]>(takenRoom + takenSlack);
+                taken_ = std::make_unique_for_overwrite<char[]>(takenRoom + takenSlack);
             }
             const std::size_t room = std::min(atLeast - bases.size(), takenRoom);
             const std::size_t stored = lines_.takeSequenceLines(taken_.get(), room, *rule);

@@ -72,6 +72,8 @@ public:
     // Once next() is false: the bytes after a Ctrl-Z that ended the text, left
     // unread (the source is read on to count them); else 0.
     std::uint64_t bytesAfterEndMark() { return lines_.bytesAfterEndMark(); }
+    // Whether a Ctrl-Z ended the text (also as the data's last byte).
+    bool endMarkFound() const { return lines_.endMarkFound(); }
 
 private:
     // The line begun by `start` (from readLineStart()), its first 64 KiB into `into`.

@@ -801,6 +801,53 @@ TEST_F(BatchTool, ACtrlZWithDataAfterItEndsTheTextWithANote)
     }
 }
 
+// A large plain file is read in parts on the threads, each from a record's
+// first line: the rows, the notes, the messages and the exit status are
+// those of one thread, the note on a Ctrl-Z and a file of no entries among them.
+TEST_F(BatchTool, ALargeFileReadInPartsGivesWhatOneThreadGives)
+{
+    std::string fasta;
+    std::string genBank;
+    std::uint32_t state = 7;
+    const auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7fff; };
+    for (int record = 0; fasta.size() < (std::size_t{3} << 20); ++record) {
+        std::string bases;
+        const std::size_t length = next() % 5 == 0 ? 200000 + next() % 90000 : next() % 3000;
+        for (std::size_t i = 0; i < length; ++i) {
+            bases += next() % 50 == 0 ? std::string("gaattc") : std::string(1, "acgt"[next() % 4]);
+        }
+        fasta += ">f" + std::to_string(record) + " x\n";
+        genBank += "LOCUS       g" + std::to_string(record) + " " + std::to_string(bases.size()) + " bp\nORIGIN\n";
+        for (std::size_t at = 0; at < bases.size(); at += 60) {
+            fasta += bases.substr(at, 60) + "\n";
+            genBank += "        1 " + bases.substr(at, 60) + "\n";
+        }
+        genBank += "//\n";
+    }
+    writeBytes(path("big.fa"), fasta);
+    writeBytes(path("big.gb"), genBank);
+    writeBytes(path("marked.fa"), fasta.substr(0, fasta.size() / 2 + 17) + "\x1A" + fasta.substr(fasta.size() / 2));
+    writeBytes(path("none.gb"), std::string(std::size_t{3} << 20, '\n'));
+    const std::vector<std::vector<std::string>> runs = {
+        {"search", "--format", "tsv", "--strand", "both", "gaattc", path("big.fa")},
+        {"search", "--format", "bed", "gaattc", path("marked.fa")},
+        {"sites", "--format", "bed", path("big.fa")},
+        {"translate", "--format", "tsv", "--strand", "both", path("big.fa")},
+        {"rich", "--format", "tsv", "gc", "20", "60", path("big.fa")},
+        {"flatfile", "--format", "tsv", "gaattc", path("big.gb"), path("none.gb"), path("missing.gb"), path("big.gb")},
+    };
+    for (std::vector<std::string> args : runs) {
+        SCOPED_TRACE(args[0] + " " + args.back());
+        const ToolRun one = run([&] { auto a = args; a.insert(a.begin() + 1, {"-j", "1"}); return a; }());
+        args.insert(args.begin() + 1, {"-j", "4"});
+        const ToolRun four = run(args);
+        EXPECT_GT(one.out.size(), 1000u);
+        EXPECT_EQ(four.exitCode, one.exitCode);
+        EXPECT_TRUE(four.out == one.out);
+        EXPECT_EQ(four.err, one.err);
+    }
+}
+
 // The lesser points of what the tool says: a flat file of no entries gets a
 // note, --table 11 is 11 in its column, --iupac refuses a letter that is no code.
 TEST_F(BatchTool, WhatTheToolSaysOfLesserCases)
