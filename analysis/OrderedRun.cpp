@@ -87,22 +87,11 @@ public:
 
     OrderedRunEnd run()
     {
-        // The stop signals go to the calling thread alone, in the order they
-        // come: a worker that took one at the same time as the caller took an
-        // earlier one could make the later signal the one the run ends by.
-        // The workers see the stop through the run's flag.
-        std::vector<std::thread> pool;
-        pool.reserve(workers_);
+        pool_.reserve(workers_);
         // What each worker keeps between pieces is let go here, once they
         // have all ended: given back while the others still run, each
         // buffer's unmapping would interrupt all of them.
         workerStates_.resize(workers_);
-        {
-            const io::StopSignalsHeldBack held;
-            for (unsigned i = 0; i < workers_; ++i) {
-                pool.emplace_back([this, i] { work(workerStates_[i]); });
-            }
-        }
         write();
         {
             util::MutexLock lock(mutex_);
@@ -110,7 +99,7 @@ public:
         }
         workAvailable_.notify_all();
         roomAvailable_.notify_all();
-        for (std::thread& t : pool) {
+        for (std::thread& t : pool_) {
             t.join();
         }
         return end_;
@@ -211,18 +200,42 @@ private:
             return false;
         }
         none = planned.empty();
-        util::MutexLock lock(mutex_);
-        for (std::unique_ptr<OrderedWork>& work : planned) {
-            auto slot = std::make_unique<Slot>();
-            slot->work = std::move(work);
-            slot->index = slots_.size();
-            slots_.push_back(std::move(slot));
+        std::size_t slots = 0;
+        {
+            util::MutexLock lock(mutex_);
+            for (std::unique_ptr<OrderedWork>& work : planned) {
+                auto slot = std::make_unique<Slot>();
+                slot->work = std::move(work);
+                slot->index = slots_.size();
+                slots_.push_back(std::move(slot));
+            }
+            slots = slots_.size();
+            // One worker for each new piece: waking them all would send most back to sleep.
+            for (std::size_t i = 0; i < std::min<std::size_t>(planned.size(), idleWorkers_); ++i) {
+                workAvailable_.notify_one();
+            }
         }
-        // One worker for each new piece: waking them all would send most back to sleep.
-        for (std::size_t i = 0; i < std::min<std::size_t>(planned.size(), idleWorkers_); ++i) {
-            workAvailable_.notify_one();
-        }
+        startWorkers(slots);
         return true;
+    }
+
+    // Starts workers, up to the run's number, until there is one for each
+    // piece planned so far: a run of one small piece starts one thread, and
+    // each starts with work waiting for it.
+    void startWorkers(std::size_t planned)
+    {
+        if (pool_.size() >= std::min<std::size_t>(workers_, planned)) {
+            return;
+        }
+        // The stop signals go to the calling thread alone, in the order they
+        // come: a worker that took one at the same time as the caller took an
+        // earlier one could make the later signal the one the run ends by.
+        // The workers see the stop through the run's flag.
+        const io::StopSignalsHeldBack held;
+        while (pool_.size() < std::min<std::size_t>(workers_, planned)) {
+            const std::size_t i = pool_.size();
+            pool_.emplace_back([this, i] { work(workerStates_[i]); });
+        }
     }
 
     std::size_t slotsAhead() HELIX_EXCLUDES(mutex_)
@@ -342,6 +355,7 @@ private:
     OrderedRunEnd end_ = OrderedRunEnd::completed;
     std::vector<char> spillBuffer_;
     const std::string temporaryDirectory_;
+    std::vector<std::thread> pool_;                           // the workers started, calling thread only
     std::vector<std::unique_ptr<WorkerState>> workerStates_; // one for each worker, its own
 
     // What the workers and the writer share. A worker also reads and writes
