@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "analysis/FlatFileBgzfParts.h"
 #include "analysis/FlatFileParts.h"
 #include "analysis/OrderedRun.h"
 #include "io/ByteSource.h"
@@ -45,6 +46,8 @@ struct Unit final : OrderedWork {
     bool part = false;                 // a part of a large regular file (else the whole stream)
     bool lastPart = true;
     PartPlan plan;                     // part: which
+    std::shared_ptr<BgzfParts> bgzf;   // part of a BGZF file: its window is plan.window
+    bool readsToEnd = false;           // part of a BGZF file: it read on to the end, the later parts are dropped
     bool empty = false;                // part: its window has no cut, so no part starts there
     std::string openFailure;           // the input could not be opened: nothing to search
     bool cancelled = false;            // the caller stopped the wait for a FIFO's writer
@@ -98,7 +101,17 @@ void Unit::run(OrderedOutput& output)
     auto& buffers = static_cast<UnitBuffers&>(*kept);
     options.buffers = &buffers.search;
     std::unique_ptr<io::ByteSource> source;
-    if (part) {
+    if (bgzf) {
+        std::unique_ptr<BgzfPartSource> bgzfPart = bgzfPartSource(bgzf, plan.window, stop);
+        if (!bgzfPart) {
+            empty = true; // the part before runs on through this window
+            owner.reset();
+            return;
+        }
+        report = scanFlatFile(*bgzfPart, context.pattern, visit, options);
+        readsToEnd = bgzfPart->readsToEnd();
+        source = std::move(bgzfPart);
+    } else if (part) {
         const std::span<char> cutBuffer(buffers.cutSearch.get(), cutSearchBufferSize);
         const std::optional<std::uint64_t> start = partStart(plan, stop, cutBuffer);
         if (!start) {
@@ -111,7 +124,9 @@ void Unit::run(OrderedOutput& output)
         // A pipe is watched rather than waited on, so that a stopped run ends at once.
         source = io::openByteSource(fd, nullptr, regular ? nullptr : &stop, context.inflateThreads);
     }
-    report = scanFlatFile(*source, context.pattern, visit, options);
+    if (!bgzf) {
+        report = scanFlatFile(*source, context.pattern, visit, options);
+    }
     consumed.store(source->bytesConsumed(), std::memory_order_relaxed);
     if (report.end == FlatFileSearchEnd::readFailed) {
         failure = flatFileReadMessage(context.inputs[input].name, report);
@@ -157,7 +172,10 @@ public:
         OrderedRunHooks hooks;
         hooks.every = options_.progressEvery;
         hooks.plan = [this](std::vector<std::unique_ptr<OrderedWork>>& into) { return planNext(into); };
-        hooks.keep = [this](const OrderedWork& work) { return static_cast<const Unit&>(work).input != skipInput_; };
+        hooks.keep = [this](const OrderedWork& work) {
+            const std::size_t input = static_cast<const Unit&>(work).input;
+            return input != skipInput_ && input != readToEnd_;
+        };
         hooks.written = [this](OrderedWork& work) { return written(static_cast<Unit&>(work)); };
         if (options_.progress) {
             hooks.tick = [this] {
@@ -237,9 +255,15 @@ private:
             if (options_.totalBytes == 0) {
                 total_ += size > begin ? size - begin : 0;
             }
-            if (size > begin && size - begin > partStep(size - begin) && !compressedAt(fd, begin)) {
-                planParts(std::move(unit), begin, size, into);
-                return true;
+            if (size > begin && size - begin > partStep(size - begin)) {
+                if (!compressedAt(fd, begin)) {
+                    planParts(std::move(unit), begin, size, into);
+                    return true;
+                }
+                if (auto bgzf = bgzfParts(fd, begin, partStep(size - begin))) {
+                    planBgzfParts(std::move(unit), std::move(bgzf), into);
+                    return true;
+                }
             }
         }
         add(std::move(unit), into);
@@ -295,16 +319,40 @@ private:
         }
     }
 
+    void planBgzfParts(std::unique_ptr<Unit> first, std::shared_ptr<BgzfParts> bgzf,
+                       std::vector<std::unique_ptr<OrderedWork>>& into)
+    {
+        const std::uint64_t windows = bgzfPartWindows(*bgzf);
+        for (std::uint64_t w = 0; w < windows; ++w) {
+            auto unit = std::make_unique<Unit>(context_);
+            unit->input = first->input;
+            unit->owner = first->owner;
+            unit->fd = first->fd;
+            unit->regular = true;
+            unit->part = true;
+            unit->bgzf = bgzf;
+            unit->plan.window = w;
+            unit->lastPart = w + 1 == windows;
+            add(std::move(unit), into);
+        }
+    }
+
     // --- once a unit is written, in order ---
 
     bool written(Unit& unit)
     {
         inFlight_.pop_front();
+        if (unit.input == readToEnd_) {
+            return true; // a BGZF part after the one that read on to the file's end
+        }
         doneBefore_ += unit.consumed.load(std::memory_order_relaxed);
         report_.bytesConsumed = doneBefore_;
         if (unit.input == skipInput_) {
             report_.bytesAfterEndMark[unit.input] += unit.report.bytesRead; // a part after the Ctrl-Z
-            if (unit.lastPart) {
+            if (unit.readsToEnd || unit.report.end == FlatFileSearchEnd::readFailed) {
+                readToEnd_ = unit.input; // as the one-thread search, the count ends where the data do
+            }
+            if (unit.lastPart || unit.input == readToEnd_) {
                 report_.inputsSearched = unit.input + 1;
             }
             return true;
@@ -335,6 +383,10 @@ private:
         if (unit.part && !unit.lastPart && unit.report.endMarkFound) {
             skipInput_ = unit.input; // the text of this file ended at a Ctrl-Z: its later parts are dropped
         }
+        if (unit.readsToEnd && !unit.lastPart) {
+            readToEnd_ = unit.input;
+            report_.inputsSearched = unit.input + 1;
+        }
         return true;
     }
 
@@ -348,6 +400,7 @@ private:
     std::deque<const Unit*> inFlight_;      // planned and not yet written, in order
     std::uint64_t doneBefore_ = 0;          // consumed by the units already written
     std::size_t skipInput_ = SIZE_MAX;      // a Ctrl-Z ended this input
+    std::size_t readToEnd_ = SIZE_MAX;      // a BGZF part read this input on to its end
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -37,7 +38,7 @@ enum class BlockFound { whole, more, other };
 // one-thread reader finds it) giving a size that holds the header and the
 // trailer, and no more than 64 KiB of text. `more` when its size is known
 // and the bytes end first; `other` for anything else.
-BlockFound blockAt(const unsigned char* p, std::size_t available, Block& block)
+BlockFound headerAt(const unsigned char* p, std::size_t available, std::size_t& size, std::size_t& data)
 {
     if (available < 12) {
         return available > 0 && p[0] != 0x1f ? BlockFound::other : BlockFound::more;
@@ -49,7 +50,7 @@ BlockFound blockAt(const unsigned char* p, std::size_t available, Block& block)
     if (available < 12 + extraLength) {
         return BlockFound::more;
     }
-    std::size_t size = 0;
+    size = 0;
     for (std::size_t at = 0; at + 4 <= extraLength;) {
         const unsigned char* field = p + 12 + at;
         const std::size_t length = field[2] | static_cast<std::size_t>(field[3]) << 8;
@@ -65,6 +66,17 @@ BlockFound blockAt(const unsigned char* p, std::size_t available, Block& block)
     if (size < 12 + extraLength + 8) {
         return BlockFound::other; // no size, or one too small for its own header and trailer
     }
+    data = 12 + extraLength;
+    return BlockFound::whole;
+}
+
+BlockFound blockAt(const unsigned char* p, std::size_t available, Block& block)
+{
+    std::size_t size = 0;
+    std::size_t data = 0;
+    if (const BlockFound header = headerAt(p, available, size, data); header != BlockFound::whole) {
+        return header;
+    }
     if (available < size) {
         return BlockFound::more;
     }
@@ -76,9 +88,23 @@ BlockFound blockAt(const unsigned char* p, std::size_t available, Block& block)
         return BlockFound::other;
     }
     block.size = static_cast<std::uint32_t>(size);
-    block.data = static_cast<std::uint32_t>(12 + extraLength);
+    block.data = static_cast<std::uint32_t>(data);
     block.text = text;
     return BlockFound::whole;
+}
+
+// Inflates one block's deflate data (`size` bytes up to the block's end) into
+// exactly `text` bytes, checked against the trailer's CRC32 and ISIZE.
+bool inflateBlock(const unsigned char* data, std::size_t size, char* into, std::uint32_t text, inflate_state& state)
+{
+    isal_inflate_init(&state);
+    state.crc_flag = ISAL_GZIP_NO_HDR_VER;
+    state.next_in = const_cast<unsigned char*>(data);
+    state.avail_in = static_cast<std::uint32_t>(size);
+    state.next_out = reinterpret_cast<std::uint8_t*>(into);
+    state.avail_out = text;
+    const int status = isal_inflate_stateless(&state);
+    return status == ISAL_DECOMP_OK && state.avail_in == 0 && state.total_out == text;
 }
 
 // Whole blocks read from the file, and their text once a thread inflated them.
@@ -101,6 +127,64 @@ std::uint64_t fileSize(int fd)
     struct stat st {};
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
+
+// pread(2) of up to `size` bytes at `offset`, on through short reads: the bytes read.
+std::size_t readAt(int fd, unsigned char* into, std::size_t size, std::uint64_t offset)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break; // the end, or an error that the one-thread reader meets again and reports
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+// The one-thread reader after BGZF blocks read otherwise, with what it says
+// taken as the source's own; a file cut short meanwhile is "the file shrank".
+class ReaderAfterBlocks final : public ByteSource {
+public:
+    ReaderAfterBlocks(int fd, std::unique_ptr<ByteSource> serial, std::uint64_t sizeAtStart)
+        : fd_(fd), serial_(std::move(serial)), sizeAtStart_(sizeAtStart)
+    {
+    }
+
+    std::ptrdiff_t read(char* into, std::size_t size) override
+    {
+        if (failed()) {
+            return -1;
+        }
+        const std::ptrdiff_t got = serial_->read(into, size);
+        if ((got == 0 || serial_->failed()) && fileSize(fd_) < sizeAtStart_) {
+            // The blocks and the reader after them met the end of a file cut short meanwhile.
+            failWith(shrankWhileReadReason);
+            return -1;
+        }
+        if (serial_->failed()) {
+            if (!serial_->damage().empty()) {
+                failWith(serial_->damage());
+            } else {
+                failWith(serial_->errorNumber());
+            }
+        }
+        if (!serial_->note().empty()) {
+            noteThat(serial_->note());
+        }
+        return got;
+    }
+
+    std::uint64_t bytesConsumed() const override { return serial_->bytesConsumed(); }
+
+private:
+    int fd_;
+    std::unique_ptr<ByteSource> serial_;
+    std::uint64_t sizeAtStart_;
+};
 
 class ParallelBgzfSource final : public ByteSource {
 public:
@@ -268,14 +352,8 @@ private:
         batch.clean = 0;
         batch.cleanText = 0;
         for (const Block& block : batch.blocks) {
-            isal_inflate_init(&state);
-            state.crc_flag = ISAL_GZIP_NO_HDR_VER;
-            state.next_in = batch.compressed.data() + block.data;
-            state.avail_in = block.size - (block.data - block.start);
-            state.next_out = reinterpret_cast<std::uint8_t*>(batch.text.data() + batch.cleanText);
-            state.avail_out = block.text;
-            const int status = isal_inflate_stateless(&state);
-            if (status != ISAL_DECOMP_OK || state.avail_in != 0 || state.total_out != block.text) {
+            if (!inflateBlock(batch.compressed.data() + block.data, block.size - (block.data - block.start),
+                              batch.text.data() + batch.cleanText, block.text, state)) {
                 return;
             }
             batch.cleanText += block.text;
@@ -360,6 +438,116 @@ private:
 };
 
 } // namespace
+
+BgzfBlockChain::BgzfBlockChain(int fd, std::uint64_t begin, std::uint64_t size)
+    : fd_(fd), begin_(begin), size_(size), next_(begin)
+{
+}
+
+std::shared_ptr<BgzfBlockChain> BgzfBlockChain::open(int fd, std::uint64_t begin)
+{
+    const std::uint64_t size = fileSize(fd);
+    if (size <= begin) {
+        return nullptr;
+    }
+    auto chain = std::make_shared<BgzfBlockChain>(fd, begin, size);
+    return chain->block(0) ? chain : nullptr;
+}
+
+template <typename Enough>
+void BgzfBlockChain::walk(const Enough& enough)
+{
+    // Headers are read a few at a time without the mutex, so that the blocks
+    // known are there for the others meanwhile.
+    constexpr std::size_t headersAtOnce = 64;
+    util::MutexLock lock(mutex_);
+    while (!ended_ && !enough(blocks_)) {
+        if (walking_) {
+            walked_.wait(lock);
+            continue;
+        }
+        walking_ = true;
+        std::uint64_t at = next_;
+        lock.unlock();
+        std::vector<BgzfBlockPlace> found;
+        bool ended = false;
+        std::array<unsigned char, 12 + 65535> header{};
+        while (found.size() < headersAtOnce) {
+            std::size_t got = readAt(fd_, header.data(), std::min<std::uint64_t>(64, size_ - std::min(at, size_)), at);
+            std::size_t size = 0;
+            std::size_t data = 0;
+            BlockFound kind = headerAt(header.data(), got, size, data);
+            if (kind == BlockFound::more && got == 64) {
+                // A long extra field: read all of it.
+                const std::size_t extra = header[10] | static_cast<std::size_t>(header[11]) << 8;
+                got = readAt(fd_, header.data(), std::min<std::uint64_t>(12 + extra, size_ - at), at);
+                kind = headerAt(header.data(), got, size, data);
+            }
+            if (kind != BlockFound::whole || at + size > size_) {
+                ended = true;
+                break;
+            }
+            found.push_back({at, static_cast<std::uint32_t>(size)});
+            at += size;
+        }
+        lock.lock();
+        blocks_.insert(blocks_.end(), found.begin(), found.end());
+        next_ = at;
+        ended_ = ended;
+        walking_ = false;
+        walked_.notify_all();
+    }
+}
+
+std::optional<BgzfBlockPlace> BgzfBlockChain::block(std::size_t index)
+{
+    walk([index](const std::vector<BgzfBlockPlace>& blocks) { return index < blocks.size(); });
+    util::MutexLock lock(mutex_);
+    return index < blocks_.size() ? std::optional(blocks_[index]) : std::nullopt;
+}
+
+std::size_t BgzfBlockChain::firstFrom(std::uint64_t offset)
+{
+    walk([offset](const std::vector<BgzfBlockPlace>& blocks) { return !blocks.empty() && blocks.back().offset >= offset; });
+    util::MutexLock lock(mutex_);
+    const auto first = std::lower_bound(blocks_.begin(), blocks_.end(), offset,
+                                        [](const BgzfBlockPlace& b, std::uint64_t o) { return b.offset < o; });
+    return static_cast<std::size_t>(first - blocks_.begin());
+}
+
+std::uint64_t BgzfBlockChain::end()
+{
+    util::MutexLock lock(mutex_);
+    return next_;
+}
+
+struct BgzfBlockInflater::State {
+    inflate_state inflater;
+};
+
+BgzfBlockInflater::BgzfBlockInflater() : state_(std::make_unique<State>()) {}
+
+BgzfBlockInflater::~BgzfBlockInflater() = default;
+
+std::optional<std::uint32_t> BgzfBlockInflater::inflate(const unsigned char* block, std::size_t size, char* into,
+                                                        std::size_t room)
+{
+    Block found;
+    if (blockAt(block, size, found) != BlockFound::whole || found.size != size || found.text > room) {
+        return std::nullopt;
+    }
+    if (!inflateBlock(block + found.data, size - found.data, into, found.text, state_->inflater)) {
+        return std::nullopt;
+    }
+    return found.text;
+}
+
+std::unique_ptr<ByteSource> bgzfReaderFrom(int fd, std::uint64_t offset, bool lastWasEndBlock,
+                                           std::uint64_t sizeAtStart)
+{
+    return std::make_unique<ReaderAfterBlocks>(fd, gzipSourceAfterBgzfBlockAt(fd, offset, lastWasEndBlock),
+                                               sizeAtStart);
+}
 
 std::unique_ptr<ByteSource> openParallelBgzf(int fd, std::uint64_t begin, unsigned threads, const BgzfSplit& split)
 {

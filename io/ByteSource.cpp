@@ -42,10 +42,12 @@ constexpr std::string_view missingEndBlockNote =
 // read ends with an error instead of a silent partial result.
 class ShrinkWatch {
 public:
-    explicit ShrinkWatch(int fd)
+    explicit ShrinkWatch(int fd) : ShrinkWatch(fd, ::lseek(fd, 0, SEEK_CUR)) {}
+
+    // Reading from `offset` on (with pread(2): the file offset is not the reader's).
+    ShrinkWatch(int fd, off_t offset)
     {
         struct stat st {};
-        const off_t offset = ::lseek(fd, 0, SEEK_CUR);
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && offset >= 0) {
             sizeAtStart_ = static_cast<std::uint64_t>(st.st_size);
             offset_ = static_cast<std::uint64_t>(offset);
@@ -358,9 +360,10 @@ private:
 // gzip input, decompressed with ISA-L straight into the reader's block.
 class GzipSource final : public ByteSource {
 public:
-    GzipSource(int fd, std::string ahead, const std::atomic<bool>* cancel)
-        : fd_(fd), cancel_(cancel), watch_(fd), input_(new unsigned char[inputSize]),
-          state_(std::make_unique<inflate_state>())
+    // With `at`, the file is read with pread(2) from there on and its offset left alone.
+    GzipSource(int fd, std::string ahead, const std::atomic<bool>* cancel, std::optional<std::uint64_t> at = {})
+        : fd_(fd), cancel_(cancel), at_(at), watch_(at ? ShrinkWatch(fd, static_cast<off_t>(*at)) : ShrinkWatch(fd)),
+          input_(new unsigned char[inputSize]), state_(std::make_unique<inflate_state>())
     {
         std::memcpy(input_.get(), ahead.data(), ahead.size());
         consumed_ = ahead.size();
@@ -475,7 +478,8 @@ private:
     // Reads more compressed bytes once the last are used up; false on a read error.
     bool refill()
     {
-        const ssize_t got = readDescriptor(fd_, reinterpret_cast<char*>(input_.get()), inputSize, cancel_);
+        const ssize_t got = at_ ? readAt(reinterpret_cast<char*>(input_.get()), inputSize)
+                                : readDescriptor(fd_, reinterpret_cast<char*>(input_.get()), inputSize, cancel_);
         if (got < 0) {
             failWith(errno != 0 ? errno : EIO);
             return false;
@@ -492,6 +496,20 @@ private:
         state_->next_in = input_.get();
         state_->avail_in = static_cast<std::uint32_t>(got);
         return true;
+    }
+
+    ssize_t readAt(char* into, std::size_t size)
+    {
+        for (;;) {
+            const ssize_t got = ::pread(fd_, into, size, static_cast<off_t>(*at_));
+            if (got >= 0) {
+                *at_ += static_cast<std::uint64_t>(got);
+                return got;
+            }
+            if (errno != EINTR || stopRequested()) {
+                return -1;
+            }
+        }
     }
 
     // After a member: another member, zero padding to the end, or the end.
@@ -530,6 +548,7 @@ private:
 
     int fd_;
     const std::atomic<bool>* cancel_;
+    std::optional<std::uint64_t> at_; // where the next pread(2) reads; none: read(2)
     ShrinkWatch watch_;
     std::unique_ptr<unsigned char[]> input_;
     std::unique_ptr<inflate_state> state_;
@@ -680,6 +699,13 @@ bool looksCompressed(std::string_view bytes)
 std::unique_ptr<ByteSource> gzipSourceAfterBgzfBlock(int fd, bool lastWasEndBlock)
 {
     auto source = std::make_unique<GzipSource>(fd, std::string(), nullptr);
+    source->resumeAfterBgzfBlock(lastWasEndBlock);
+    return source;
+}
+
+std::unique_ptr<ByteSource> gzipSourceAfterBgzfBlockAt(int fd, std::uint64_t offset, bool lastWasEndBlock)
+{
+    auto source = std::make_unique<GzipSource>(fd, std::string(), nullptr, offset);
     source->resumeAfterBgzfBlock(lastWasEndBlock);
     return source;
 }

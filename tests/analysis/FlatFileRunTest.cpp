@@ -349,6 +349,161 @@ TEST_F(FlatFileRunTest, OneBgzfFileOnEveryThread)
     }
 }
 
+// Where each BGZF block of `file` starts, by the "BC" sizes of its headers.
+std::vector<std::size_t> bgzfBlockStarts(const std::string& file)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at + 18 <= file.size();) {
+        starts.push_back(at);
+        at += (static_cast<unsigned char>(file[at + 16]) | static_cast<unsigned char>(file[at + 17]) << 8) + 1;
+    }
+    return starts;
+}
+
+// One BGZF file cut into parts of a few blocks each gives what the one-stream
+// search of its text gives, however the entries, lines and blocks fall: entries
+// over many blocks, parts of one block, LOCUS lines split between blocks, an
+// entry starting right at a block's start, every line end, a Ctrl-Z.
+TEST_F(FlatFileRunTest, PartsOfOneBgzfFileGiveWhatItsTextGives)
+{
+    std::mt19937 random(11);
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        std::string text = mixedFlatFile(random, 60, end);
+        // Blocks that end right before a LOCUS line: two sets of blocks joined.
+        const std::size_t join = text.find(end + "LOCUS", text.size() / 2) + end.size();
+        const std::string withEndMark = text.substr(0, join) + "\x1A" + text.substr(join);
+        const std::string shorter = text.substr(0, join); // for blocks smaller than a LOCUS line's key
+        const struct {
+            const char* name;
+            std::string plain;
+            std::string file;
+        } files[] = {
+            {"blocks of 3000 bytes", text, testsupport::bgzf(text, 3000)},
+            {"blocks of 7 bytes", shorter, testsupport::bgzf(shorter, 7)},
+            {"blocks of 65280 bytes", text, testsupport::bgzf(text)},
+            {"an entry starting at a block's start", text,
+             [&] {
+                 const std::string head = testsupport::bgzf(text.substr(0, join), 2000);
+                 return head.substr(0, head.size() - testsupport::bgzf("").size()) +
+                        testsupport::bgzf(text.substr(join), 2000);
+             }()},
+            {"a Ctrl-Z ends the text", withEndMark, testsupport::bgzf(withEndMark, 1500)},
+        };
+        for (const auto& file : files) {
+            const std::string path = write("one.gz", file.file);
+            const std::string& plain = file.plain;
+            for (const bool whole : {false, true}) {
+                analysis::FlatFileSearchReport alone;
+                workspace::SequenceBuffer lastAlone;
+                const std::string expected = searchedAlone(plain, "gaattc", whole, &alone, &lastAlone);
+                for (const std::uint64_t part : {600ull, 5000ull, 40000ull}) {
+                    SCOPED_TRACE(std::string(file.name) + " " + (end == "\n" ? "LF" : end == "\r" ? "CR" : "CRLF") +
+                                 " windows of " + std::to_string(part) + (whole ? " whole" : ""));
+                    FlatFileRunOptions options;
+                    options.workers = 8;
+                    options.partSize = part;
+                    options.minimumPartSize = 1;
+                    options.wholeEntries = whole;
+                    workspace::SequenceBuffer last;
+                    options.work = &last;
+                    analysis::FlatFileRunReport report;
+                    const std::string found = run({{"one.gz", path, -1}}, "gaattc", options, &report);
+                    EXPECT_TRUE(report.ok()) << report.failure;
+                    EXPECT_TRUE(found == expected) << found.size() << " vs " << expected.size();
+                    if (!whole) {
+                        EXPECT_EQ(last.sequence(), alone.entriesSearched > 0 ? lastAlone.sequence() : "");
+                    }
+                    EXPECT_EQ(report.entriesSearched, alone.entriesSearched);
+                    EXPECT_EQ(report.entriesCut.at(0), alone.entriesCut);
+                    EXPECT_EQ(report.cutEntryBases.at(0), alone.cutEntryBases);
+                    EXPECT_EQ(report.bytesAfterEndMark.at(0), alone.bytesAfterEndMark);
+                    EXPECT_EQ(report.bytesConsumed, file.file.size());
+                    EXPECT_EQ(report.notes.at(0), "");
+                    EXPECT_EQ(report.inputsSearched, 1u);
+                    if (std::string_view(file.name) == "blocks of 3000 bytes" && part < 40000) {
+                        EXPECT_GT(report.parts, 10u); // windows of a block or two have cuts of their own
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Whatever is doubtful in a BGZF file searched in parts (a block that does not
+// inflate, damage, data after the blocks, a missing end-of-file block, other
+// gzip members) ends as the one-stream search of it ends: the same results
+// before the same message or note, and nothing of a later file.
+TEST_F(FlatFileRunTest, DoubtsInABgzfFileInPartsEndAsOnOneThread)
+{
+    std::mt19937 random(12);
+    const std::string text = mixedFlatFile(random, 200, "\n");
+    const std::string blocks = testsupport::bgzf(text, 4000);
+    const std::string endBlock = testsupport::bgzf("");
+    const std::string withoutEnd = blocks.substr(0, blocks.size() - endBlock.size());
+    const std::vector<std::size_t> starts = bgzfBlockStarts(blocks);
+    ASSERT_GT(starts.size(), 40u);
+    const std::size_t middle = starts[starts.size() / 2];
+    const std::size_t middleEnd = starts[starts.size() / 2 + 1];
+    const auto changed = [&](std::size_t at, char bits) {
+        std::string file = blocks;
+        file[at] = static_cast<char>(file[at] ^ bits);
+        return file;
+    };
+    const std::string tail = text.substr(starts.size() / 2 * 4000);
+    const struct {
+        const char* name;
+        std::string file;
+    } rows[] = {
+        {"no end-of-file block", withoutEnd},
+        {"zero bytes after the last block", blocks + std::string(300, '\0')},
+        {"text after the last block", blocks + "LOCUS"},
+        {"an ordinary member after the blocks",
+         withoutEnd.substr(0, middle) + testsupport::gzipMember(tail, "x") + endBlock},
+        {"a member with a name among the blocks",
+         blocks.substr(0, middle) + testsupport::gzipMember(tail.substr(0, 4000), "x") + blocks.substr(middleEnd)},
+        {"a block size one off", changed(middle + 16, 0x01)},
+        {"a member like a block, of more than 64 KiB of text, among the blocks",
+         [&] {
+             const std::string big = testsupport::bgzf(tail.substr(0, 100000), 100000);
+             return blocks.substr(0, middle) + big.substr(0, big.size() - endBlock.size()) + blocks.substr(middle);
+         }()},
+        {"cut inside a block", blocks.substr(0, middle + 100)},
+        {"cut inside a block's header", blocks.substr(0, middle + 14)},
+        {"a wrong checksum in a middle part", changed(middleEnd - 7, 0x10)},
+        {"a wrong size in a trailer", changed(middleEnd - 3, 0x01)},
+        {"broken deflate data in a middle part", changed(middle + 18, static_cast<char>(0xff))},
+        {"a block size beyond the end of the file", changed(starts[starts.size() - 2] + 17, 0x10)},
+    };
+    std::mt19937 other(13);
+    const std::string after = write("after", mixedFlatFile(other, 5, "\n"));
+    for (const auto& row : rows) {
+        const std::string path = write("f.gz", row.file);
+        analysis::FlatFileRunReport alone;
+        FlatFileRunOptions one;
+        one.workers = 1;
+        const std::vector<FlatFileInput> inputs = {{"f.gz", path, -1}, {"after", after, -1}};
+        const std::string expected = run(inputs, "gaattc", one, &alone);
+        for (const std::uint64_t part : {600ull, 9000ull}) {
+            SCOPED_TRACE(std::string(row.name) + ", windows of " + std::to_string(part));
+            FlatFileRunOptions options;
+            options.workers = 6;
+            options.partSize = part;
+            options.minimumPartSize = 1;
+            analysis::FlatFileRunReport report;
+            const std::string found = run(inputs, "gaattc", options, &report);
+            EXPECT_TRUE(found == expected) << found.size() << " vs " << expected.size();
+            EXPECT_EQ(report.end, alone.end);
+            EXPECT_EQ(report.failure, alone.failure);
+            EXPECT_EQ(report.notes, alone.notes);
+            if (alone.ok()) {
+                EXPECT_EQ(report.entriesSearched, alone.entriesSearched);
+            }
+            EXPECT_EQ(report.inputsSearched, alone.inputsSearched);
+            EXPECT_EQ(report.bytesConsumed, alone.bytesConsumed);
+        }
+    }
+}
+
 TEST_F(FlatFileRunTest, AFileThatCannotBeReadEndsTheSearchThere)
 {
     std::mt19937 random(4);
