@@ -87,7 +87,7 @@ public:
 
     OrderedRunEnd run()
     {
-        pool_.reserve(workers_);
+        pool_.resize(workers_);
         // What each worker keeps between pieces is let go here, once they
         // have all ended: given back while the others still run, each
         // buffer's unmapping would interrupt all of them.
@@ -96,11 +96,16 @@ public:
         {
             util::MutexLock lock(mutex_);
             closing_ = true;
+            while (starting_ > 0) {
+                startsDone_.wait(lock); // every thread claimed is in pool_
+            }
         }
         workAvailable_.notify_all();
         roomAvailable_.notify_all();
         for (std::thread& t : pool_) {
-            t.join();
+            if (t.joinable()) {
+                t.join();
+            }
         }
         return end_;
     }
@@ -163,8 +168,10 @@ public:
 private:
     // --- the workers ---
 
-    void work(std::unique_ptr<WorkerState>& state)
+    void work(std::size_t index)
     {
+        startMore(2);
+        std::unique_ptr<WorkerState>& state = workerStates_[index];
         for (;;) {
             Slot* slot = nullptr;
             {
@@ -219,22 +226,48 @@ private:
         return true;
     }
 
-    // Starts workers, up to the run's number, until there is one for each
-    // piece planned so far: a run of one small piece starts one thread, and
-    // each starts with work waiting for it.
-    void startWorkers(std::size_t planned)
+    // Has workers started, up to the run's number, until there is one for
+    // each piece planned so far: a run of one small piece starts one thread.
+    // The calling thread starts one, and each new worker starts up to two
+    // more before it takes work, so that the writer goes on writing at once
+    // and the threads come up in a few rounds, not one after another behind
+    // a calling thread that a busy machine keeps waiting.
+    void startWorkers(std::size_t planned) HELIX_EXCLUDES(mutex_)
     {
-        if (pool_.size() >= std::min<std::size_t>(workers_, planned)) {
-            return;
+        {
+            util::MutexLock lock(mutex_);
+            wanted_ = std::max(wanted_, std::min<std::size_t>(workers_, planned));
+            if (started_ >= wanted_) {
+                return;
+            }
         }
         // The stop signals go to the calling thread alone, in the order they
         // come: a worker that took one at the same time as the caller took an
         // earlier one could make the later signal the one the run ends by.
-        // The workers see the stop through the run's flag.
+        // The workers see the stop through the run's flag; the threads they
+        // start are born with the signals held back too.
         const io::StopSignalsHeldBack held;
-        while (pool_.size() < std::min<std::size_t>(workers_, planned)) {
-            const std::size_t i = pool_.size();
-            pool_.emplace_back([this, i] { work(workerStates_[i]); });
+        startMore(1);
+    }
+
+    // Starts up to `count` more workers while fewer than wanted are.
+    void startMore(unsigned count) HELIX_EXCLUDES(mutex_)
+    {
+        for (unsigned n = 0; n < count; ++n) {
+            std::size_t index = 0;
+            {
+                util::MutexLock lock(mutex_);
+                if (closing_ || started_ >= wanted_) {
+                    return;
+                }
+                index = started_++;
+                ++starting_;
+            }
+            pool_[index] = std::thread([this, index] { work(index); }); // its own element, claimed above
+            util::MutexLock lock(mutex_);
+            if (--starting_ == 0) {
+                startsDone_.notify_all();
+            }
         }
     }
 
@@ -355,7 +388,10 @@ private:
     OrderedRunEnd end_ = OrderedRunEnd::completed;
     std::vector<char> spillBuffer_;
     const std::string temporaryDirectory_;
-    std::vector<std::thread> pool_;                           // the workers started, calling thread only
+    // The workers, one element for each: the thread that claims an index
+    // (started_, under the mutex) sets its element; the calling thread joins
+    // them once none is being set (starting_).
+    std::vector<std::thread> pool_;
     std::vector<std::unique_ptr<WorkerState>> workerStates_; // one for each worker, its own
 
     // What the workers and the writer share. A worker also reads and writes
@@ -370,6 +406,10 @@ private:
     std::size_t head_ HELIX_GUARDED_BY(mutex_) = 0;         // the piece being written
     unsigned idleWorkers_ HELIX_GUARDED_BY(mutex_) = 0;     // waiting on workAvailable_
     unsigned roomWaiters_ HELIX_GUARDED_BY(mutex_) = 0;     // waiting on roomAvailable_
+    std::size_t wanted_ HELIX_GUARDED_BY(mutex_) = 0;       // workers to have: one per piece planned, at most workers_
+    std::size_t started_ HELIX_GUARDED_BY(mutex_) = 0;      // indexes of pool_ claimed
+    unsigned starting_ HELIX_GUARDED_BY(mutex_) = 0;        // threads being started
+    util::Condition startsDone_;                            // starting_ fell to 0
     bool writerWaiting_ HELIX_GUARDED_BY(mutex_) = false;   // waiting on chunkReady_
     bool closing_ HELIX_GUARDED_BY(mutex_) = false;
     std::atomic<bool> stop_{false};
