@@ -201,12 +201,36 @@ IupacPattern::IupacPattern(std::string_view pattern, NonBases nonBases) : patter
         return;
     }
     passes_.assign(256, 0);
+    std::string run;
+    std::size_t runAt = 0;
     for (std::size_t k = 0; k < m; ++k) {
+        int passing = 0;
+        char only = 0;
         for (int byte = 0; byte < 256; ++byte) {
-            if (iupacPasses(pattern_[k], static_cast<char>(static_cast<unsigned char>(byte)), nonBases_)) {
+            const char c = static_cast<char>(static_cast<unsigned char>(byte));
+            if (iupacPasses(pattern_[k], c, nonBases_)) {
                 passes_[static_cast<std::size_t>(byte)] |= std::uint64_t{1} << k;
+                ++passing;
+                only = c;
             }
         }
+        if (passing != 1) {
+            run.clear();
+            continue;
+        }
+        if (run.empty()) {
+            runAt = k;
+        }
+        run.push_back(only);
+        if (run.size() > exactRun_.size()) {
+            exactRun_ = run;
+            exactRunAt_ = runAt;
+        }
+    }
+    // Shorter runs stand too often to be worth looking for first.
+    constexpr std::size_t shortestRunLookedFor = 3;
+    if (exactRun_.size() < shortestRunLookedFor || exactRun_.size() == m) {
+        exactRun_.clear();
     }
 }
 
@@ -217,6 +241,30 @@ void IupacPattern::find(std::string_view bases, std::vector<int>& positions) con
     const std::size_t m = pattern_.size();
     if (m == 0 || m > n) {
         findMatches(bases, pattern_, positions);
+        return;
+    }
+    if (!exactRun_.empty()) {
+        // The run's places found a vector at a time, the rest of the pattern
+        // checked at each; the hits kept in place of the places, in order.
+        const std::uint64_t* const passes = passes_.data();
+        findMatches(bases, exactRun_, positions);
+        const std::uint64_t all = m == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << m) - 1;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const std::size_t runStart = static_cast<std::size_t>(positions[i] - 1);
+            if (runStart < exactRunAt_ || runStart - exactRunAt_ + m > n) {
+                continue;
+            }
+            const std::size_t start = runStart - exactRunAt_;
+            std::uint64_t passed = 0;
+            for (std::size_t k = 0; k < m; ++k) {
+                passed |= passes[static_cast<unsigned char>(bases[start + k])] & (std::uint64_t{1} << k);
+            }
+            if (passed == all) {
+                positions[kept++] = static_cast<int>(start) + 1;
+            }
+        }
+        positions.resize(kept);
         return;
     }
     if (!passes_.empty()) {

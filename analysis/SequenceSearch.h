@@ -59,6 +59,11 @@ private:
     std::string pattern_;
     NonBases nonBases_;
     std::vector<std::uint64_t> passes_; // 256 entries for a pattern of 1 to 64 letters, else none
+    // The longest run of letters that each pass one byte only (gaatt of
+    // gaattn), when it is long enough to look for first: those bytes, and
+    // where the run starts in the pattern.
+    std::string exactRun_;
+    std::size_t exactRunAt_ = 0;
 };
 
 // The pattern of the other strand: reversed, each base and IUPAC letter

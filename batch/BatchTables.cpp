@@ -855,14 +855,18 @@ constexpr std::array translateColumns = {
 // window before it and is left to the caller (partsFound).
 class TablePlanner {
 public:
-    TablePlanner(const TableContext& context, TableRecordSource& records) : context_(context), records_(records) {}
+    // `windowBases`: of each window; none, the run's.
+    TablePlanner(const TableContext& context, TableRecordSource& records, std::size_t windowBases = 0)
+        : context_(context), records_(records), windowBases_(windowBases != 0 ? windowBases : context.windowBases)
+    {
+    }
 
     // The next window into `work` (emptied first); false when it holds no piece.
     bool fill(TableWork& work)
     {
         work.bases.clear();
         work.pieces.clear();
-        const std::size_t windowBases = context_.windowBases;
+        const std::size_t windowBases = windowBases_;
         work.bases.reserve(std::min<std::size_t>(windowBases, std::size_t{1} << 20) + context_.carry + 64);
         while (!ended_ && !parts_ && work.bases.size() < windowBases) {
             if (reader_ == nullptr) {
@@ -972,6 +976,7 @@ private:
 
     const TableContext& context_;
     TableRecordSource& records_;
+    std::size_t windowBases_;
     genefiles::SequenceRecordReader* reader_ = nullptr;
     bool anyRecord_ = false;
     bool ended_ = false;
@@ -1018,6 +1023,16 @@ struct PartsInput {
     std::atomic<std::uint64_t> dropFrom{UINT64_MAX}; // parts from this window on give nothing
 };
 
+// What a worker keeps from part to part.
+struct PartWorker final : analysis::WorkerState {
+    explicit PartWorker(const TableContext& context) : work(context)
+    {
+        work.alone = true;
+    }
+    TableWork work;
+    std::vector<char> cutBuffer = std::vector<char>(analysis::cutSearchBufferSize);
+};
+
 // One input read whole by one part's reader.
 class PartRecords final : public TableRecordSource {
 public:
@@ -1050,19 +1065,24 @@ public:
         if (window >= input->dropFrom.load(std::memory_order_relaxed)) {
             return;
         }
+        // The window of bases and the cutter's buffer stay with the worker from part to part.
+        std::unique_ptr<analysis::WorkerState>& kept = out.workerState();
+        if (!kept) {
+            kept = std::make_unique<PartWorker>(context_);
+        }
+        auto& worker = static_cast<PartWorker&>(*kept);
         analysis::PartPlan plan = input->plan;
         plan.window = window;
-        const std::optional<std::uint64_t> start = analysis::partStart(plan, stop);
+        const std::optional<std::uint64_t> start = analysis::partStart(plan, stop, worker.cutBuffer);
         if (!start) {
             return; // no record starts in this window: the part before reads on through it
         }
-        source = analysis::partSource(plan, *start, stop);
+        source = analysis::partSource(plan, *start, stop, worker.cutBuffer);
         const std::size_t block = input->file.readBlock != 0 ? input->file.readBlock : partReadBlock;
         genefiles::SequenceRecordReader reader(*source, input->file.layout, std::string(), block);
         PartRecords records(reader);
-        TablePlanner planner(context_, records);
-        TableWork work(context_);
-        work.alone = true;
+        TablePlanner planner(context_, records, std::max<std::size_t>(context_.windowBases / 4, 1));
+        TableWork& work = worker.work;
         while (!stop.load(std::memory_order_relaxed) && planner.fill(work)) {
             work.run(out);
         }
@@ -1078,8 +1098,8 @@ public:
         }
     }
 
-    // Bytes of each read of a part: its reader, its window and its rows stay
-    // near a megabyte a thread.
+    // Bytes of each read of a part; its windows are a quarter of the run's:
+    // its reader, its window and its rows stay near a megabyte a thread.
     static constexpr std::size_t partReadBlock = std::size_t{256} << 10;
 
     const TableContext& context_;

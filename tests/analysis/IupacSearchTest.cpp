@@ -1,6 +1,7 @@
 // IUPAC patterns and the other strand, as the batch tool's tables search them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,16 +32,28 @@ TEST(IupacSearch, AgreesWithTheRestrictionMapsComparison)
     std::mt19937 random(15);
     const std::string baseLetters = "acgtunr-";
     const std::string patternLetters = "acgturymkswbdhvn";
-    for (int round = 0; round < 400; ++round) {
+    // Patterns of mostly plain bases, whose runs of them are looked for first.
+    const std::string plainerLetters = "acgtacgtacgtrn";
+    for (int round = 0; round < 800; ++round) {
         std::string bases(std::uniform_int_distribution<int>(0, 300)(random), 'a');
         for (char& c : bases) {
             c = baseLetters[std::uniform_int_distribution<std::size_t>(0, baseLetters.size() - 1)(random)];
         }
-        // Short patterns, and ones past the 64 letters of the bit-parallel pass.
-        const int length = round % 10 == 0 ? 65 + round % 7 : 1 + round % 9;
+        // Short patterns, and ones of up to and past the 64 letters of the bit-parallel pass.
+        const int length = round % 10 == 0 ? 60 + round % 7 : 1 + round % 9;
         std::string pattern(static_cast<std::size_t>(length), 'n');
+        const std::string& letters = round < 400 ? patternLetters : plainerLetters;
         for (char& c : pattern) {
-            c = patternLetters[std::uniform_int_distribution<std::size_t>(0, patternLetters.size() - 1)(random)];
+            c = letters[std::uniform_int_distribution<std::size_t>(0, letters.size() - 1)(random)];
+        }
+        if (round >= 400 && length > 40) {
+            // A long pattern that the bases hold, here and there a letter changed.
+            const std::size_t at = std::uniform_int_distribution<std::size_t>(0, 200)(random);
+            bases.resize(std::max(bases.size(), at + pattern.size()), 'c');
+            bases.replace(at, pattern.size(), pattern);
+            for (char& c : bases) {
+                c = c == 'r' ? 'g' : c == 'n' ? 'a' : c;
+            }
         }
         SCOPED_TRACE(pattern + " in " + bases);
         std::vector<int> found;
