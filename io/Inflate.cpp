@@ -673,20 +673,62 @@ constexpr std::array<std::uint16_t, 4096> kraftOfFour = [] {
     return sums;
 }();
 
-// A quick look at the header bits at `bits` (at least 17 of them): a dynamic,
-// not last block with counts in range and a complete code for the code lengths.
-bool mayBeDynamicHeader(std::uint64_t bits, BitReader& in, std::uint64_t at)
+// Whether the code for the code lengths of a dynamic header at `at` is
+// complete (the header's first three bits and its counts already looked at).
+// Without a branch: most positions fail here, unpredictably.
+bool completeLengthCode(BitReader& in, std::uint64_t at)
 {
-    if ((bits & 7) != dynamicHeader || ((bits >> 3) & 31) > 29 || ((bits >> 8) & 31) > 29) [[likely]] {
-        return false;
-    }
-    const unsigned lengthCount = static_cast<unsigned>((bits >> 13) & 15) + 4;
+    const unsigned lengthCount = static_cast<unsigned>((in.peek(at + 13) & 15) + 4);
     const std::uint64_t lengths = in.peek(at + 17) & ((std::uint64_t{1} << (3 * lengthCount)) - 1);
     const unsigned kraft = kraftOfFour[lengths & 0xFFF] + kraftOfFour[(lengths >> 12) & 0xFFF] +
                            kraftOfFour[(lengths >> 24) & 0xFFF] + kraftOfFour[(lengths >> 36) & 0xFFF] +
                            kraftOfFour[(lengths >> 48) & 0xFFF];
     return kraft == 128;
 }
+
+// The index after the last marker in symbols [from, to), or `from` when
+// there is none there; sixteen symbols at a time.
+std::size_t afterLastMarker(const std::uint16_t* symbols, std::size_t from, std::size_t to)
+{
+    constexpr std::uint64_t high = 0xFF00FF00FF00FF00u;
+    std::size_t i = to;
+    while (i >= from + 16) {
+        std::uint64_t w[4];
+        std::memcpy(w, symbols + i - 16, sizeof w);
+        if (((w[0] | w[1] | w[2] | w[3]) & high) != 0) {
+            break;
+        }
+        i -= 16;
+    }
+    for (; i > from; --i) {
+        if (symbols[i - 1] >= windowMarker) {
+            return i;
+        }
+    }
+    return from;
+}
+
+// Where the markers stand in a buffer of 16-bit symbols, for untilClean.
+class MarkerWatch {
+public:
+    explicit MarkerWatch(const SymbolBuffer<std::uint16_t>& out)
+        : scanned_(out.size()), afterLast_(afterLastMarker(out.data(), 0, out.size()))
+    {
+    }
+    bool clean(const SymbolBuffer<std::uint16_t>& out)
+    {
+        const std::size_t found = afterLastMarker(out.data(), scanned_, out.size());
+        if (found > scanned_) {
+            afterLast_ = found;
+        }
+        scanned_ = out.size();
+        return out.size() - afterLast_ >= windowSize;
+    }
+
+private:
+    std::size_t scanned_;
+    std::size_t afterLast_;
+};
 
 } // namespace
 
@@ -695,6 +737,12 @@ DecodeEnd decodeBlocks(BitReader& in, SymbolBuffer<Symbol>& out, const DecodeLim
 {
     BlockCodes codes;
     bool first = true;
+    std::optional<MarkerWatch> markers;
+    if constexpr (sizeof(Symbol) == 2) {
+        if (limits.untilClean) {
+            markers.emplace(out);
+        }
+    }
     for (;;) {
         if (!first && limits.oneBlock) {
             return DecodeEnd::stopped;
@@ -704,6 +752,11 @@ DecodeEnd decodeBlocks(BitReader& in, SymbolBuffer<Symbol>& out, const DecodeLim
             in.refill();
             if ((in.bits() & 7) == dynamicHeader) {
                 return DecodeEnd::stopped;
+            }
+        }
+        if constexpr (sizeof(Symbol) == 2) {
+            if (markers && markers->clean(out)) {
+                return DecodeEnd::clean;
             }
         }
         if (limits.cancel != nullptr && limits.cancel->load(std::memory_order_relaxed)) {
@@ -750,11 +803,13 @@ std::optional<std::uint64_t> findBlockStart(BitReader& in, std::uint64_t from, s
         std::uint64_t starts = ~w & ~(w >> 1) & (w >> 2) & ~((w >> 4) & (w >> 5) & (w >> 6) & (w >> 7)) &
                                ~((w >> 9) & (w >> 10) & (w >> 11) & (w >> 12));
         starts &= (std::uint64_t{1} << std::min<std::uint64_t>(step, to - at)) - 1;
+        std::uint64_t complete = 0;
         for (; starts != 0; starts &= starts - 1) {
-            const std::uint64_t candidate = at + static_cast<unsigned>(__builtin_ctzll(starts));
-            if (!mayBeDynamicHeader(in.peek(candidate), in, candidate)) {
-                continue;
-            }
+            const unsigned i = static_cast<unsigned>(__builtin_ctzll(starts));
+            complete |= static_cast<std::uint64_t>(completeLengthCode(in, at + i)) << i;
+        }
+        for (; complete != 0; complete &= complete - 1) {
+            const std::uint64_t candidate = at + static_cast<unsigned>(__builtin_ctzll(complete));
             out.restart();
             in.seek(candidate);
             if (decodeBlocks(in, out, one) != DecodeEnd::stopped) {

@@ -70,7 +70,7 @@ bool decodedWell(DecodeEnd end) { return end == DecodeEnd::stopped || end == Dec
 // The text just before a part: windowSize bytes, of which the last `known`
 // are known (fewer only near the start of the member).
 struct Window {
-    std::array<std::uint8_t, windowSize> bytes{};
+    std::array<std::uint8_t, windowSize> bytes; // only the last `known` are read
     std::size_t known = 0;
 
     // The window after `n` more bytes.
@@ -106,8 +106,7 @@ bool resolve(const std::uint16_t* symbols, std::size_t n, const Window& window, 
     }
     std::size_t i = 0;
 #if defined(HELIX_SIMD_SSE2)
-    // Sixteen symbols at a time while they hold no marker (most of a part, once
-    // its copies no longer reach the text before it).
+    // Sixteen symbols at a time while they hold no marker.
     const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00));
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
@@ -146,10 +145,15 @@ struct Part {
     bool last = false; // the member's last block is in it
     std::uint64_t startBit = 0;
     std::uint64_t endBit = 0;
-    SymbolBuffer<std::uint8_t> bytes;    // the first part, and one decoded again
+    // The first part, and one decoded again; in a marked part, the rest
+    // after its symbols came clean (the tail), with their last windowSize
+    // as its window.
+    SymbolBuffer<std::uint8_t> bytes;
     SymbolBuffer<std::uint16_t> symbols; // a part decoded with the text before it unknown
     BitReader::Buffer input;             // the compressed bytes' memory, kept for the next part
-    bool marked = false;                 // the output is in `symbols`
+    bool marked = false;                 // the output is in `symbols` (and its tail)
+    bool tailed = false;                 // a marked part with a tail in `bytes`
+    std::uint32_t tailCrc = 0;
 
     // Set in order by the reading thread.
     Window before;          // for resolving the markers
@@ -157,7 +161,9 @@ struct Part {
     bool beyond = false;    // after the member's end
     const std::uint8_t* output = nullptr;
     std::size_t outputSize = 0;
-    std::uint32_t crc = 0; // of the output, once crcKnown
+    const std::uint8_t* tail = nullptr; // handed out after the output
+    std::size_t tailSize = 0;
+    std::uint32_t crc = 0; // of the output and its tail, once crcKnown
     bool crcKnown = false;
 };
 
@@ -190,6 +196,12 @@ public:
             return -1;
         }
         while (!serial_ && at_ == end_) {
+            if (tailSize_ > 0) {
+                at_ = tail_;
+                end_ = tail_ + tailSize_;
+                tailSize_ = 0;
+                continue;
+            }
             if (finished_) {
                 return 0;
             }
@@ -232,6 +244,9 @@ private:
             const bool resolving = !resolves_.empty();
             Part* part = resolving ? resolves_.front() : jobs_.front();
             (resolving ? resolves_ : jobs_).pop_front();
+            if (!jobs_.empty() || !resolves_.empty()) {
+                wake_.notify_one(); // the next job for the next worker
+            }
             if (!resolving && !spare_.empty()) {
                 part->symbols = std::move(spare_.back()); // its memory is already mapped
                 spare_.pop_back();
@@ -239,6 +254,10 @@ private:
             if (!resolving && !spareInput_.empty()) {
                 part->input = std::move(spareInput_.back());
                 spareInput_.pop_back();
+            }
+            if (!resolving && !spareBytes_.empty()) {
+                part->bytes = std::move(spareBytes_.back());
+                spareBytes_.pop_back();
             }
             part->state = resolving ? PartState::resolving : PartState::decoding;
             lock.unlock();
@@ -248,9 +267,49 @@ private:
                 decodePart(*part);
             }
             lock.lock();
-            part->state = resolving ? PartState::ready : PartState::decoded;
-            changed_.notify_all();
+            if (resolving) {
+                part->state = PartState::ready;
+                changed_.notify_all();
+                continue;
+            }
+            if (part->input.bytes && spareInput_.size() < options_.threads) {
+                spareInput_.push_back(std::move(part->input)); // no longer needed
+            }
+            part->state = PartState::decoded;
+            chainDecoded(lock);
         }
+    }
+
+    // Links every decoded part in order to the one before, on the worker
+    // that finds the next one to link decoded (one at a time), so that the
+    // reading thread only hands the bytes out.
+    void chainDecoded(util::MutexLock& lock) HELIX_REQUIRES(mutex_)
+    {
+        if (chaining_) {
+            return; // the thread that links now looks at this part next
+        }
+        chaining_ = true;
+        while (!stopping_ && !parts_.empty() && chained_ - parts_.front()->index < parts_.size()) {
+            Part& part = *parts_[chained_ - parts_.front()->index];
+            if (part.state != PartState::decoded) {
+                break;
+            }
+            lock.unlock();
+            chain(part);
+            const bool ended = memberEnded_;
+            lock.lock();
+            ++chained_;
+            memberLinked_ = ended;
+            if (!part.marked || part.failed || part.beyond) {
+                part.state = PartState::ready;
+                changed_.notify_all();
+            } else {
+                part.state = PartState::resolving;
+                resolves_.push_back(&part);
+                wake_.notify_one();
+            }
+        }
+        chaining_ = false;
     }
 
     void decodePart(Part& part)
@@ -287,7 +346,22 @@ private:
             return;
         }
         part.startBit = *start;
-        const DecodeEnd end = inflate::decodeBlocks(in, part.symbols, limits);
+        limits.untilClean = true;
+        DecodeEnd end = inflate::decodeBlocks(in, part.symbols, limits);
+        if (end == DecodeEnd::clean) {
+            // No marker can come any more: the rest as bytes, half the memory.
+            const std::size_t n = part.symbols.size();
+            std::array<std::uint8_t, windowSize> window;
+            std::copy_n(part.symbols.data() + n - windowSize, windowSize, window.begin());
+            part.bytes.startWith(window.data(), windowSize);
+            limits.untilClean = false;
+            limits.maximumOutput = windowSize + outputLimit() - part.symbols.decodedSize();
+            const auto expected = static_cast<std::size_t>((part.to - part.from) * 4);
+            part.bytes.reserve(std::min(expected, limits.maximumOutput - windowSize), limits.maximumOutput);
+            end = inflate::decodeBlocks(in, part.bytes, limits);
+            part.tailed = true;
+            part.tailCrc = crc32_gzip_refl(0, part.bytes.decoded(), part.bytes.decodedSize());
+        }
         part.decodedOk = decodedWell(end);
         part.last = end == DecodeEnd::finished;
         part.endBit = in.position();
@@ -303,6 +377,11 @@ private:
         part.output = bytes;
         part.outputSize = part.symbols.decodedSize();
         part.crc = crc32_gzip_refl(0, part.output, part.outputSize);
+        if (part.tailed) {
+            part.tail = part.bytes.decoded();
+            part.tailSize = part.bytes.decodedSize();
+            part.crc = joinCrcs(part.crc, part.tailCrc, part.tailSize);
+        }
         part.crcKnown = true;
     }
 
@@ -322,10 +401,19 @@ private:
 
     // --- the reading thread ---
 
-    // Starts parts until threads + 2 are on their way.
+    // Starts parts until threads + 2 are on their way, a few at a time: the
+    // reading thread wakes one worker, and each worker woken wakes the next
+    // while jobs are left (a wake is costly, and the reading thread is the
+    // one that must not wait).
     void schedule() HELIX_REQUIRES(mutex_)
     {
-        while (nextPart_ < partCount_ && parts_.size() < options_.threads + 2 && !memberEnded_) {
+        const std::size_t most = options_.threads + 2;
+        const std::size_t batch = std::max<std::size_t>(1, options_.threads / 4);
+        if (parts_.size() + batch > most && !parts_.empty()) {
+            return;
+        }
+        bool added = false;
+        while (nextPart_ < partCount_ && parts_.size() < most && !memberLinked_) {
             auto part = std::make_unique<Part>();
             part->index = nextPart_;
             part->from = partFrom(nextPart_);
@@ -334,6 +422,9 @@ private:
             jobs_.push_back(part.get());
             parts_.push_back(std::move(part));
             ++nextPart_;
+            added = true;
+        }
+        if (added) {
             wake_.notify_one();
         }
     }
@@ -351,6 +442,9 @@ private:
             if (done.input.bytes && spareInput_.size() < options_.threads + 2) {
                 spareInput_.push_back(std::move(done.input));
             }
+            if (done.bytes.capacity() > 0 && spareBytes_.size() < options_.threads + 2) {
+                spareBytes_.push_back(std::move(done.bytes));
+            }
             parts_.pop_front(); // handed out
         }
         schedule();
@@ -360,29 +454,6 @@ private:
             return;
         }
         Part& front = *parts_.front();
-        // Chain every decoded part in order, the front one at least.
-        for (std::size_t i = 0; i < parts_.size(); ++i) {
-            Part& part = *parts_[i];
-            if (part.index < chained_) {
-                continue;
-            }
-            if (part.index > front.index && part.state != PartState::decoded) {
-                break;
-            }
-            while (part.state == PartState::queued || part.state == PartState::decoding) {
-                changed_.wait(lock);
-            }
-            lock.unlock();
-            chain(part);
-            lock.lock();
-            ++chained_;
-            if (!part.marked || part.failed || part.beyond) {
-                part.state = PartState::ready;
-            } else {
-                resolves_.push_back(&part);
-                wake_.notify_one();
-            }
-        }
         while (front.state != PartState::ready) {
             changed_.wait(lock);
         }
@@ -392,9 +463,10 @@ private:
             switchToSerial(); // in doubt, or the member has no last block
             return;
         }
-        const std::uint32_t crc = front.crcKnown ? joinCrcs(crc_, front.crc, front.outputSize)
+        const std::size_t size = front.outputSize + front.tailSize;
+        const std::uint32_t crc = front.crcKnown ? joinCrcs(crc_, front.crc, size)
                                                  : crc32_gzip_refl(crc_, front.output, front.outputSize);
-        const std::uint64_t total = total_ + front.outputSize;
+        const std::uint64_t total = total_ + size;
         if (front.last && !memberEndsWell(front.endBit, crc, total)) {
             switchToSerial();
             return;
@@ -404,7 +476,12 @@ private:
         consumed_ = front.endBit / 8;
         at_ = front.output;
         end_ = front.output + front.outputSize;
+        tail_ = front.tail;
+        tailSize_ = front.tailSize;
         ++report_->parts;
+        if (front.tailed) {
+            ++report_->partsTailed;
+        }
         if (front.last) {
             consumed_ = size_;
             finished_ = true;
@@ -414,7 +491,8 @@ private:
 
     // Links `part` to the one before: taken as it is when it starts where
     // the one before ended, else decoded again from there with the text
-    // before known. Sets what the next part is linked to.
+    // before known. Sets what the next part is linked to. One thread at a
+    // time (chaining_), in order.
     void chain(Part& part)
     {
         if (memberEnded_ || chainBroken_) {
@@ -427,6 +505,11 @@ private:
                 part.output = part.bytes.decoded();
                 part.outputSize = part.bytes.decodedSize();
                 window_.append(part.output, part.outputSize);
+            } else if (part.tailed) {
+                // The tail's window is the text itself.
+                part.before = window_;
+                std::memcpy(window_.bytes.data(), part.bytes.data() + part.bytes.size() - windowSize, windowSize);
+                window_.known = windowSize;
             } else {
                 part.before = window_;
                 const std::size_t n = part.symbols.decodedSize();
@@ -447,6 +530,7 @@ private:
         // Decoded again from where the part before ended, the text before known.
         ++report_->partsRedone;
         part.marked = false;
+        part.tailed = false;
         part.crcKnown = false;
         part.symbols = SymbolBuffer<std::uint16_t>();
         BitReader in(fetch_, prevEnd_ / 8, size_, static_cast<std::size_t>(part.to - part.from) + (64u << 10));
@@ -455,6 +539,7 @@ private:
         DecodeLimits limits;
         limits.stopAt = part.final ? UINT64_MAX : part.to * 8;
         limits.maximumOutput = window_.known + outputLimit();
+        limits.cancel = &cancel_;
         const DecodeEnd end = inflate::decodeBlocks(in, part.bytes, limits);
         if (!decodedWell(end)) {
             part.failed = true;
@@ -528,8 +613,10 @@ private:
             resolves_.clear();
             spare_.clear();
             spareInput_.clear();
+            spareBytes_.clear();
         }
         at_ = end_ = nullptr;
+        tailSize_ = 0;
         report_->serial = true;
         serial_ = serialFactory_();
         skip_ = total_;
@@ -584,15 +671,18 @@ private:
     std::deque<Part*> resolves_ HELIX_GUARDED_BY(mutex_);              // to resolve
     std::vector<SymbolBuffer<std::uint16_t>> spare_ HELIX_GUARDED_BY(mutex_); // of parts handed out
     std::vector<BitReader::Buffer> spareInput_ HELIX_GUARDED_BY(mutex_);
+    std::vector<SymbolBuffer<std::uint8_t>> spareBytes_ HELIX_GUARDED_BY(mutex_);
     bool stopping_ HELIX_GUARDED_BY(mutex_) = false;
     std::atomic<bool> cancel_{false};
     std::vector<std::thread> workers_;
     std::size_t nextPart_ = 0;
-    std::size_t chained_ = 0;
+    std::size_t chained_ HELIX_GUARDED_BY(mutex_) = 0; // the next part to link
+    bool chaining_ HELIX_GUARDED_BY(mutex_) = false;  // a thread links parts
+    bool memberLinked_ HELIX_GUARDED_BY(mutex_) = false; // the part with the last block is linked
     std::size_t handed_ = 0;
 
-    // The chain, on the reading thread.
-    Window window_;
+    // The chain, on the thread that links (chaining_).
+    Window window_{};
     std::uint64_t prevEnd_ = 0;
     bool memberEnded_ = false;
     bool chainBroken_ = false;
@@ -600,6 +690,8 @@ private:
     // What is handed out.
     const std::uint8_t* at_ = nullptr;
     const std::uint8_t* end_ = nullptr;
+    const std::uint8_t* tail_ = nullptr; // the front part's tail, after [at_, end_)
+    std::size_t tailSize_ = 0;
     std::uint32_t crc_ = 0;
     std::uint64_t total_ = 0;
     std::uint64_t consumed_ = 0;
