@@ -2,7 +2,8 @@
 // input chooses the threads (1 to 4) and the distance between two threads'
 // starts (16 bytes to 2 KiB, so that a short input is cut into many parts);
 // the rest follows a fixed ten-byte gzip header as the member's deflate data,
-// CRC32 and ISIZE (and whatever comes after). Whatever the input:
+// CRC32 and ISIZE (and whatever comes after, read on from the member's end
+// by the one-thread reader when the member checks out). Whatever the input:
 //   - no crash, no hang, nothing read past the input;
 //   - the parallel source fails (or not) with the message the serial source
 //     gives; with no failure it gives the same bytes; before a failure the
@@ -67,8 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(::lseek(fd, 0, SEEK_SET) == 0);
         return io::openByteSource(fd);
     };
+    const auto afterMember = [fd](std::uint64_t offset) {
+        FUZZ_REQUIRE(::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset));
+        return io::gzipSourceAfterMember(fd, nullptr);
+    };
     const std::unique_ptr<io::ByteSource> parallel =
-        io::parallelInflateSource(fetch, 10, file.size(), options, reopen);
+        io::parallelInflateSource(fetch, 10, file.size(), options, reopen, nullptr, afterMember);
     const ReadAll both = readAll(*parallel);
     ::close(fd);
     if (both.message != serial.message || (serial.message.empty() && both.bytes != serial.bytes)) {

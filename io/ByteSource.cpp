@@ -419,6 +419,13 @@ public:
 
     std::uint64_t bytesConsumed() const override { return consumed_ - state_->avail_in; }
 
+    // Goes on from the descriptor's offset as right after an ordinary member.
+    void resumeAfterMember()
+    {
+        header_.reset();
+        betweenMembers_ = true;
+    }
+
     // Goes on from the descriptor's offset as right after a BGZF block.
     void resumeAfterBgzfBlock(bool lastWasEndBlock)
     {
@@ -651,8 +658,16 @@ std::unique_ptr<ByteSource> parallelGzipSource(int fd, const std::atomic<bool>* 
     }
     ParallelInflateOptions options;
     options.threads = threads;
-    return parallelInflateSource(fetch, member + static_cast<std::uint64_t>(p - begin), size, options,
-                                 [fd, cancel] { return std::make_unique<GzipSource>(fd, std::string("\x1f\x8b", 2), cancel); });
+    const AfterMemberSource afterMember = [fd, cancel](std::uint64_t offset) -> std::unique_ptr<ByteSource> {
+        if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+            return nullptr;
+        }
+        return gzipSourceAfterMember(fd, cancel);
+    };
+    return parallelInflateSource(
+        fetch, member + static_cast<std::uint64_t>(p - begin), size, options,
+        [fd, cancel] { return std::make_unique<GzipSource>(fd, std::string("\x1f\x8b", 2), cancel); }, nullptr,
+        afterMember);
 }
 
 } // namespace
@@ -694,6 +709,13 @@ bool looksCompressed(std::string_view bytes)
 {
     return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == gzipMagic0 &&
            static_cast<unsigned char>(bytes[1]) == gzipMagic1;
+}
+
+std::unique_ptr<ByteSource> gzipSourceAfterMember(int fd, const std::atomic<bool>* cancel)
+{
+    auto source = std::make_unique<GzipSource>(fd, std::string(), cancel);
+    source->resumeAfterMember();
+    return source;
 }
 
 std::unique_ptr<ByteSource> gzipSourceAfterBgzfBlock(int fd, bool lastWasEndBlock)

@@ -171,9 +171,10 @@ class ParallelInflateSource final : public ByteSource {
 public:
     ParallelInflateSource(inflate::Fetch fetch, std::uint64_t deflateStart, std::uint64_t size,
                           const ParallelInflateOptions& options, std::function<std::unique_ptr<ByteSource>()> serial,
-                          ParallelInflateReport* report)
+                          ParallelInflateReport* report, AfterMemberSource afterMember)
         : fetch_(std::move(fetch)), deflateStart_(deflateStart), size_(size), options_(options),
-          serialFactory_(std::move(serial)), report_(report != nullptr ? report : &ownReport_)
+          serialFactory_(std::move(serial)), afterMemberFactory_(std::move(afterMember)),
+          report_(report != nullptr ? report : &ownReport_)
     {
         options_.threads = std::max(1u, options_.threads);
         options_.partSize = std::max<std::uint64_t>(options_.partSize, 64);
@@ -202,6 +203,10 @@ public:
                 tailSize_ = 0;
                 continue;
             }
+            if (handOverAt_ != 0) {
+                handOver();
+                continue;
+            }
             if (finished_) {
                 return 0;
             }
@@ -218,7 +223,7 @@ public:
 
     std::uint64_t bytesConsumed() const override
     {
-        return serial_ ? serial_->bytesConsumed() : std::min(size_, consumed_);
+        return serial_ ? serialBase_ + serial_->bytesConsumed() : std::min(size_, consumed_);
     }
 
 private:
@@ -467,9 +472,13 @@ private:
         const std::uint32_t crc = front.crcKnown ? joinCrcs(crc_, front.crc, size)
                                                  : crc32_gzip_refl(crc_, front.output, front.outputSize);
         const std::uint64_t total = total_ + size;
-        if (front.last && !memberEndsWell(front.endBit, crc, total)) {
-            switchToSerial();
-            return;
+        MemberEnd ending = MemberEnd::wrong;
+        if (front.last) {
+            ending = memberEnd(front.endBit, crc, total);
+            if (ending == MemberEnd::wrong || (ending == MemberEnd::more && !afterMemberFactory_)) {
+                switchToSerial();
+                return;
+            }
         }
         crc_ = crc;
         total_ = total;
@@ -483,10 +492,30 @@ private:
             ++report_->partsTailed;
         }
         if (front.last) {
-            consumed_ = size_;
-            finished_ = true;
+            const std::uint64_t trailerEnd = (front.endBit + 7) / 8 + 8;
+            consumed_ = ending == MemberEnd::onlyZeros ? size_ : trailerEnd;
+            finished_ = ending == MemberEnd::onlyZeros;
+            handOverAt_ = ending == MemberEnd::more ? trailerEnd : 0;
             stopWorkers();
         }
+    }
+
+    // After the member, once its bytes are handed out: what follows it is
+    // read by the one-thread reader from the member's end, as it goes on
+    // after a member (another member, or data that does not belong).
+    void handOver()
+    {
+        const std::uint64_t at = handOverAt_;
+        handOverAt_ = 0;
+        std::unique_ptr<ByteSource> after = afterMemberFactory_(at);
+        if (!after) {
+            switchToSerial();
+            return;
+        }
+        dropParts();
+        serial_ = std::move(after);
+        serialBase_ = at;
+        report_->afterMember = true;
     }
 
     // Links `part` to the one before: taken as it is when it starts where
@@ -555,14 +584,20 @@ private:
         memberEnded_ = part.last;
     }
 
-    // After the member's last block: its CRC32 and ISIZE as decoded, then
-    // nothing but zero bytes to the end.
-    bool memberEndsWell(std::uint64_t endBit, std::uint32_t crc, std::uint64_t total)
+    enum class MemberEnd {
+        wrong,     // no trailer, or one that does not match
+        onlyZeros, // the trailer matches, and nothing but zero bytes follow to the end
+        more,      // the trailer matches, and other bytes follow it
+    };
+
+    // After the member's last block: its CRC32 and ISIZE as decoded, and
+    // what follows them.
+    MemberEnd memberEnd(std::uint64_t endBit, std::uint32_t crc, std::uint64_t total)
     {
         const std::uint64_t trailer = (endBit + 7) / 8;
         std::array<unsigned char, 8> stored{};
         if (!fetchAll(trailer, stored.data(), stored.size())) {
-            return false;
+            return MemberEnd::wrong;
         }
         std::uint32_t storedCrc = 0;
         std::uint32_t storedSize = 0;
@@ -570,7 +605,10 @@ private:
             storedCrc = storedCrc << 8 | stored[static_cast<std::size_t>(i)];
             storedSize = storedSize << 8 | stored[static_cast<std::size_t>(i) + 4];
         }
-        return storedCrc == crc && storedSize == static_cast<std::uint32_t>(total) && onlyZerosFrom(trailer + 8);
+        if (storedCrc != crc || storedSize != static_cast<std::uint32_t>(total)) {
+            return MemberEnd::wrong;
+        }
+        return onlyZerosFrom(trailer + 8) ? MemberEnd::onlyZeros : MemberEnd::more;
     }
 
     bool fetchAll(std::uint64_t offset, unsigned char* into, std::size_t n)
@@ -605,6 +643,15 @@ private:
     // From here on the serial source reads, past what was handed out already.
     void switchToSerial()
     {
+        dropParts();
+        report_->serial = true;
+        serial_ = serialFactory_();
+        serialBase_ = 0;
+        skip_ = total_;
+    }
+
+    void dropParts()
+    {
         stopWorkers();
         {
             util::MutexLock lock(mutex_);
@@ -617,9 +664,6 @@ private:
         }
         at_ = end_ = nullptr;
         tailSize_ = 0;
-        report_->serial = true;
-        serial_ = serialFactory_();
-        skip_ = total_;
     }
 
     std::ptrdiff_t readSerially(char* into, std::size_t size)
@@ -659,6 +703,7 @@ private:
     std::uint64_t size_;
     ParallelInflateOptions options_;
     std::function<std::unique_ptr<ByteSource>()> serialFactory_;
+    AfterMemberSource afterMemberFactory_;
     ParallelInflateReport ownReport_;
     ParallelInflateReport* report_;
     std::size_t partCount_ = 1;
@@ -696,7 +741,9 @@ private:
     std::uint64_t total_ = 0;
     std::uint64_t consumed_ = 0;
     bool finished_ = false;
+    std::uint64_t handOverAt_ = 0; // the member's end, where other data follow
     std::unique_ptr<ByteSource> serial_;
+    std::uint64_t serialBase_ = 0; // the file offset the serial source started at
     std::uint64_t skip_ = 0;
 };
 
@@ -705,10 +752,10 @@ private:
 std::unique_ptr<ByteSource> parallelInflateSource(inflate::Fetch fetch, std::uint64_t deflateStart, std::uint64_t size,
                                                   const ParallelInflateOptions& options,
                                                   std::function<std::unique_ptr<ByteSource>()> serial,
-                                                  ParallelInflateReport* report)
+                                                  ParallelInflateReport* report, AfterMemberSource afterMember)
 {
     return std::make_unique<ParallelInflateSource>(std::move(fetch), deflateStart, size, options, std::move(serial),
-                                                   report);
+                                                   report, std::move(afterMember));
 }
 
 } // namespace io

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@ struct ParallelInflateReport {
     std::uint64_t partsRedone = 0;  // parts decoded again from the end of the one before
     std::uint64_t partsTailed = 0;  // parts whose rest was decoded as bytes once no marker could come
     bool serial = false;            // the rest was read through the serial source
+    bool afterMember = false;       // what follows the member was read by the after-member source
 };
 
 // Reads one gzip member, whose deflate data begins at byte `deflateStart` of
@@ -38,10 +40,22 @@ struct ParallelInflateReport {
 // input from its start as the one-thread path does, past the bytes already
 // handed out: so the bytes and any damage found are the serial path's.
 // `fetch` and `serial` are called from the reading thread and the workers;
-// `report`, when given, must outlive the source.
+// `report`, when given, must outlive the source. When the member checks out
+// but other bytes than zeros follow it (a second member, say), the rest comes
+// from `afterMember(offset)`, the one-thread reader from the member's end as
+// it goes on after a member, so that the member is not read twice; without
+// it, or when it gives null, from `serial()` as above.
+using AfterMemberSource = std::function<std::unique_ptr<ByteSource>(std::uint64_t offset)>;
 std::unique_ptr<ByteSource> parallelInflateSource(inflate::Fetch fetch, std::uint64_t deflateStart, std::uint64_t size,
                                                   const ParallelInflateOptions& options,
                                                   std::function<std::unique_ptr<ByteSource>()> serial,
-                                                  ParallelInflateReport* report = nullptr);
+                                                  ParallelInflateReport* report = nullptr,
+                                                  AfterMemberSource afterMember = {});
+
+// The one-thread gzip reader of `fd` from its file offset on, as it goes on
+// right after an ordinary member: another member, zero padding, or the end
+// (and data that does not belong there, found as such). `cancel` as for
+// openByteSource.
+std::unique_ptr<ByteSource> gzipSourceAfterMember(int fd, const std::atomic<bool>* cancel);
 
 } // namespace io

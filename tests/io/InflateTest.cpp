@@ -345,8 +345,13 @@ BothWays readBothWays(const std::string& file, std::uint64_t partSize, unsigned 
         ::lseek(fd, 0, SEEK_SET);
         return io::openByteSource(fd);
     };
+    const auto afterMember = [fd](std::uint64_t offset) {
+        ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);
+        return io::gzipSourceAfterMember(fd, nullptr);
+    };
     const std::size_t start = 10;
-    const auto parallel = io::parallelInflateSource(memoryFetch(file), start, file.size(), options, serial, &both.report);
+    const auto parallel =
+        io::parallelInflateSource(memoryFetch(file), start, file.size(), options, serial, &both.report, afterMember);
     both.parallel = readAll(*parallel);
     ::close(fd);
     return both;
@@ -437,28 +442,38 @@ TEST(ParallelInflate, DamageIsFoundAsTheSerialPathFindsIt)
 {
     const Stream& stream = streams()[2];
     const std::string good = gzipMember(stream);
-    std::vector<std::pair<std::string, std::string>> cases;
+    struct Case {
+        std::string name;
+        std::string file;
+        bool afterMember = false; // the member checks out: what follows is read from its end on
+    };
+    std::vector<Case> cases;
     for (const std::size_t at : {good.size() / 3, good.size() / 2, good.size() - 100}) {
         std::string flipped = good;
         flipped[at] = static_cast<char>(flipped[at] ^ 0x10);
-        cases.emplace_back("a byte changed at " + std::to_string(at), flipped);
+        cases.push_back({"a byte changed at " + std::to_string(at), flipped});
     }
     std::string crc = good;
     crc[good.size() - 8] ^= 1;
-    cases.emplace_back("a wrong CRC", crc);
+    cases.push_back({"a wrong CRC", crc});
     std::string isize = good;
     isize[good.size() - 2] ^= 1;
-    cases.emplace_back("a wrong ISIZE", isize);
-    cases.emplace_back("cut short", good.substr(0, good.size() * 2 / 3));
-    cases.emplace_back("cut in the trailer", good.substr(0, good.size() - 3));
-    cases.emplace_back("trailing data", good + "trailing");
-    cases.emplace_back("zero bytes after it", good + std::string(100, '\0'));
-    cases.emplace_back("a second member", good + testsupport::gzipMember("acgt\n"));
-    for (const auto& [name, file] : cases) {
-        SCOPED_TRACE(name);
-        const BothWays both = readBothWays(file, 20000, 3);
+    cases.push_back({"a wrong ISIZE", isize});
+    cases.push_back({"cut short", good.substr(0, good.size() * 2 / 3)});
+    cases.push_back({"cut in the trailer", good.substr(0, good.size() - 3)});
+    cases.push_back({"trailing data", good + "trailing", true});
+    cases.push_back({"zero bytes after it", good + std::string(100, '\0')});
+    cases.push_back({"zero bytes, then data", good + std::string(100, '\0') + "x", true});
+    const std::string second = testsupport::gzipMember("acgt\n");
+    cases.push_back({"a second member", good + second, true});
+    cases.push_back({"a second member cut short", good + second.substr(0, second.size() - 5), true});
+    cases.push_back({"the member twice", good + good, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BothWays both = readBothWays(c.file, 20000, 3);
         EXPECT_EQ(both.parallel.message, both.serial.message);
         EXPECT_TRUE(both.parallel.bytes == both.serial.bytes);
+        EXPECT_EQ(both.report.afterMember, c.afterMember);
     }
 }
 
@@ -467,19 +482,25 @@ TEST(ParallelInflate, OpeningALargeGzipFileOnThreadsGivesItsBytes)
     const std::string text = fastaText(16u << 20, 3);
     const Stream stream{"gzip -6", text, gzipDeflate(text, "-6")};
     const testsupport::TemporaryDirectory dir;
-    const auto path = dir.path() / "large.gz";
-    testsupport::writeBytes(path, gzipMember(stream));
-    ASSERT_GT(std::filesystem::file_size(path), std::uintmax_t{4} << 20);
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    bool compressed = false;
-    const auto source = io::openByteSource(fd, &compressed, nullptr, 4);
-    const ReadAll all = readAll(*source);
-    EXPECT_TRUE(compressed);
-    EXPECT_EQ(all.message, "");
-    EXPECT_TRUE(all.bytes == text);
-    EXPECT_EQ(source->bytesConsumed(), std::filesystem::file_size(path));
-    ::close(fd);
+    // One member, and the same with a second member after it (read on from
+    // the first member's end).
+    const std::string second = "acgt\n";
+    for (const std::string& more : {std::string(), testsupport::gzipMember(second)}) {
+        SCOPED_TRACE(more.empty() ? "one member" : "two members");
+        const auto path = dir.path() / "large.gz";
+        testsupport::writeBytes(path, gzipMember(stream) + more);
+        ASSERT_GT(std::filesystem::file_size(path), std::uintmax_t{4} << 20);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        bool compressed = false;
+        const auto source = io::openByteSource(fd, &compressed, nullptr, 4);
+        const ReadAll all = readAll(*source);
+        EXPECT_TRUE(compressed);
+        EXPECT_EQ(all.message, "");
+        EXPECT_TRUE(all.bytes == (more.empty() ? text : text + second));
+        EXPECT_EQ(source->bytesConsumed(), std::filesystem::file_size(path));
+        ::close(fd);
+    }
 }
 
 } // namespace
