@@ -128,7 +128,7 @@ bool resolve(const std::uint16_t* symbols, std::size_t n, const Window& window, 
     return true;
 }
 
-enum class PartState { queued, decoding, decoded, resolving, ready };
+enum class PartState { queued, decoding, decoded, toResolve, resolving, ready };
 
 // A stretch of the member that one thread decodes, from the first block that
 // starts in [from, to) (the member's first block for the first part) to the
@@ -252,43 +252,50 @@ private:
             if (!jobs_.empty() || !resolves_.empty()) {
                 wake_.notify_one(); // the next job for the next worker
             }
-            if (!resolving && !spare_.empty()) {
-                part->symbols = std::move(spare_.back()); // its memory is already mapped
-                spare_.pop_back();
-            }
-            if (!resolving && !spareInput_.empty()) {
-                part->input = std::move(spareInput_.back());
-                spareInput_.pop_back();
-            }
-            if (!resolving && !spareBytes_.empty()) {
-                part->bytes = std::move(spareBytes_.back());
-                spareBytes_.pop_back();
-            }
-            part->state = resolving ? PartState::resolving : PartState::decoding;
-            lock.unlock();
-            if (resolving) {
-                resolvePart(*part);
-            } else {
-                decodePart(*part);
-            }
-            lock.lock();
-            if (resolving) {
-                part->state = PartState::ready;
-                changed_.notify_all();
-                continue;
-            }
-            if (part->input.bytes && spareInput_.size() < options_.threads) {
-                spareInput_.push_back(std::move(part->input)); // no longer needed
-            }
-            part->state = PartState::decoded;
-            chainDecoded(lock);
+            runJob(*part, resolving);
         }
+    }
+
+    // Decodes or resolves `part`, taken off its queue; the mutex is let go meanwhile.
+    void runJob(Part& part, bool resolving) HELIX_REQUIRES(mutex_)
+    {
+        if (resolving) {
+            part.state = PartState::resolving;
+            mutex_.unlock();
+            resolvePart(part);
+            mutex_.lock();
+            part.state = PartState::ready;
+            changed_.notify_all();
+            return;
+        }
+        // Memory of parts handed out, its pages already mapped.
+        if (!spare_.empty()) {
+            part.symbols = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        if (!spareInput_.empty()) {
+            part.input = std::move(spareInput_.back());
+            spareInput_.pop_back();
+        }
+        if (!spareBytes_.empty()) {
+            part.bytes = std::move(spareBytes_.back());
+            spareBytes_.pop_back();
+        }
+        part.state = PartState::decoding;
+        mutex_.unlock();
+        decodePart(part);
+        mutex_.lock();
+        if (part.input.bytes && spareInput_.size() < options_.threads) {
+            spareInput_.push_back(std::move(part.input)); // no longer needed
+        }
+        part.state = PartState::decoded;
+        chainDecoded();
     }
 
     // Links every decoded part in order to the one before, on the worker
     // that finds the next one to link decoded (one at a time), so that the
     // reading thread only hands the bytes out.
-    void chainDecoded(util::MutexLock& lock) HELIX_REQUIRES(mutex_)
+    void chainDecoded() HELIX_REQUIRES(mutex_)
     {
         if (chaining_) {
             return; // the thread that links now looks at this part next
@@ -299,17 +306,17 @@ private:
             if (part.state != PartState::decoded) {
                 break;
             }
-            lock.unlock();
+            mutex_.unlock();
             chain(part);
             const bool ended = memberEnded_;
-            lock.lock();
+            mutex_.lock();
             ++chained_;
             memberLinked_ = ended;
             if (!part.marked || part.failed || part.beyond) {
                 part.state = PartState::ready;
                 changed_.notify_all();
             } else {
-                part.state = PartState::resolving;
+                part.state = PartState::toResolve;
                 resolves_.push_back(&part);
                 wake_.notify_one();
             }
@@ -460,7 +467,18 @@ private:
         }
         Part& front = *parts_.front();
         while (front.state != PartState::ready) {
-            changed_.wait(lock);
+            // The part the reading thread waits for, when no worker has taken
+            // it yet (all are busy further on, or not given a core), is
+            // decoded or resolved right here.
+            if (front.state == PartState::queued && !jobs_.empty() && jobs_.front() == &front) {
+                jobs_.pop_front();
+                runJob(front, false);
+            } else if (front.state == PartState::toResolve && !resolves_.empty() && resolves_.front() == &front) {
+                resolves_.pop_front();
+                runJob(front, true);
+            } else {
+                changed_.wait(lock);
+            }
         }
         lock.unlock();
         ++handed_;
