@@ -233,6 +233,33 @@ def parallel_inflate():
     write(t, "trailing-data", bytes([0x02]) + member(c.compress(text) + c.flush(), text) + b"more")
 
 
+def bgzf_parts():
+    # The first byte: threads and window size; then BGZF blocks of flat-file text.
+    import struct
+    import zlib
+
+    t = "bgzf_parts"
+    rng.seed(t)
+
+    def blocks(data, size):
+        out = b""
+        for i in list(range(0, len(data), size)) + [len(data)]:
+            piece = data[i:i + size] if i < len(data) else b""
+            c = zlib.compressobj(6, zlib.DEFLATED, -15)
+            body = c.compress(piece) + c.flush()
+            out += (b"\x1f\x8b\x08\x04\0\0\0\0\0\xff\x06\0BC\x02\0" + struct.pack("<H", 18 + len(body) + 8 - 1) +
+                    body + struct.pack("<II", zlib.crc32(piece) & 0xFFFFFFFF, len(piece)))
+        return out
+
+    data = "".join("\n".join(genbank_entry("XP%06d" % i, bases(150 + 40 * i) + "gaattc")) + "\n"
+                   for i in range(12)).encode()
+    write(t, "small-blocks", bytes([0x02]) + blocks(data, 300))
+    write(t, "blocks-of-a-few-entries", bytes([0x13]) + blocks(data, 2000))
+    write(t, "crlf", bytes([0x21]) + blocks(data.replace(b"\n", b"\r\n"), 700))
+    cut = blocks(data, 500)
+    write(t, "no-end-block", bytes([0x03]) + cut[:-28])
+
+
 if __name__ == "__main__":
     sequence_letters()
     gene_files()
@@ -241,3 +268,4 @@ if __name__ == "__main__":
     prompt_number()
     search_pattern()
     parallel_inflate()
+    bgzf_parts()
