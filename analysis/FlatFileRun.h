@@ -67,9 +67,10 @@ struct FlatFileRunReport {
 
 // Searches the files in the order given and writes to `out` exactly what
 // searching each in turn and joining the results would write. Files are
-// searched on several threads at once, and a large uncompressed file in parts,
-// each cut right before a LOCUS line that follows a "//" line where no entry
-// runs on; results are written in order as they come, each thread holding a
+// searched on several threads at once, and a large uncompressed or BGZF file
+// in parts, each cut right before a LOCUS line that follows a "//" line where
+// no entry runs on (see FlatFileParts and FlatFileBgzfParts); results are
+// written in order as they come, each thread holding a
 // bounded amount of them. gzip input is recognised by its magic bytes. A file
 // that cannot be opened or read, or that is damaged, ends the search there
 // (readFailed): what came before it is written, nothing after it.
