@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "io/FileDescriptor.h"
@@ -250,7 +251,9 @@ private:
         startMore(1);
     }
 
-    // Starts up to `count` more workers while fewer than wanted are.
+    // Starts up to `count` more workers while fewer than wanted are. When
+    // the system gives no more threads the run goes on with those it has;
+    // without the first one, the caller is told as std::thread tells it.
     void startMore(unsigned count) HELIX_EXCLUDES(mutex_)
     {
         for (unsigned n = 0; n < count; ++n) {
@@ -263,10 +266,26 @@ private:
                 index = started_++;
                 ++starting_;
             }
-            pool_[index] = std::thread([this, index] { work(index); }); // its own element, claimed above
+            bool started = true;
+            try {
+                pool_[index] = std::thread([this, index] { work(index); }); // its own element, claimed above
+            } catch (const std::system_error&) {
+                if (index == 0) {
+                    util::MutexLock lock(mutex_);
+                    --starting_;
+                    throw;
+                }
+                started = false;
+            }
             util::MutexLock lock(mutex_);
+            if (!started) {
+                wanted_ = started_; // no more claims: the element stays empty
+            }
             if (--starting_ == 0) {
                 startsDone_.notify_all();
+            }
+            if (!started) {
+                return;
             }
         }
     }
