@@ -16,7 +16,11 @@
 #include <type_traits>
 #include <vector>
 
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 
 #include "analysis/EnzymeTable.h"
 #include "analysis/FlatFileParts.h"
@@ -160,12 +164,25 @@ struct TableContext {
     std::size_t carry = 0; // bases of a window that the next one of its record begins with
 };
 
-// The sites of one window of a record of several, enzyme by enzyme: where in
-// the record's temporary file they lie.
+// The sites of a batch of windows of a record of several, enzyme by enzyme:
+// where in the record's temporary file they lie.
 struct SpilledSites {
     std::uint64_t at = 0;
     std::array<std::uint32_t, analysis::enzymeCount> lengths{};
 };
+
+// Bytes of a record's sites held in memory before they go on to its
+// temporary file, and read back at a time in all: within 64 and 128 KiB, less
+// for the tiny windows of tests.
+std::size_t sitesBatchBytes(std::size_t windowBases)
+{
+    return std::clamp<std::size_t>(windowBases, 64, std::size_t{64} << 10);
+}
+
+std::size_t sitesReadBackBytes(std::size_t windowBases)
+{
+    return std::clamp<std::size_t>(2 * windowBases, 128, std::size_t{128} << 10);
+}
 
 // What the windows of one record of several share. The scans that go on from
 // window to window take their turns in order; the sites of every window are
@@ -182,8 +199,68 @@ struct RecordChain {
     io::FileDescriptor sitesFile;
     std::uint64_t sitesEnd = 0;
     std::vector<SpilledSites> sites;
-    std::vector<std::string> sitesInMemory; // when no temporary file is to be had
+    std::vector<std::string> sitesInMemory; // by enzyme: the rows after those of `sites`
+    std::size_t sitesHeld = 0;              // bytes of sitesInMemory
+    bool sitesSpillFailed = false;          // no temporary file to be had, or a write to it failed
 };
+
+// Writes the pieces one after the other at `at`, with as few calls as may be.
+bool writePiecesAt(int fd, std::vector<iovec>& pieces, std::uint64_t at)
+{
+    for (std::size_t first = 0; first < pieces.size();) {
+        const int count = static_cast<int>(std::min<std::size_t>(pieces.size() - first, IOV_MAX));
+        const ssize_t wrote = ::pwritev(fd, pieces.data() + first, count, static_cast<off_t>(at));
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            return false;
+        }
+        at += static_cast<std::uint64_t>(wrote);
+        // Past the pieces written whole, and into the one written in part.
+        for (auto left = static_cast<std::size_t>(wrote); left > 0;) {
+            const std::size_t taken = std::min(left, pieces[first].iov_len);
+            pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + taken;
+            pieces[first].iov_len -= taken;
+            left -= taken;
+            if (pieces[first].iov_len == 0) {
+                ++first;
+            }
+        }
+        while (first < pieces.size() && pieces[first].iov_len == 0) {
+            ++first;
+        }
+    }
+    return true;
+}
+
+// The rows held in memory on into the record's temporary file, as one batch.
+void spillSites(RecordChain& chain)
+{
+    if (!chain.sitesFile.isOpen()) {
+        chain.sitesFile.reset(io::anonymousTemporaryFile());
+    }
+    SpilledSites spilled;
+    spilled.at = chain.sitesEnd;
+    std::vector<iovec> pieces;
+    for (std::size_t e = 0; e < chain.sitesInMemory.size(); ++e) {
+        std::string& rows = chain.sitesInMemory[e];
+        spilled.lengths[e] = static_cast<std::uint32_t>(rows.size());
+        if (!rows.empty()) {
+            pieces.push_back({rows.data(), rows.size()});
+        }
+    }
+    if (!chain.sitesFile.isOpen() || !writePiecesAt(chain.sitesFile.get(), pieces, chain.sitesEnd)) {
+        chain.sitesSpillFailed = true; // on in memory, after the batches written
+        return;
+    }
+    chain.sitesEnd += chain.sitesHeld;
+    chain.sites.push_back(spilled);
+    for (std::string& rows : chain.sitesInMemory) {
+        rows.clear();
+    }
+    chain.sitesHeld = 0;
+}
 
 // Waits for window `index`'s turn; false once the run is ending.
 bool awaitTurn(RecordChain& chain, std::size_t index, const OrderedOutput& out)
@@ -638,50 +715,60 @@ void TableWork::sitesRows(const RecordPiece& piece, std::string_view view, Order
     if (!awaitTurn(chain, piece.index, out)) {
         return;
     }
-    if (piece.index == 0) {
-        chain.sitesFile.reset(io::anonymousTemporaryFile());
+    // The rows wait by enzyme in memory, beyond a batch's worth in the
+    // record's temporary file, a batch at a time (on in memory when none is
+    // to be had or a write fails).
+    chain.sitesInMemory.resize(table.size());
+    for (std::size_t e = 0; e < byEnzyme.size(); ++e) {
+        chain.sitesInMemory[e] += byEnzyme[e];
+        chain.sitesHeld += byEnzyme[e].size();
     }
-    if (chain.sitesFile.isOpen()) {
-        SpilledSites spilled;
-        spilled.at = chain.sitesEnd;
-        for (std::size_t e = 0; e < byEnzyme.size(); ++e) {
-            if (!io::writeAllAt(chain.sitesFile.get(), byEnzyme[e], chain.sitesEnd)) {
-                chain.sitesFile.reset(); // on in memory
-                break;
-            }
-            spilled.lengths[e] = static_cast<std::uint32_t>(byEnzyme[e].size());
-            chain.sitesEnd += byEnzyme[e].size();
-        }
-        chain.sites.push_back(spilled);
-    }
-    if (!chain.sitesFile.isOpen()) {
-        // No temporary file: every window's rows wait in memory.
-        chain.sitesInMemory.resize(table.size());
-        for (std::size_t e = 0; e < byEnzyme.size(); ++e) {
-            chain.sitesInMemory[e] += byEnzyme[e];
-        }
+    const std::size_t batchBytes = sitesBatchBytes(context_.windowBases);
+    if (!piece.last && chain.sitesHeld >= batchBytes && !chain.sitesSpillFailed) {
+        spillSites(chain);
     }
     if (piece.last) {
-        std::string rows;
+        // Each batch is read on in order, an enzyme after the other, through a
+        // buffer of its own.
+        struct Cursor {
+            std::uint64_t at = 0;
+            std::uint64_t end = 0;
+            std::string buffered;
+            std::size_t used = 0;
+        };
+        std::vector<Cursor> cursors(chain.sites.size());
+        const std::size_t buffer =
+            std::clamp<std::size_t>(sitesReadBackBytes(context_.windowBases) / std::max<std::size_t>(cursors.size(), 1),
+                                    std::max<std::size_t>(batchBytes / 16, 4), std::size_t{64} << 10);
+        for (std::size_t b = 0; b < cursors.size(); ++b) {
+            cursors[b].at = chain.sites[b].at;
+            cursors[b].end = b + 1 < cursors.size() ? chain.sites[b + 1].at : chain.sitesEnd;
+        }
         for (std::size_t e = 0; e < table.size(); ++e) {
-            if (chain.sitesFile.isOpen()) {
-                for (const SpilledSites& window : chain.sites) {
-                    std::uint64_t at = window.at;
-                    for (std::size_t before = 0; before < e; ++before) {
-                        at += window.lengths[before];
+            for (std::size_t b = 0; b < cursors.size(); ++b) {
+                Cursor& cursor = cursors[b];
+                for (std::size_t left = chain.sites[b].lengths[e]; left > 0;) {
+                    if (cursor.used == cursor.buffered.size()) {
+                        cursor.buffered.resize(
+                            static_cast<std::size_t>(std::min<std::uint64_t>(buffer, cursor.end - cursor.at)));
+                        cursor.used = 0;
+                        if (cursor.buffered.empty() || !io::readAllAt(chain.sitesFile.get(), cursor.buffered.data(),
+                                                                      cursor.buffered.size(), cursor.at)) {
+                            cursor.buffered.clear(); // the temporary file lost what was written to it
+                            cursor.end = cursor.at;
+                            break;
+                        }
+                        cursor.at += cursor.buffered.size();
                     }
-                    rows.resize(window.lengths[e]);
-                    if (!io::readAllAt(chain.sitesFile.get(), rows.data(), rows.size(), at)) {
-                        chain.sitesFile.reset();
-                        break;
-                    }
-                    out.text() += rows;
+                    const std::size_t taken = std::min(left, cursor.buffered.size() - cursor.used);
+                    out.text().append(cursor.buffered, cursor.used, taken);
+                    cursor.used += taken;
+                    left -= taken;
                     out.pass();
                 }
-            } else if (!chain.sitesInMemory.empty()) {
-                out.text() += chain.sitesInMemory[e];
-                out.pass();
             }
+            out.text() += chain.sitesInMemory[e];
+            out.pass();
         }
         chain.sites.clear();
         chain.sitesInMemory.clear();
