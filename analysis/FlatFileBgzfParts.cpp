@@ -157,6 +157,8 @@ private:
     std::optional<std::uint64_t> cut_;
 };
 
+constexpr std::size_t compressedRead = 256u << 10; // at least a whole block: 64 KiB
+
 // What a thread needs to read blocks: for one thread at a time.
 struct BlockScratch {
     std::vector<unsigned char> compressed;
@@ -165,6 +167,23 @@ struct BlockScratch {
 };
 
 } // namespace
+
+struct BgzfPartBuffers::Held {
+    BlockScratch scratch;
+    std::unique_ptr<unsigned char[]> compressed{new unsigned char[compressedRead]};
+};
+
+BgzfPartBuffers::BgzfPartBuffers() = default;
+
+BgzfPartBuffers::~BgzfPartBuffers() = default;
+
+BgzfPartBuffers::Held& BgzfPartBuffers::held()
+{
+    if (!held_) {
+        held_ = std::make_unique<Held>();
+    }
+    return *held_;
+}
 
 class BgzfParts {
 public:
@@ -265,9 +284,10 @@ namespace {
 
 class PartSource final : public BgzfPartSource {
 public:
-    PartSource(std::shared_ptr<BgzfParts> parts, std::uint64_t window, const std::atomic<bool>& stop)
+    PartSource(std::shared_ptr<BgzfParts> parts, std::uint64_t window, const std::atomic<bool>& stop,
+               BgzfPartBuffers::Held& buffers)
         : parts_(std::move(parts)), stop_(stop), window_(window), windowEnd_(parts_->windowStart(window + 1)),
-          compressed_(new unsigned char[compressedRead]), compressedSize_(compressedRead)
+          compressed_(buffers.compressed.get()), scratch_(buffers.scratch)
     {
     }
 
@@ -321,8 +341,6 @@ public:
     bool readsToEnd() const override { return serialFrom_.has_value(); }
 
 private:
-    static constexpr std::size_t compressedRead = 256u << 10;
-
     // Takes the next block: straight into `into` when the whole of its text
     // is this part's and fits, else into the stage. Or, instead, learns that
     // the part ends there, where the next window's cut is, or that the
@@ -382,13 +400,13 @@ private:
     {
         if (block.offset < bufferAt_ || block.offset + block.size > bufferAt_ + buffered_) {
             bufferAt_ = block.offset;
-            buffered_ = readAt(parts_->chain().fd(), compressed_.get(), compressedSize_, block.offset);
+            buffered_ = readAt(parts_->chain().fd(), compressed_, compressedRead, block.offset);
             if (block.size > buffered_) {
                 buffered_ = 0;
                 return nullptr;
             }
         }
-        return compressed_.get() + (block.offset - bufferAt_);
+        return compressed_ + (block.offset - bufferAt_);
     }
 
     std::ptrdiff_t readSerial(char* into, std::size_t size)
@@ -415,11 +433,11 @@ private:
     std::uint64_t windowEnd_;          // of the window of the blocks being taken
     std::optional<TextPlace> limit_;   // where the next part starts, once known
     bool ended_ = false;
-    std::unique_ptr<unsigned char[]> compressed_; // at least a whole block: 64 KiB
-    std::size_t compressedSize_;
+    unsigned char* compressed_;        // compressedRead bytes
+
     std::uint64_t bufferAt_ = 0;
     std::size_t buffered_ = 0;
-    BlockScratch scratch_;             // its text: the stage, a block taken in part
+    BlockScratch& scratch_;            // its text: the stage, a block taken in part
     std::size_t staged_ = 0;
     std::size_t stageEnd_ = 0;
     bool lastWasEndBlock_ = false;
@@ -442,9 +460,9 @@ std::uint64_t bgzfPartWindows(const BgzfParts& parts)
 }
 
 std::unique_ptr<BgzfPartSource> bgzfPartSource(const std::shared_ptr<BgzfParts>& parts, std::uint64_t window,
-                                               const std::atomic<bool>& stop)
+                                               const std::atomic<bool>& stop, BgzfPartBuffers& buffers)
 {
-    auto source = std::make_unique<PartSource>(parts, window, stop);
+    auto source = std::make_unique<PartSource>(parts, window, stop, buffers.held());
     return source->start() ? std::move(source) : nullptr;
 }
 

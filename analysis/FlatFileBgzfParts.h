@@ -46,9 +46,27 @@ public:
     virtual bool readsToEnd() const = 0;
 };
 
+// What a worker keeps from one part to the next: the buffers a part reads
+// and inflates its blocks into (about 400 KiB, taken at the first part), so
+// that the parts after the first touch no fresh memory.
+class BgzfPartBuffers {
+public:
+    BgzfPartBuffers();
+    ~BgzfPartBuffers();
+    BgzfPartBuffers(const BgzfPartBuffers&) = delete;
+    BgzfPartBuffers& operator=(const BgzfPartBuffers&) = delete;
+
+    struct Held;
+    Held& held();
+
+private:
+    std::unique_ptr<Held> held_;
+};
+
 // The part that starts in `window`, or null when no part starts there.
-// `stop` (which must outlive the source) ends the look for the cut.
+// `stop` (which must outlive the source) ends the look for the cut; the
+// source reads into `buffers`, which must outlive it and serve no other.
 std::unique_ptr<BgzfPartSource> bgzfPartSource(const std::shared_ptr<BgzfParts>& parts, std::uint64_t window,
-                                               const std::atomic<bool>& stop);
+                                               const std::atomic<bool>& stop, BgzfPartBuffers& buffers);
 
 } // namespace analysis

@@ -64,6 +64,7 @@ struct Unit final : OrderedWork {
 struct UnitBuffers final : WorkerState {
     FlatFileSearchBuffers search;
     std::unique_ptr<char[]> cutSearch{new char[cutSearchBufferSize]};
+    BgzfPartBuffers bgzf; // taken at the first part of a BGZF file
 };
 
 void Unit::run(OrderedOutput& output)
@@ -102,7 +103,7 @@ void Unit::run(OrderedOutput& output)
     options.buffers = &buffers.search;
     std::unique_ptr<io::ByteSource> source;
     if (bgzf) {
-        std::unique_ptr<BgzfPartSource> bgzfPart = bgzfPartSource(bgzf, plan.window, stop);
+        std::unique_ptr<BgzfPartSource> bgzfPart = bgzfPartSource(bgzf, plan.window, stop, buffers.bgzf);
         if (!bgzfPart) {
             empty = true; // the part before runs on through this window
             owner.reset();

@@ -471,7 +471,7 @@ void BgzfBlockChain::walk(const Enough& enough)
         lock.unlock();
         std::vector<BgzfBlockPlace> found;
         bool ended = false;
-        std::array<unsigned char, 12 + 65535> header{};
+        std::vector<unsigned char> header(64);
         while (found.size() < headersAtOnce) {
             std::size_t got = readAt(fd_, header.data(), std::min<std::uint64_t>(64, size_ - std::min(at, size_)), at);
             std::size_t size = 0;
@@ -480,6 +480,7 @@ void BgzfBlockChain::walk(const Enough& enough)
             if (kind == BlockFound::more && got == 64) {
                 // A long extra field: read all of it.
                 const std::size_t extra = header[10] | static_cast<std::size_t>(header[11]) << 8;
+                header.resize(std::max<std::size_t>(header.size(), 12 + extra));
                 got = readAt(fd_, header.data(), std::min<std::uint64_t>(12 + extra, size_ - at), at);
                 kind = headerAt(header.data(), got, size, data);
             }
