@@ -181,6 +181,7 @@ public:
         const std::uint64_t data = size_ > deflateStart_ ? size_ - deflateStart_ : 0;
         partCount_ = static_cast<std::size_t>(std::max<std::uint64_t>(1, data / options_.partSize));
         prevEnd_ = deflateStart_ * 8;
+        takeFirstMemory();
         // The stop signals stay with the reading thread, which looks at them;
         // these threads only inflate.
         const StopSignalsHeldBack held;
@@ -233,6 +234,33 @@ private:
     }
     std::uint64_t partTo(std::size_t index) const { return index + 1 >= partCount_ ? size_ : partFrom(index + 1); }
     std::size_t outputLimit() const { return options_.partOutputLimit; }
+    std::size_t expectedOutput(const Part& part) const
+    {
+        return static_cast<std::size_t>(std::min<std::uint64_t>(outputLimit(), (part.to - part.from) * 4));
+    }
+
+    // The memory of the parts first in flight, taken before the threads
+    // start: while one thread maps memory, every other's page faults wait,
+    // and the first parts took four times as long as the later ones.
+    void takeFirstMemory() HELIX_EXCLUDES(mutex_)
+    {
+        util::MutexLock lock(mutex_);
+        const std::size_t parts = std::min<std::size_t>(partCount_, options_.threads + 2);
+        const std::size_t expected =
+            static_cast<std::size_t>(std::min<std::uint64_t>(outputLimit(), options_.partSize * 4));
+        const std::size_t input = static_cast<std::size_t>(options_.partSize) + (64u << 10);
+        for (std::size_t i = 1; i < parts; ++i) {
+            SymbolBuffer<std::uint16_t> symbols;
+            symbols.reserve(windowSize + expected, SIZE_MAX);
+            spare_.push_back(std::move(symbols));
+        }
+        for (std::size_t i = 0; i < std::min<std::size_t>(parts, options_.threads); ++i) {
+            spareInput_.push_back({std::unique_ptr<unsigned char[]>(new unsigned char[input + 8]), input});
+        }
+        SymbolBuffer<std::uint8_t> first;
+        first.reserve(expected, SIZE_MAX);
+        spareBytes_.push_back(std::move(first));
+    }
 
     // --- the workers ---
 
@@ -268,8 +296,9 @@ private:
             changed_.notify_all();
             return;
         }
-        // Memory of parts handed out, its pages already mapped.
-        if (!spare_.empty()) {
+        // Memory of parts handed out, its pages already mapped (the first
+        // part decodes bytes only).
+        if (!spare_.empty() && part.index > 0) {
             part.symbols = std::move(spare_.back());
             spare_.pop_back();
         }
@@ -340,6 +369,7 @@ private:
             in.seek(part.from * 8);
             part.startBit = part.from * 8;
             part.bytes.startWith(nullptr, 0);
+            part.bytes.reserve(expectedOutput(part), outputLimit());
             limits.maximumOutput = outputLimit();
             const DecodeEnd end = inflate::decodeBlocks(in, part.bytes, limits);
             part.decodedOk = decodedWell(end);
@@ -351,9 +381,8 @@ private:
         }
         part.marked = true;
         limits.maximumOutput = windowSize + outputLimit();
-        const std::optional<std::uint64_t> start =
-            inflate::findBlockStart(in, part.from * 8, part.to * 8, part.symbols, limits.maximumOutput,
-                                    static_cast<std::size_t>(std::min<std::uint64_t>(outputLimit(), (part.to - part.from) * 4)));
+        const std::optional<std::uint64_t> start = inflate::findBlockStart(
+            in, part.from * 8, part.to * 8, part.symbols, limits.maximumOutput, expectedOutput(part));
         if (!start) {
             return;
         }
