@@ -686,50 +686,6 @@ bool completeLengthCode(BitReader& in, std::uint64_t at)
     return kraft == 128;
 }
 
-// The index after the last marker in symbols [from, to), or `from` when
-// there is none there; sixteen symbols at a time.
-std::size_t afterLastMarker(const std::uint16_t* symbols, std::size_t from, std::size_t to)
-{
-    constexpr std::uint64_t high = 0xFF00FF00FF00FF00u;
-    std::size_t i = to;
-    while (i >= from + 16) {
-        std::uint64_t w[4];
-        std::memcpy(w, symbols + i - 16, sizeof w);
-        if (((w[0] | w[1] | w[2] | w[3]) & high) != 0) {
-            break;
-        }
-        i -= 16;
-    }
-    for (; i > from; --i) {
-        if (symbols[i - 1] >= windowMarker) {
-            return i;
-        }
-    }
-    return from;
-}
-
-// Where the markers stand in a buffer of 16-bit symbols, for untilClean.
-class MarkerWatch {
-public:
-    explicit MarkerWatch(const SymbolBuffer<std::uint16_t>& out)
-        : scanned_(out.size()), afterLast_(afterLastMarker(out.data(), 0, out.size()))
-    {
-    }
-    bool clean(const SymbolBuffer<std::uint16_t>& out)
-    {
-        const std::size_t found = afterLastMarker(out.data(), scanned_, out.size());
-        if (found > scanned_) {
-            afterLast_ = found;
-        }
-        scanned_ = out.size();
-        return out.size() - afterLast_ >= windowSize;
-    }
-
-private:
-    std::size_t scanned_;
-    std::size_t afterLast_;
-};
-
 } // namespace
 
 template <typename Symbol>
@@ -737,12 +693,6 @@ DecodeEnd decodeBlocks(BitReader& in, SymbolBuffer<Symbol>& out, const DecodeLim
 {
     BlockCodes codes;
     bool first = true;
-    std::optional<MarkerWatch> markers;
-    if constexpr (sizeof(Symbol) == 2) {
-        if (limits.untilClean) {
-            markers.emplace(out);
-        }
-    }
     for (;;) {
         if (!first && limits.oneBlock) {
             return DecodeEnd::stopped;
@@ -752,11 +702,6 @@ DecodeEnd decodeBlocks(BitReader& in, SymbolBuffer<Symbol>& out, const DecodeLim
             in.refill();
             if ((in.bits() & 7) == dynamicHeader) {
                 return DecodeEnd::stopped;
-            }
-        }
-        if constexpr (sizeof(Symbol) == 2) {
-            if (markers && markers->clean(out)) {
-                return DecodeEnd::clean;
             }
         }
         if (limits.cancel != nullptr && limits.cancel->load(std::memory_order_relaxed)) {

@@ -196,7 +196,6 @@ enum class DecodeEnd {
     tooLong,    // the output would pass its limit
     readFailed, // the compressed bytes could not be read
     cancelled,
-    clean,      // at a block boundary, the last windowSize symbols hold no marker (untilClean)
 };
 
 struct DecodeLimits {
@@ -206,10 +205,6 @@ struct DecodeLimits {
     std::size_t maximumOutput = SIZE_MAX; // symbols in the buffer, the window among them
     const std::atomic<bool>* cancel = nullptr; // looked at between blocks
     bool oneBlock = false;                     // stop after one block (DecodeEnd::stopped)
-    // Stop at the first block boundary where the last windowSize symbols
-    // hold no marker (DecodeEnd::clean): no later copy can reach a marker, so
-    // the rest may be decoded as bytes with those symbols as its window.
-    bool untilClean = false;
 };
 
 // Decodes blocks from the reader's position, appending to `out`, until one of

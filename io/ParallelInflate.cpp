@@ -145,15 +145,10 @@ struct Part {
     bool last = false; // the member's last block is in it
     std::uint64_t startBit = 0;
     std::uint64_t endBit = 0;
-    // The first part, and one decoded again; in a marked part, the rest
-    // after its symbols came clean (the tail), with their last windowSize
-    // as its window.
-    SymbolBuffer<std::uint8_t> bytes;
+    SymbolBuffer<std::uint8_t> bytes;    // the first part, and one decoded again
     SymbolBuffer<std::uint16_t> symbols; // a part decoded with the text before it unknown
     BitReader::Buffer input;             // the compressed bytes' memory, kept for the next part
-    bool marked = false;                 // the output is in `symbols` (and its tail)
-    bool tailed = false;                 // a marked part with a tail in `bytes`
-    std::uint32_t tailCrc = 0;
+    bool marked = false;                 // the output is in `symbols`
 
     // Set in order by the reading thread.
     Window before;          // for resolving the markers
@@ -161,9 +156,7 @@ struct Part {
     bool beyond = false;    // after the member's end
     const std::uint8_t* output = nullptr;
     std::size_t outputSize = 0;
-    const std::uint8_t* tail = nullptr; // handed out after the output
-    std::size_t tailSize = 0;
-    std::uint32_t crc = 0; // of the output and its tail, once crcKnown
+    std::uint32_t crc = 0; // of the output, once crcKnown
     bool crcKnown = false;
 };
 
@@ -198,12 +191,6 @@ public:
             return -1;
         }
         while (!serial_ && at_ == end_) {
-            if (tailSize_ > 0) {
-                at_ = tail_;
-                end_ = tail_ + tailSize_;
-                tailSize_ = 0;
-                continue;
-            }
             if (handOverAt_ != 0) {
                 handOver();
                 continue;
@@ -387,22 +374,7 @@ private:
             return;
         }
         part.startBit = *start;
-        limits.untilClean = true;
-        DecodeEnd end = inflate::decodeBlocks(in, part.symbols, limits);
-        if (end == DecodeEnd::clean) {
-            // No marker can come any more: the rest as bytes, half the memory.
-            const std::size_t n = part.symbols.size();
-            std::array<std::uint8_t, windowSize> window;
-            std::copy_n(part.symbols.data() + n - windowSize, windowSize, window.begin());
-            part.bytes.startWith(window.data(), windowSize);
-            limits.untilClean = false;
-            limits.maximumOutput = windowSize + outputLimit() - part.symbols.decodedSize();
-            const auto expected = static_cast<std::size_t>((part.to - part.from) * 4);
-            part.bytes.reserve(std::min(expected, limits.maximumOutput - windowSize), limits.maximumOutput);
-            end = inflate::decodeBlocks(in, part.bytes, limits);
-            part.tailed = true;
-            part.tailCrc = crc32_gzip_refl(0, part.bytes.decoded(), part.bytes.decodedSize());
-        }
+        const DecodeEnd end = inflate::decodeBlocks(in, part.symbols, limits);
         part.decodedOk = decodedWell(end);
         part.last = end == DecodeEnd::finished;
         part.endBit = in.position();
@@ -418,11 +390,6 @@ private:
         part.output = bytes;
         part.outputSize = part.symbols.decodedSize();
         part.crc = crc32_gzip_refl(0, part.output, part.outputSize);
-        if (part.tailed) {
-            part.tail = part.bytes.decoded();
-            part.tailSize = part.bytes.decodedSize();
-            part.crc = joinCrcs(part.crc, part.tailCrc, part.tailSize);
-        }
         part.crcKnown = true;
     }
 
@@ -515,10 +482,9 @@ private:
             switchToSerial(); // in doubt, or the member has no last block
             return;
         }
-        const std::size_t size = front.outputSize + front.tailSize;
-        const std::uint32_t crc = front.crcKnown ? joinCrcs(crc_, front.crc, size)
+        const std::uint32_t crc = front.crcKnown ? joinCrcs(crc_, front.crc, front.outputSize)
                                                  : crc32_gzip_refl(crc_, front.output, front.outputSize);
-        const std::uint64_t total = total_ + size;
+        const std::uint64_t total = total_ + front.outputSize;
         MemberEnd ending = MemberEnd::wrong;
         if (front.last) {
             ending = memberEnd(front.endBit, crc, total);
@@ -532,12 +498,7 @@ private:
         consumed_ = front.endBit / 8;
         at_ = front.output;
         end_ = front.output + front.outputSize;
-        tail_ = front.tail;
-        tailSize_ = front.tailSize;
         ++report_->parts;
-        if (front.tailed) {
-            ++report_->partsTailed;
-        }
         if (front.last) {
             const std::uint64_t trailerEnd = (front.endBit + 7) / 8 + 8;
             consumed_ = ending == MemberEnd::onlyZeros ? size_ : trailerEnd;
@@ -581,11 +542,6 @@ private:
                 part.output = part.bytes.decoded();
                 part.outputSize = part.bytes.decodedSize();
                 window_.append(part.output, part.outputSize);
-            } else if (part.tailed) {
-                // The tail's window is the text itself.
-                part.before = window_;
-                std::memcpy(window_.bytes.data(), part.bytes.data() + part.bytes.size() - windowSize, windowSize);
-                window_.known = windowSize;
             } else {
                 part.before = window_;
                 const std::size_t n = part.symbols.decodedSize();
@@ -606,7 +562,6 @@ private:
         // Decoded again from where the part before ended, the text before known.
         ++report_->partsRedone;
         part.marked = false;
-        part.tailed = false;
         part.crcKnown = false;
         part.symbols = SymbolBuffer<std::uint16_t>();
         BitReader in(fetch_, prevEnd_ / 8, size_, static_cast<std::size_t>(part.to - part.from) + (64u << 10));
@@ -710,7 +665,6 @@ private:
             spareBytes_.clear();
         }
         at_ = end_ = nullptr;
-        tailSize_ = 0;
     }
 
     std::ptrdiff_t readSerially(char* into, std::size_t size)
@@ -782,8 +736,6 @@ private:
     // What is handed out.
     const std::uint8_t* at_ = nullptr;
     const std::uint8_t* end_ = nullptr;
-    const std::uint8_t* tail_ = nullptr; // the front part's tail, after [at_, end_)
-    std::size_t tailSize_ = 0;
     std::uint32_t crc_ = 0;
     std::uint64_t total_ = 0;
     std::uint64_t consumed_ = 0;

@@ -23,7 +23,6 @@ struct ParallelInflateOptions {
 struct ParallelInflateReport {
     std::uint64_t parts = 0;        // parts handed out
     std::uint64_t partsRedone = 0;  // parts decoded again from the end of the one before
-    std::uint64_t partsTailed = 0;  // parts whose rest was decoded as bytes once no marker could come
     bool serial = false;            // the rest was read through the serial source
     bool afterMember = false;       // what follows the member was read by the after-member source
 };

@@ -392,28 +392,6 @@ TEST(ParallelInflate, PartsStartWithTheTextBeforeThemUnknown)
     EXPECT_TRUE(edge.parallel.bytes == made.text);
 }
 
-TEST(ParallelInflate, DecodesAPartsRestAsBytesOnceNoMarkerCanCome)
-{
-    // One record of random bases copies little from far back: a few blocks
-    // into a part the last 32 KiB hold no marker, and the rest is decoded as
-    // bytes. (Headers every few lines would carry markers on and on, each
-    // copied from the one before.)
-    std::mt19937 random(11);
-    std::string text = ">one record\n";
-    while (text.size() < (3u << 20)) {
-        for (int i = 0; i < 60; ++i) {
-            text += "acgt"[random() % 4];
-        }
-        text += '\n';
-    }
-    const Stream stream{"gzip -6", text, gzipDeflate(text, "-6")};
-    const BothWays both = readBothWays(gzipMember(stream), 200000, 3);
-    EXPECT_GT(both.report.partsTailed, 0u);
-    EXPECT_FALSE(both.report.serial);
-    EXPECT_EQ(both.parallel.message, "");
-    EXPECT_TRUE(both.parallel.bytes == text);
-}
-
 TEST(ParallelInflate, ReadsWhatPigzWrites)
 {
     // pigz compresses pieces of 128 KiB on several threads into one member,
