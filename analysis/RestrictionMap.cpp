@@ -1,5 +1,8 @@
 #include "analysis/RestrictionMap.h"
 
+#include "analysis/SiteScanAvx2.h"
+#include "util/SimdPaths.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -54,6 +57,20 @@ constexpr std::size_t characterClass(char c, NonBases nonBases)
                                                             : characterClasses[static_cast<unsigned char>(c)];
 }
 
+// Each byte's class under either rule, for the vector loop's lookups.
+constexpr std::array<std::uint8_t, 256> makeClassesOf(NonBases nonBases)
+{
+    std::array<std::uint8_t, 256> classes{};
+    for (int byte = 0; byte < 256; ++byte) {
+        classes[static_cast<std::size_t>(byte)] =
+            static_cast<std::uint8_t>(characterClass(static_cast<char>(static_cast<unsigned char>(byte)), nonBases));
+    }
+    return classes;
+}
+
+constexpr std::array<std::uint8_t, 256> classesAsInGene = makeClassesOf(NonBases::AsInGene);
+constexpr std::array<std::uint8_t, 256> classesPassNoLetter = makeClassesOf(NonBases::PassNoLetter);
+
 constexpr char classRepresentative(std::size_t cls)
 {
     return cls < uClass ? iupacLetters[cls] : (cls == uClass ? 'u' : ' ');
@@ -63,12 +80,14 @@ constexpr char classRepresentative(std::size_t cls)
 // shift-and pass: bit k of a site's stretch is set after position p when its
 // first k+1 letters pass against the positions ending at p. No site straddles
 // two words, and each site's first bit is re-seeded on every step, so the bit
-// shifted in from the neighbouring site never matters.
+// shifted in from the neighbouring site never matters. The vector loop steps
+// four words at a time; the words past the last site's stay 0 there.
 struct PackedSites {
     static constexpr std::size_t maxWords = 16;
     static constexpr std::uint8_t noEnzyme = 0xFF;
 
     std::size_t words = 0;
+    std::size_t vectorWords = 0; // words rounded up to a multiple of 4
     int longestSite = 0;
     std::array<std::uint64_t, maxWords> firstBits{};
     std::array<std::uint64_t, maxWords> lastBits{};
@@ -107,6 +126,8 @@ PackedSites packSites(const EnzymeTable& table)
         offset += m;
     }
     packed.words = word + 1;
+    packed.vectorWords = (packed.words + 3) / 4 * 4;
+    assert(packed.vectorWords <= PackedSites::maxWords);
     return packed;
 }
 
@@ -181,43 +202,100 @@ CutPositionTable findAllCutPositions(const workspace::SequenceBuffer& sequence)
                                NonBases::PassNoLetter);
 }
 
-CutPositionTable findAllCutPositions(std::string_view sequence, NonBases nonBases)
+namespace {
+
+using SiteState = std::array<std::uint64_t, PackedSites::maxWords>;
+
+// The cuts of the sites that end at position p (1-based), as `ends` (state &
+// lastBits, word by word) has them.
+void addCutsEndingAt(int p, const SiteState& ends, std::size_t words, int length, CutPositionTable& found)
 {
     const PackedSites& packed = packedTable();
     const EnzymeTable& table = enzymeTable();
-    CutPositionTable found;
-
-    const int length = static_cast<int>(sequence.size());
-    const char* bases = sequence.data();
-    std::array<std::uint64_t, PackedSites::maxWords> state{};
-    // Past the last base the gene reads as blanks; running on by the longest
-    // site keeps the result exact for any site, also one ending in n.
-    const int lastPosition = length + packed.longestSite - 1;
-    for (int p = 1; p <= lastPosition; ++p) {
-        const std::size_t cls =
-            p <= length ? characterClass(bases[p - 1], nonBases) : otherClass;
-        const auto& passing = packed.passing[cls];
-        std::uint64_t anyEnd = 0;
-        for (std::size_t w = 0; w < packed.words; ++w) {
-            state[w] = ((state[w] << 1) | packed.firstBits[w]) & passing[w];
-            anyEnd |= state[w] & packed.lastBits[w];
-        }
-        if (anyEnd == 0) {
-            continue;
-        }
-        for (std::size_t w = 0; w < packed.words; ++w) {
-            for (std::uint64_t ends = state[w] & packed.lastBits[w]; ends != 0; ends &= ends - 1) {
-                const auto bit = static_cast<std::size_t>(std::countr_zero(ends));
-                const std::size_t e = packed.enzymeEndingAt[w][bit];
-                assert(e != PackedSites::noEnzyme);
-                const int start = p - table[e].siteLength + 1;
-                if (start <= length) {
-                    found[e].push_back(start + table[e].cutOffset);
-                }
+    for (std::size_t w = 0; w < words; ++w) {
+        for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1) {
+            const auto bit = static_cast<std::size_t>(std::countr_zero(bits));
+            const std::size_t e = packed.enzymeEndingAt[w][bit];
+            assert(e != PackedSites::noEnzyme);
+            const int start = p - table[e].siteLength + 1;
+            if (start <= length) {
+                found[e].push_back(start + table[e].cutOffset);
             }
         }
     }
+}
+
+// One word at a time over positions from..to (1-based), the positions past
+// `length` read as blanks.
+void stepPortable(std::string_view sequence, NonBases nonBases, int from, int to, SiteState& state,
+                  CutPositionTable& found)
+{
+    const PackedSites& packed = packedTable();
+    const int length = static_cast<int>(sequence.size());
+    const char* bases = sequence.data();
+    for (int p = from; p <= to; ++p) {
+        const std::size_t cls = p <= length ? characterClass(bases[p - 1], nonBases) : otherClass;
+        const auto& passing = packed.passing[cls];
+        std::uint64_t anyEnd = 0;
+        SiteState ends;
+        for (std::size_t w = 0; w < packed.words; ++w) {
+            state[w] = ((state[w] << 1) | packed.firstBits[w]) & passing[w];
+            ends[w] = state[w] & packed.lastBits[w];
+            anyEnd |= ends[w];
+        }
+        if (anyEnd != 0) {
+            addCutsEndingAt(p, ends, packed.words, length, found);
+        }
+    }
+}
+
+CutPositionTable findAllCutPositionsBy(std::string_view sequence, NonBases nonBases, bool vector)
+{
+    const PackedSites& packed = packedTable();
+    CutPositionTable found;
+    const int length = static_cast<int>(sequence.size());
+    SiteState state{};
+    int next = 1; // the first position not yet stepped over
+#if defined(HELIX_SIMD_AVX2_DISPATCH)
+    if (vector) {
+        const avx2::SiteWords sites{packed.firstBits.data(),
+                                    packed.lastBits.data(),
+                                    packed.passing[0].data(),
+                                    PackedSites::maxWords,
+                                    packed.vectorWords,
+                                    nonBases == NonBases::PassNoLetter ? classesPassNoLetter.data()
+                                                                       : classesAsInGene.data()};
+        const auto size = static_cast<std::size_t>(length);
+        SiteState ends{};
+        for (std::size_t at = 0; at < size;) {
+            const std::size_t hit = avx2::stepToSiteEnd(sites, sequence.data(), at, size, state.data(), ends.data());
+            if (hit == size) {
+                break;
+            }
+            addCutsEndingAt(static_cast<int>(hit) + 1, ends, packed.vectorWords, length, found);
+            at = hit + 1;
+        }
+        next = length + 1;
+    }
+#else
+    (void)vector;
+#endif
+    // Past the last base the gene reads as blanks; running on by the longest
+    // site keeps the result exact for any site, also one ending in n.
+    stepPortable(sequence, nonBases, next, length + packed.longestSite - 1, state, found);
     return found;
+}
+
+} // namespace
+
+CutPositionTable findAllCutPositions(std::string_view sequence, NonBases nonBases)
+{
+    return findAllCutPositionsBy(sequence, nonBases, util::avx2Available());
+}
+
+CutPositionTable findAllCutPositionsOneWordAtATime(std::string_view bases, NonBases nonBases)
+{
+    return findAllCutPositionsBy(bases, nonBases, false);
 }
 
 CutPositionTable findAllCutPositions(std::string_view bases, NonBases nonBases, workspace::Topology topology)

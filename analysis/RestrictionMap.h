@@ -48,6 +48,11 @@ CutPositionTable findAllCutPositions(const workspace::SequenceBuffer& sequence);
 // letter, a gap) passes no site letter, so no site spans it.
 CutPositionTable findAllCutPositions(std::string_view bases, NonBases nonBases = NonBases::AsInGene);
 
+// The same by the portable loop alone, one word of sites at a time, whatever
+// the processor has: what the vector loop that findAllCutPositions takes where
+// it can is checked against.
+CutPositionTable findAllCutPositionsOneWordAtATime(std::string_view bases, NonBases nonBases);
+
 // The same over a gene of either topology. On a circular gene of length L a
 // site may also run over the origin: every start from 1 to L is tried against
 // the bases read round the circle, and a cut that falls beyond L is reported

@@ -279,3 +279,45 @@ TEST(RestrictionMap, CircularGeneCutsOverTheOrigin)
     writeRestrictionMap(gene("attcaaaaga"), round, circle);
     EXPECT_NE(round.str().find("EcoRI --   G^AATTC\r\n   10\r\n \r\n"), std::string::npos);
 }
+
+// findAllCutPositions takes the vector loop where the processor has one; it
+// must find every cut the portable loop finds, in the same order, on texts of
+// every letter class (bases, u, ambiguity letters, capitals, blanks, gaps and
+// bytes of no letter), of lengths that end inside and past a vector's words,
+// and on the enzymes' own sites, whose n and ambiguity letters meet the blanks
+// past the last base.
+TEST(RestrictionMap, VectorLoopFindsWhatThePortableLoopFinds)
+{
+    const std::string letters = std::string("acgtacgtacgtacgtacgtacgtuurymkswbdhvnA -\0\xff", 44);
+    std::mt19937 random(24);
+    std::vector<std::string> texts;
+    for (const std::size_t length : {0, 1, 3, 7, 31, 64, 65, 200, 1000, 20000}) {
+        for (int copy = 0; copy < 3; ++copy) {
+            std::string text(length, ' ');
+            for (char& c : text) {
+                c = letters[random() % letters.size()];
+            }
+            texts.push_back(text);
+        }
+    }
+    std::string allSites;
+    for (const EnzymeEntry& entry : enzymeTable()) {
+        texts.emplace_back(entry.site);
+        texts.push_back("ac" + std::string(entry.site));
+        allSites += entry.site;
+    }
+    texts.push_back(allSites);
+    std::size_t cuts = 0;
+    for (const NonBases nonBases : {NonBases::AsInGene, NonBases::PassNoLetter}) {
+        for (const std::string& text : texts) {
+            const CutPositionTable vector = findAllCutPositions(text, nonBases);
+            const CutPositionTable portable = findAllCutPositionsOneWordAtATime(text, nonBases);
+            for (std::size_t e = 0; e < enzymeCount; ++e) {
+                ASSERT_EQ(vector[e], portable[e]) << nameOf(enzymeTable()[e]) << " in a text of " << text.size()
+                                                  << (nonBases == NonBases::AsInGene ? " as in the gene" : "");
+                cuts += portable[e].size();
+            }
+        }
+    }
+    EXPECT_GT(cuts, 1000u); // the texts hold sites enough to tell the loops apart
+}
