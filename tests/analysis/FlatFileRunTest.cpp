@@ -360,6 +360,34 @@ std::vector<std::size_t> bgzfBlockStarts(const std::string& file)
     return starts;
 }
 
+// `text` in BGZF blocks of at most `blockText` bytes whose extra fields hold
+// a subfield of 100 bytes before "BC", then the empty last block.
+std::string bgzfWithLongExtraFields(std::string_view text, std::size_t blockText)
+{
+    std::string all;
+    auto add = [&](std::string_view part) {
+        const std::string body = testsupport::deflateRaw(part);
+        std::string member("\x1f\x8b\x08\x04\0\0\0\0\0\xff", 10);
+        testsupport::appendLittleEndian(member, 4 + 100 + 6, 2);
+        member += "XY";
+        testsupport::appendLittleEndian(member, 100, 2);
+        member += std::string(100, 'x');
+        member += "BC";
+        testsupport::appendLittleEndian(member, 2, 2);
+        testsupport::appendLittleEndian(member, static_cast<std::uint32_t>(12 + 110 + body.size() + 8 - 1), 2);
+        member += body;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(part.data());
+        testsupport::appendLittleEndian(member, crc32_gzip_refl(0, bytes, part.size()), 4);
+        testsupport::appendLittleEndian(member, static_cast<std::uint32_t>(part.size()), 4);
+        all += member;
+    };
+    for (std::size_t at = 0; at < text.size(); at += blockText) {
+        add(text.substr(at, blockText));
+    }
+    add({});
+    return all;
+}
+
 // One BGZF file cut into parts of a few blocks each gives what the one-stream
 // search of its text gives, however the entries, lines and blocks fall: entries
 // over many blocks, parts of one block, LOCUS lines split between blocks, an
@@ -379,6 +407,7 @@ TEST_F(FlatFileRunTest, PartsOfOneBgzfFileGiveWhatItsTextGives)
             std::string file;
         } files[] = {
             {"blocks of 3000 bytes", text, testsupport::bgzf(text, 3000)},
+            {"headers longer than 64 bytes", text, bgzfWithLongExtraFields(text, 3000)},
             {"blocks of 7 bytes", shorter, testsupport::bgzf(shorter, 7)},
             {"blocks of 65280 bytes", text, testsupport::bgzf(text)},
             {"an entry starting at a block's start", text,
@@ -420,7 +449,9 @@ TEST_F(FlatFileRunTest, PartsOfOneBgzfFileGiveWhatItsTextGives)
                     EXPECT_EQ(report.bytesConsumed, file.file.size());
                     EXPECT_EQ(report.notes.at(0), "");
                     EXPECT_EQ(report.inputsSearched, 1u);
-                    if (std::string_view(file.name) == "blocks of 3000 bytes" && part < 40000) {
+                    if ((std::string_view(file.name) == "blocks of 3000 bytes" ||
+                         std::string_view(file.name) == "headers longer than 64 bytes") &&
+                        part < 40000) {
                         EXPECT_GT(report.parts, 10u); // windows of a block or two have cuts of their own
                     }
                 }
