@@ -206,13 +206,13 @@ namespace {
 
 using SiteState = std::array<std::uint64_t, PackedSites::maxWords>;
 
-// The cuts of the sites that end at position p (1-based), as `ends` (state &
-// lastBits, word by word) has them.
-void addCutsEndingAt(int p, const SiteState& ends, std::size_t words, int length, CutPositionTable& found)
+// The cuts of the sites that end at position p (1-based): bit b of ends[w]
+// for the site whose last bit it is; only the words of wordsWithEnds are looked at.
+void addCutsEndingAt(const PackedSites& packed, const EnzymeTable& table, int p, const std::uint64_t* ends,
+                     std::uint32_t wordsWithEnds, int length, CutPositionTable& found)
 {
-    const PackedSites& packed = packedTable();
-    const EnzymeTable& table = enzymeTable();
-    for (std::size_t w = 0; w < words; ++w) {
+    for (; wordsWithEnds != 0; wordsWithEnds &= wordsWithEnds - 1) {
+        const auto w = static_cast<std::size_t>(std::countr_zero(wordsWithEnds));
         for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1) {
             const auto bit = static_cast<std::size_t>(std::countr_zero(bits));
             const std::size_t e = packed.enzymeEndingAt[w][bit];
@@ -231,20 +231,21 @@ void stepPortable(std::string_view sequence, NonBases nonBases, int from, int to
                   CutPositionTable& found)
 {
     const PackedSites& packed = packedTable();
+    const EnzymeTable& table = enzymeTable();
     const int length = static_cast<int>(sequence.size());
     const char* bases = sequence.data();
     for (int p = from; p <= to; ++p) {
         const std::size_t cls = p <= length ? characterClass(bases[p - 1], nonBases) : otherClass;
         const auto& passing = packed.passing[cls];
-        std::uint64_t anyEnd = 0;
+        std::uint32_t wordsWithEnds = 0;
         SiteState ends;
         for (std::size_t w = 0; w < packed.words; ++w) {
             state[w] = ((state[w] << 1) | packed.firstBits[w]) & passing[w];
             ends[w] = state[w] & packed.lastBits[w];
-            anyEnd |= ends[w];
+            wordsWithEnds |= static_cast<std::uint32_t>(ends[w] != 0) << w;
         }
-        if (anyEnd != 0) {
-            addCutsEndingAt(p, ends, packed.words, length, found);
+        if (wordsWithEnds != 0) {
+            addCutsEndingAt(packed, table, p, ends.data(), wordsWithEnds, length, found);
         }
     }
 }
@@ -265,15 +266,16 @@ CutPositionTable findAllCutPositionsBy(std::string_view sequence, NonBases nonBa
                                     packed.vectorWords,
                                     nonBases == NonBases::PassNoLetter ? classesPassNoLetter.data()
                                                                        : classesAsInGene.data()};
+        const EnzymeTable& table = enzymeTable();
         const auto size = static_cast<std::size_t>(length);
-        SiteState ends{};
+        std::array<avx2::SiteEnd, 128> ends;
         for (std::size_t at = 0; at < size;) {
-            const std::size_t hit = avx2::stepToSiteEnd(sites, sequence.data(), at, size, state.data(), ends.data());
-            if (hit == size) {
-                break;
+            const std::size_t count =
+                avx2::collectSiteEnds(sites, sequence.data(), at, size, state.data(), ends.data(), ends.size(), at);
+            for (std::size_t i = 0; i < count; ++i) {
+                addCutsEndingAt(packed, table, static_cast<int>(ends[i].at) + 1, ends[i].ends,
+                                ends[i].wordsWithEnds, length, found);
             }
-            addCutsEndingAt(static_cast<int>(hit) + 1, ends, packed.vectorWords, length, found);
-            at = hit + 1;
         }
         next = length + 1;
     }

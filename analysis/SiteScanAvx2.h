@@ -24,12 +24,21 @@ struct SiteWords {
     const std::uint8_t* classOf = nullptr;
 };
 
+// A position at which some site ends: the index of its byte and, word by
+// word, state & lastBits there (only the first SiteWords::words are set);
+// bit w of wordsWithEnds is set when ends[w] is not 0.
+struct SiteEnd {
+    std::uint32_t at = 0;
+    std::uint32_t wordsWithEnds = 0;
+    std::uint64_t ends[16];
+};
+
 // Steps `state` (words of it) over bases[from], bases[from + 1], ... up to
-// `to`, four words at a time, and stops after the first byte at which some site
-// ends: returns its index, with `ends` (words of it) set to state & lastBits.
-// Returns `to` when no site ends before it. `state` holds the steps so far on
-// return either way.
-std::size_t stepToSiteEnd(const SiteWords& sites, const char* bases, std::size_t from, std::size_t to,
-                          std::uint64_t* state, std::uint64_t* ends);
+// `to`, four words at a time, writing each position at which some site ends to
+// `out`, until `room` of them are written. Returns how many were written, with
+// `stoppedAt` the index of the first byte not yet stepped over (`to` when all
+// were); `state` holds the steps so far.
+std::size_t collectSiteEnds(const SiteWords& sites, const char* bases, std::size_t from, std::size_t to,
+                            std::uint64_t* state, SiteEnd* out, std::size_t room, std::size_t& stoppedAt);
 
 } // namespace analysis::avx2
