@@ -936,6 +936,27 @@ constexpr std::array translateColumns = {
 
 // --- planning: the records cut into windows ---
 
+// The lines a part of each layout starts at: those that begin a record, as
+// the record reader reads them.
+bool beginsFastaRecord(std::string_view line)
+{
+    return genefiles::classifyFastaLine(line) == genefiles::FastaLine::header;
+}
+
+bool beginsGenBankEntry(std::string_view line)
+{
+    return genefiles::isLocusLine(line, genefiles::LocusRule::keyword);
+}
+
+constexpr analysis::RecordStartLines fastaRecordStarts{{'>', '>', '>'}, 1, beginsFastaRecord};
+constexpr analysis::RecordStartLines genBankEntryStarts{{'L', 'L', 'L'}, 6, beginsGenBankEntry};
+
+const analysis::RecordStartLines& recordStartsOf(genefiles::RecordLayout layout)
+{
+    return layout == genefiles::RecordLayout::GenBank ? genBankEntryStarts : fastaRecordStarts;
+}
+
+
 // Fills windows of bases from the records of a source's inputs, one window
 // after the other: on the writing thread over inputs read whole, and on a
 // worker over its part of a file. An input that may be read in parts ends the
@@ -1053,8 +1074,33 @@ private:
             }
             parts.partBytes = std::clamp<std::uint64_t>((bytes + 4 * threads - 1) / (4 * threads), minimumPartBytes,
                                                         maximumPartBytes);
+            if (bytes > parts.partBytes && !recordsFitParts(parts)) {
+                return false;
+            }
         }
         return bytes > parts.partBytes;
+    }
+
+    // A record longer than a part is read by the worker that begins it, so
+    // a file of such records (a chromosome) is read whole instead, its
+    // windows on every thread: when a record starts in fewer than three of
+    // four windows spread over the file.
+    static bool recordsFitParts(const TableFileParts& parts)
+    {
+        analysis::PartPlan plan;
+        plan.fd = parts.fd;
+        plan.begin = parts.begin;
+        plan.size = parts.size;
+        plan.step = parts.partBytes;
+        plan.recordStarts = &recordStartsOf(parts.layout);
+        const std::uint64_t windows = (parts.size - parts.begin + plan.step - 1) / plan.step;
+        const std::atomic<bool> never{false};
+        int without = 0;
+        for (std::uint64_t i = 1; i <= 4; ++i) {
+            plan.window = std::max<std::uint64_t>(1, i * windows / 5);
+            without += analysis::partStart(plan, never) ? 0 : 1;
+        }
+        return without < 2;
     }
 
     // About four parts a thread, within these.
@@ -1080,20 +1126,6 @@ private:
 
 // --- an input read in parts ---
 
-// The lines a part of each layout starts at: those that begin a record, as
-// the record reader reads them.
-bool beginsFastaRecord(std::string_view line)
-{
-    return genefiles::classifyFastaLine(line) == genefiles::FastaLine::header;
-}
-
-bool beginsGenBankEntry(std::string_view line)
-{
-    return genefiles::isLocusLine(line, genefiles::LocusRule::keyword);
-}
-
-constexpr analysis::RecordStartLines fastaRecordStarts{{'>', '>', '>'}, 1, beginsFastaRecord};
-constexpr analysis::RecordStartLines genBankEntryStarts{{'L', 'L', 'L'}, 6, beginsGenBankEntry};
 
 // What the parts of one input share: the plan, and on the writing thread
 // what their reading came to so far.
@@ -1292,8 +1324,7 @@ private:
         input->plan.size = file.size;
         input->plan.step = step;
         input->plan.cuts = std::make_shared<analysis::WindowCuts>(input->windows);
-        input->plan.recordStarts =
-            file.layout == genefiles::RecordLayout::GenBank ? &genBankEntryStarts : &fastaRecordStarts;
+        input->plan.recordStarts = &recordStartsOf(file.layout);
         parts_ = std::move(input);
     }
 
