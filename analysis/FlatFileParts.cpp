@@ -58,6 +58,21 @@ CutSearch searchCut(int fd, std::uint64_t begin, std::uint64_t from, std::uint64
     const auto windowSize = static_cast<std::size_t>(std::clamp<std::uint64_t>(span, 4096, cutSearchBufferSize));
     io::FileWindow file(fd, size, windowSize, &stop, firstCutReadSize,
                         buffer.size() >= windowSize ? buffer.data() : nullptr);
+    if (plan != nullptr && plan->recordStarts != nullptr) {
+        // The lines that may start a record, from the first that starts at
+        // `from` or after it, looked for up to the limit only (a line without
+        // its end may run on far).
+        const RecordStartLines& starts = *plan->recordStarts;
+        std::array<char, 16> key{};
+        const std::size_t keyLength = std::min(starts.keyLength, key.size());
+        for (std::uint64_t line = from > begin ? file.nextLineStartingWith(from - 1, starts.firsts, limit) : from;
+             line < limit && line < size; line = file.nextLineStartingWith(line, starts.firsts, limit)) {
+            if (starts.isStart(file.lineStart(line, key.data(), keyLength))) {
+                return {line, Marker::other};
+            }
+        }
+        return {std::nullopt, Marker::other};
+    }
     std::uint64_t line = from;
     if (from > begin) {
         const int before = file.at(from - 1);
@@ -66,17 +81,6 @@ CutSearch searchCut(int fd, std::uint64_t begin, std::uint64_t from, std::uint64
         } else if (!io::isLineEndByte(before)) {
             line = file.nextLineStart(from);
         }
-    }
-    if (plan != nullptr && plan->recordStarts != nullptr) {
-        const RecordStartLines& starts = *plan->recordStarts;
-        std::array<char, 16> key{};
-        const std::size_t keyLength = std::min(starts.keyLength, key.size());
-        for (; line < limit && line < size; line = file.nextLineStartingWith(line, starts.firsts, limit)) {
-            if (starts.isStart(file.lineStart(line, key.data(), keyLength))) {
-                return {line, Marker::other};
-            }
-        }
-        return {std::nullopt, Marker::other};
     }
     const std::uint64_t firstLine = line;
     std::optional<Marker> lastMarker;       // since firstLine; unknown before it
