@@ -1,6 +1,7 @@
 #include "analysis/RestrictionMap.h"
 
 #include "analysis/SiteScanAvx2.h"
+#include "analysis/SiteScanAvx512.h"
 #include "util/SimdPaths.h"
 
 #include <algorithm>
@@ -87,7 +88,8 @@ struct PackedSites {
     static constexpr std::uint8_t noEnzyme = 0xFF;
 
     std::size_t words = 0;
-    std::size_t vectorWords = 0; // words rounded up to a multiple of 4
+    std::size_t avx2Words = 0;   // words rounded up to a multiple of 4
+    std::size_t avx512Words = 0; // and of 8
     int longestSite = 0;
     std::array<std::uint64_t, maxWords> firstBits{};
     std::array<std::uint64_t, maxWords> lastBits{};
@@ -126,8 +128,9 @@ PackedSites packSites(const EnzymeTable& table)
         offset += m;
     }
     packed.words = word + 1;
-    packed.vectorWords = (packed.words + 3) / 4 * 4;
-    assert(packed.vectorWords <= PackedSites::maxWords);
+    packed.avx2Words = (packed.words + 3) / 4 * 4;
+    packed.avx512Words = (packed.words + 7) / 8 * 8;
+    assert(packed.avx512Words <= PackedSites::maxWords);
     return packed;
 }
 
@@ -250,20 +253,36 @@ void stepPortable(std::string_view sequence, NonBases nonBases, int from, int to
     }
 }
 
-CutPositionTable findAllCutPositionsBy(std::string_view sequence, NonBases nonBases, bool vector)
+} // namespace
+
+bool siteLoopAvailable(SiteLoop loop)
 {
+    switch (loop) {
+    case SiteLoop::Avx512:
+        return util::avx512Available();
+    case SiteLoop::Avx2:
+        return util::avx2Available();
+    default:
+        return true;
+    }
+}
+
+CutPositionTable findAllCutPositions(std::string_view sequence, NonBases nonBases, SiteLoop loop)
+{
+    assert(siteLoopAvailable(loop));
     const PackedSites& packed = packedTable();
     CutPositionTable found;
     const int length = static_cast<int>(sequence.size());
     SiteState state{};
     int next = 1; // the first position not yet stepped over
 #if defined(HELIX_SIMD_AVX2_DISPATCH)
-    if (vector) {
+    if (loop != SiteLoop::Portable) {
+        const bool wide = loop == SiteLoop::Avx512;
         const avx2::SiteWords sites{packed.firstBits.data(),
                                     packed.lastBits.data(),
                                     packed.passing[0].data(),
                                     PackedSites::maxWords,
-                                    packed.vectorWords,
+                                    wide ? packed.avx512Words : packed.avx2Words,
                                     nonBases == NonBases::PassNoLetter ? classesPassNoLetter.data()
                                                                        : classesAsInGene.data()};
         const EnzymeTable& table = enzymeTable();
@@ -271,7 +290,10 @@ CutPositionTable findAllCutPositionsBy(std::string_view sequence, NonBases nonBa
         std::array<avx2::SiteEnd, 128> ends;
         for (std::size_t at = 0; at < size;) {
             const std::size_t count =
-                avx2::collectSiteEnds(sites, sequence.data(), at, size, state.data(), ends.data(), ends.size(), at);
+                wide ? avx512::collectSiteEnds(sites, sequence.data(), at, size, state.data(), ends.data(),
+                                               ends.size(), at)
+                     : avx2::collectSiteEnds(sites, sequence.data(), at, size, state.data(), ends.data(),
+                                             ends.size(), at);
             for (std::size_t i = 0; i < count; ++i) {
                 addCutsEndingAt(packed, table, static_cast<int>(ends[i].at) + 1, ends[i].ends,
                                 ends[i].wordsWithEnds, length, found);
@@ -279,8 +301,6 @@ CutPositionTable findAllCutPositionsBy(std::string_view sequence, NonBases nonBa
         }
         next = length + 1;
     }
-#else
-    (void)vector;
 #endif
     // Past the last base the gene reads as blanks; running on by the longest
     // site keeps the result exact for any site, also one ending in n.
@@ -288,16 +308,12 @@ CutPositionTable findAllCutPositionsBy(std::string_view sequence, NonBases nonBa
     return found;
 }
 
-} // namespace
-
 CutPositionTable findAllCutPositions(std::string_view sequence, NonBases nonBases)
 {
-    return findAllCutPositionsBy(sequence, nonBases, util::avx2Available());
-}
-
-CutPositionTable findAllCutPositionsOneWordAtATime(std::string_view bases, NonBases nonBases)
-{
-    return findAllCutPositionsBy(bases, nonBases, false);
+    static const SiteLoop best = siteLoopAvailable(SiteLoop::Avx512) ? SiteLoop::Avx512
+                                 : siteLoopAvailable(SiteLoop::Avx2) ? SiteLoop::Avx2
+                                                                     : SiteLoop::Portable;
+    return findAllCutPositions(sequence, nonBases, best);
 }
 
 CutPositionTable findAllCutPositions(std::string_view bases, NonBases nonBases, workspace::Topology topology)

@@ -48,10 +48,13 @@ CutPositionTable findAllCutPositions(const workspace::SequenceBuffer& sequence);
 // letter, a gap) passes no site letter, so no site spans it.
 CutPositionTable findAllCutPositions(std::string_view bases, NonBases nonBases = NonBases::AsInGene);
 
-// The same by the portable loop alone, one word of sites at a time, whatever
-// the processor has: what the vector loop that findAllCutPositions takes where
-// it can is checked against.
-CutPositionTable findAllCutPositionsOneWordAtATime(std::string_view bases, NonBases nonBases);
+// The same by a loop of one's choice: the portable one, one word of sites at
+// a time, or the AVX2 or AVX-512 one, four or eight words at a time, where
+// siteLoopAvailable says the processor has it. The one-argument form takes
+// the widest there is; the others are what it is checked against.
+enum class SiteLoop { Portable, Avx2, Avx512 };
+bool siteLoopAvailable(SiteLoop loop);
+CutPositionTable findAllCutPositions(std::string_view bases, NonBases nonBases, SiteLoop loop);
 
 // The same over a gene of either topology. On a circular gene of length L a
 // site may also run over the origin: every start from 1 to L is tried against

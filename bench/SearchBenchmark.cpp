@@ -1,5 +1,6 @@
-// Micro benchmarks of the exact-match scan on one gene of 14000 bases, and of
-// the flat-file search over a generated file held in memory.
+// Micro benchmarks of the exact-match scan on one gene of 14000 bases, of the
+// flat-file search over a generated file held in memory, and of the search for
+// all 93 restriction sites by each of its loops.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "analysis/FlatFileSearch.h"
+#include "analysis/RestrictionMap.h"
 #include "analysis/SequenceSearch.h"
 #include "bench/FlatFileGenerator.h"
 
@@ -80,6 +82,30 @@ void flatFileInMemory(benchmark::State& state)
 }
 
 BENCHMARK(flatFileInMemory)->Unit(benchmark::kMillisecond);
+
+// All sites over 4 MiB of random bases (a cut about every eleven), by the
+// portable loop, AVX2 and AVX-512 where the processor has them.
+void allSitesByLoop(benchmark::State& state, analysis::SiteLoop loop)
+{
+    if (!analysis::siteLoopAvailable(loop)) {
+        state.SkipWithError("the processor lacks this loop");
+        return;
+    }
+    std::mt19937 random(24);
+    std::string bases(4u << 20, 'a');
+    for (char& c : bases) {
+        c = "acgt"[random() & 3u];
+    }
+    for (auto _ : state) {
+        const analysis::CutPositionTable cuts = analysis::findAllCutPositions(bases, analysis::NonBases::PassNoLetter, loop);
+        benchmark::DoNotOptimize(cuts.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bases.size()));
+}
+
+BENCHMARK_CAPTURE(allSitesByLoop, portable, analysis::SiteLoop::Portable)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(allSitesByLoop, avx2, analysis::SiteLoop::Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(allSitesByLoop, avx512, analysis::SiteLoop::Avx512)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -75,6 +75,14 @@ function(helix_avx2_sources)
   endif()
 endfunction()
 
+# helix_avx512_sources(source...): the same with AVX-512 (AVX512F) code
+# generation, chosen at run time by util::avx512Available.
+function(helix_avx512_sources)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT HELIX_PORTABLE_SIMD)
+    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -mavx512f)
+  endif()
+endfunction()
+
 # helix_check_includes(TARGET file...): TARGET builds only when none of the files
 # includes a header by a path that climbs out of its folder ("../tui/Program.h"),
 # which the compiler would find beside the file, past the staged headers.

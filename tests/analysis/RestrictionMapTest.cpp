@@ -280,13 +280,13 @@ TEST(RestrictionMap, CircularGeneCutsOverTheOrigin)
     EXPECT_NE(round.str().find("EcoRI --   G^AATTC\r\n   10\r\n \r\n"), std::string::npos);
 }
 
-// findAllCutPositions takes the vector loop where the processor has one; it
+// findAllCutPositions takes a vector loop where the processor has one; each
 // must find every cut the portable loop finds, in the same order, on texts of
 // every letter class (bases, u, ambiguity letters, capitals, blanks, gaps and
 // bytes of no letter), of lengths that end inside and past a vector's words,
 // and on the enzymes' own sites, whose n and ambiguity letters meet the blanks
 // past the last base.
-TEST(RestrictionMap, VectorLoopFindsWhatThePortableLoopFinds)
+TEST(RestrictionMap, VectorLoopsFindWhatThePortableLoopFinds)
 {
     const std::string letters = std::string("acgtacgtacgtacgtacgtacgtuurymkswbdhvnA -\0\xff", 44);
     std::mt19937 random(24);
@@ -310,14 +310,25 @@ TEST(RestrictionMap, VectorLoopFindsWhatThePortableLoopFinds)
     std::size_t cuts = 0;
     for (const NonBases nonBases : {NonBases::AsInGene, NonBases::PassNoLetter}) {
         for (const std::string& text : texts) {
-            const CutPositionTable vector = findAllCutPositions(text, nonBases);
-            const CutPositionTable portable = findAllCutPositionsOneWordAtATime(text, nonBases);
-            for (std::size_t e = 0; e < enzymeCount; ++e) {
-                ASSERT_EQ(vector[e], portable[e]) << nameOf(enzymeTable()[e]) << " in a text of " << text.size()
-                                                  << (nonBases == NonBases::AsInGene ? " as in the gene" : "");
-                cuts += portable[e].size();
+            const CutPositionTable portable = findAllCutPositions(text, nonBases, SiteLoop::Portable);
+            for (const SiteLoop loop : {SiteLoop::Avx2, SiteLoop::Avx512}) {
+                if (!siteLoopAvailable(loop)) {
+                    continue;
+                }
+                const CutPositionTable vector = findAllCutPositions(text, nonBases, loop);
+                for (std::size_t e = 0; e < enzymeCount; ++e) {
+                    ASSERT_EQ(vector[e], portable[e])
+                        << nameOf(enzymeTable()[e]) << " in a text of " << text.size()
+                        << (loop == SiteLoop::Avx2 ? " by AVX2" : " by AVX-512")
+                        << (nonBases == NonBases::AsInGene ? " as in the gene" : "");
+                }
+            }
+            for (const std::vector<int>& found : portable) {
+                cuts += found.size();
             }
         }
     }
+    EXPECT_EQ(findAllCutPositions(texts.back(), NonBases::AsInGene),
+              findAllCutPositions(texts.back(), NonBases::AsInGene, SiteLoop::Portable));
     EXPECT_GT(cuts, 1000u); // the texts hold sites enough to tell the loops apart
 }
