@@ -301,6 +301,8 @@ CutPositionTable findAllCutPositions(std::string_view sequence, NonBases nonBase
         }
         next = length + 1;
     }
+#else
+    (void)loop;
 #endif
     // Past the last base the gene reads as blanks; running on by the longest
     // site keeps the result exact for any site, also one ending in n.
