@@ -13,6 +13,7 @@
 
 #include "genefiles/GenBankLines.h"
 #include "io/BgzfSource.h"
+#include "io/FileDescriptor.h"
 
 namespace analysis {
 
@@ -27,23 +28,6 @@ struct TextPlace {
     std::size_t block = 0;
     std::uint32_t offset = 0;
 };
-
-// pread(2) of up to `size` bytes at `offset`, on through short reads: the bytes read.
-std::size_t readAt(int fd, unsigned char* into, std::size_t size, std::uint64_t offset)
-{
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break; // the end, or an error: the block is not whole, and the one-thread reader tells why
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    return got;
-}
 
 // Looks for the cut in the text of one window, fed from its first byte on:
 // first the window's own text, then, while a line that starts in it is not
@@ -241,7 +225,7 @@ private:
                 break;
             }
             compressed.resize(block->size);
-            if (readAt(chain_->fd(), compressed.data(), block->size, block->offset) != block->size) {
+            if (io::readUpToAt(chain_->fd(), compressed.data(), block->size, block->offset) != block->size) {
                 return std::nullopt;
             }
             const std::optional<std::uint32_t> got =
@@ -400,7 +384,7 @@ private:
     {
         if (block.offset < bufferAt_ || block.offset + block.size > bufferAt_ + buffered_) {
             bufferAt_ = block.offset;
-            buffered_ = readAt(parts_->chain().fd(), compressed_, compressedRead, block.offset);
+            buffered_ = io::readUpToAt(parts_->chain().fd(), compressed_, compressedRead, block.offset);
             if (block.size > buffered_) {
                 buffered_ = 0;
                 return nullptr;
@@ -412,16 +396,7 @@ private:
     std::ptrdiff_t readSerial(char* into, std::size_t size)
     {
         const std::ptrdiff_t got = serial_->read(into, size);
-        if (serial_->failed() && !failed()) {
-            if (!serial_->damage().empty()) {
-                failWith(serial_->damage());
-            } else {
-                failWith(serial_->errorNumber());
-            }
-        }
-        if (!serial_->note().empty()) {
-            noteThat(serial_->note());
-        }
+        adoptFailureAndNote(*serial_);
         return got;
     }
 

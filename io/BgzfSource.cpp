@@ -13,6 +13,7 @@
 
 #include <isa-l/igzip_lib.h>
 
+#include "io/FileDescriptor.h"
 #include "io/FileResult.h"
 #include "io/StopSignal.h"
 #include "util/ThreadSafety.h"
@@ -128,23 +129,6 @@ std::uint64_t fileSize(int fd)
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
-// pread(2) of up to `size` bytes at `offset`, on through short reads: the bytes read.
-std::size_t readAt(int fd, unsigned char* into, std::size_t size, std::uint64_t offset)
-{
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break; // the end, or an error that the one-thread reader meets again and reports
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    return got;
-}
-
 // The one-thread reader after BGZF blocks read otherwise, with what it says
 // taken as the source's own; a file cut short meanwhile is "the file shrank".
 class ReaderAfterBlocks final : public ByteSource {
@@ -165,16 +149,7 @@ public:
             failWith(shrankWhileReadReason);
             return -1;
         }
-        if (serial_->failed()) {
-            if (!serial_->damage().empty()) {
-                failWith(serial_->damage());
-            } else {
-                failWith(serial_->errorNumber());
-            }
-        }
-        if (!serial_->note().empty()) {
-            noteThat(serial_->note());
-        }
+        adoptFailureAndNote(*serial_);
         return got;
     }
 
@@ -302,18 +277,9 @@ private:
         batch.last = false;
         batch.done = false;
         batch.compressed.resize(split_.chunkBytes);
-        std::size_t got = 0;
-        while (got < batch.compressed.size()) {
-            const ssize_t n = ::pread(fd_, batch.compressed.data() + got, batch.compressed.size() - got,
-                                      static_cast<off_t>(begin_ + batch.offset + got));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break; // the end, or an error that the one-thread reader meets again and reports
-            }
-            got += static_cast<std::size_t>(n);
-        }
+        // Short at the end, or at an error that the one-thread reader meets again and reports.
+        const std::size_t got =
+            readUpToAt(fd_, batch.compressed.data(), batch.compressed.size(), begin_ + batch.offset);
         const bool whole = got == batch.compressed.size();
         std::size_t text = 0;
         for (;;) {
@@ -399,16 +365,7 @@ private:
             failWith(shrankWhileReadReason);
             return -1;
         }
-        if (serial_->failed() && !failed()) {
-            if (!serial_->damage().empty()) {
-                failWith(serial_->damage());
-            } else {
-                failWith(serial_->errorNumber());
-            }
-        }
-        if (!serial_->note().empty()) {
-            noteThat(serial_->note());
-        }
+        adoptFailureAndNote(*serial_);
         return got;
     }
 
@@ -473,7 +430,7 @@ void BgzfBlockChain::walk(const Enough& enough)
         bool ended = false;
         std::vector<unsigned char> header(64);
         while (found.size() < headersAtOnce) {
-            std::size_t got = readAt(fd_, header.data(), std::min<std::uint64_t>(64, size_ - std::min(at, size_)), at);
+            std::size_t got = readUpToAt(fd_, header.data(), std::min<std::uint64_t>(64, size_ - std::min(at, size_)), at);
             std::size_t size = 0;
             std::size_t data = 0;
             BlockFound kind = headerAt(header.data(), got, size, data);
@@ -481,7 +438,7 @@ void BgzfBlockChain::walk(const Enough& enough)
                 // A long extra field: read all of it.
                 const std::size_t extra = header[10] | static_cast<std::size_t>(header[11]) << 8;
                 header.resize(std::max<std::size_t>(header.size(), 12 + extra));
-                got = readAt(fd_, header.data(), std::min<std::uint64_t>(12 + extra, size_ - at), at);
+                got = readUpToAt(fd_, header.data(), std::min<std::uint64_t>(12 + extra, size_ - at), at);
                 kind = headerAt(header.data(), got, size, data);
             }
             if (kind != BlockFound::whole || at + size > size_) {
@@ -558,17 +515,7 @@ std::unique_ptr<ByteSource> openParallelBgzf(int fd, std::uint64_t begin, unsign
         return nullptr;
     }
     std::vector<unsigned char> header(largestBlockText + 1);
-    std::size_t got = 0;
-    while (got < header.size()) {
-        const ssize_t n = ::pread(fd, header.data() + got, header.size() - got, static_cast<off_t>(begin + got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
+    const std::size_t got = readUpToAt(fd, header.data(), header.size(), begin);
     Block first;
     if (blockAt(header.data(), got, first) != BlockFound::whole) {
         return nullptr;

@@ -42,6 +42,21 @@ protected:
     void failWith(int errorNumber) { errorNumber_ = errorNumber; }
     void failWith(std::string_view damage) { damage_ = damage; }
     void noteThat(std::string_view note) { note_ = note; }
+    // Takes as its own what `reader`, read on this source's behalf, says: its
+    // failure, unless this source failed first, and its note.
+    void adoptFailureAndNote(const ByteSource& reader)
+    {
+        if (reader.failed() && !failed()) {
+            if (!reader.damage().empty()) {
+                failWith(reader.damage());
+            } else {
+                failWith(reader.errorNumber());
+            }
+        }
+        if (!reader.note().empty()) {
+            noteThat(reader.note());
+        }
+    }
 
 private:
     int errorNumber_ = 0;

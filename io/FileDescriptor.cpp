@@ -56,19 +56,24 @@ bool writeAllAt(int fd, std::string_view bytes, std::uint64_t at)
 
 bool readAllAt(int fd, char* into, std::size_t size, std::uint64_t at)
 {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, into, size, static_cast<off_t>(at));
+    return readUpToAt(fd, into, size, at) == size;
+}
+
+std::size_t readUpToAt(int fd, void* into, std::size_t size, std::uint64_t at)
+{
+    auto* bytes = static_cast<char*>(into);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, bytes + got, size - got, static_cast<off_t>(at + got));
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            return false;
+            break;
         }
-        into += n;
-        size -= static_cast<std::size_t>(n);
-        at += static_cast<std::uint64_t>(n);
+        got += static_cast<std::size_t>(n);
     }
-    return true;
+    return got;
 }
 
 } // namespace io

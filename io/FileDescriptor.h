@@ -57,4 +57,8 @@ bool writeAllAt(int fd, std::string_view bytes, std::uint64_t at);
 // when a read fails or the file ends before them.
 bool readAllAt(int fd, char* into, std::size_t size, std::uint64_t at);
 
+// The same, up to `size` bytes: the number read before the file's end or a
+// failed read (errno then says why).
+std::size_t readUpToAt(int fd, void* into, std::size_t size, std::uint64_t at);
+
 } // namespace io
