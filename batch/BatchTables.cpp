@@ -679,8 +679,24 @@ void TableWork::sitesRows(const RecordPiece& piece, std::string_view view, Order
         piece.circular ? workspace::Topology::Circular : workspace::Topology::Linear);
     const auto circle = static_cast<long long>(view.size());
     std::vector<std::string> byEnzyme(piece.chain ? table.size() : 0);
+    // Each row is the fields of its enzyme around its numbers, put together
+    // once for the window: three appends a row.
+    const bool asBed = bed(request);
+    std::string before;
+    std::string after;
     for (std::size_t e = 0; e < table.size(); ++e) {
         const analysis::EnzymeEntry& entry = table[e];
+        if (found[e].empty()) {
+            continue;
+        }
+        before.assign(piece.id).push_back('\t');
+        if (asBed) {
+            after.assign("\t").append(enzymeName(entry)).append("\t0\t+\n");
+        } else {
+            before.append(enzymeName(entry)).append("\t").append(entry.site).push_back('\t');
+            after.assign("\n");
+        }
+        std::string& text = piece.chain ? byEnzyme[e] : out.text();
         for (const int cut : found[e]) {
             const long long local = cut - entry.cutOffset; // the site's first base, 1-based in the window
             if (local - 1 + entry.siteLength <= static_cast<long long>(piece.carried)) {
@@ -693,18 +709,24 @@ void TableWork::sitesRows(const RecordPiece& piece, std::string_view view, Order
                 end = onCircle(end, circle);
             }
             const long long cutAt = static_cast<long long>(piece.offset) + cut;
-            // A record of several windows keeps the row with this enzyme's rows for now.
-            const auto fill = [&](Row&& row) {
-                if (bed(request)) {
-                    row << piece.id << start - 1 << end << enzymeName(entry) << 0LL << "+";
-                } else {
-                    row << piece.id << enzymeName(entry) << entry.site << start << end << cutAt;
-                }
-            };
-            if (piece.chain) {
-                fill(Row(byEnzyme[e]));
+            char numbers[72];
+            char* at = numbers;
+            char* const numbersEnd = numbers + sizeof numbers;
+            if (asBed) {
+                at = std::to_chars(at, numbersEnd, start - 1).ptr;
+                *at++ = '\t';
+                at = std::to_chars(at, numbersEnd, end).ptr;
             } else {
-                fill(Row(out));
+                at = std::to_chars(at, numbersEnd, start).ptr;
+                *at++ = '\t';
+                at = std::to_chars(at, numbersEnd, end).ptr;
+                *at++ = '\t';
+                at = std::to_chars(at, numbersEnd, cutAt).ptr;
+            }
+            // A record of several windows keeps the row with this enzyme's rows for now.
+            text.append(before).append(numbers, static_cast<std::size_t>(at - numbers)).append(after);
+            if (!piece.chain) {
+                out.pass();
             }
         }
     }
