@@ -288,7 +288,8 @@ TEST(RestrictionMap, CircularGeneCutsOverTheOrigin)
 // past the last base.
 TEST(RestrictionMap, VectorLoopsFindWhatThePortableLoopFinds)
 {
-    const std::string letters = std::string("acgtacgtacgtacgtacgtacgtuurymkswbdhvnA -\0\xff", 44);
+    static constexpr char someOfEach[] = "acgtacgtacgtacgtacgtacgtuurymkswbdhvnA -\0\xff";
+    const std::string letters(someOfEach, sizeof someOfEach - 1);
     std::mt19937 random(24);
     std::vector<std::string> texts;
     for (const std::size_t length : {0, 1, 3, 7, 31, 64, 65, 200, 1000, 20000}) {
