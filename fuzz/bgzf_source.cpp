@@ -17,22 +17,11 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "SourceReadSupport.h"
 #include "io/BgzfSource.h"
 #include "io/ByteSource.h"
-#include "tests/support/SourceReads.h"
-
-namespace {
 
 using ReadAll = testsupport::SourceRead;
-
-ReadAll readAll(io::ByteSource& source, std::size_t blockSize)
-{
-    const ReadAll all = testsupport::readWholeSource(source, blockSize, std::size_t{64} << 20);
-    FUZZ_REQUIRE(!all.overLimit);
-    return all;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -48,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.write(fuzz::asText(data + 1, size - 1));
 
     const int fd = scratch.openForReading();
-    const ReadAll serial = readAll(*io::openByteSource(fd), 4096);
+    const ReadAll serial = fuzz::readWholeSource(*io::openByteSource(fd), 4096);
     FUZZ_REQUIRE(::lseek(fd, 0, SEEK_SET) == 0);
     const std::unique_ptr<io::ByteSource> parallel = io::openParallelBgzf(fd, 0, threads, split);
     if (parallel) {
-        const ReadAll both = readAll(*parallel, 1000);
+        const ReadAll both = fuzz::readWholeSource(*parallel, 1000);
         constexpr std::size_t unwritten = 1024;
         const std::size_t shorter = std::min(both.bytes.size(), serial.bytes.size());
         const std::size_t sure = serial.message.empty() ? SIZE_MAX : shorter > unwritten ? shorter - unwritten : 0;

@@ -20,22 +20,11 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
+#include "SourceReadSupport.h"
 #include "io/ByteSource.h"
 #include "io/ParallelInflate.h"
-#include "tests/support/SourceReads.h"
-
-namespace {
 
 using ReadAll = testsupport::SourceRead;
-
-ReadAll readAll(io::ByteSource& source)
-{
-    const ReadAll all = testsupport::readWholeSource(source, 4096, std::size_t{64} << 20);
-    FUZZ_REQUIRE(!all.overLimit);
-    return all;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -50,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.write(file);
 
     const int fd = scratch.openForReading();
-    const ReadAll serial = readAll(*io::openByteSource(fd));
+    const ReadAll serial = fuzz::readWholeSource(*io::openByteSource(fd), 4096);
 
     io::ParallelInflateOptions options;
     options.threads = threads;
@@ -74,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     const std::unique_ptr<io::ByteSource> parallel =
         io::parallelInflateSource(fetch, 10, file.size(), options, reopen, nullptr, afterMember);
-    const ReadAll both = readAll(*parallel);
+    const ReadAll both = fuzz::readWholeSource(*parallel, 4096);
     ::close(fd);
     if (both.message != serial.message || (serial.message.empty() && both.bytes != serial.bytes)) {
         std::size_t same = 0;
