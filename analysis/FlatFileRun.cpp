@@ -67,6 +67,17 @@ struct UnitBuffers final : WorkerState {
     BgzfPartBuffers bgzf; // taken at the first part of a BGZF file
 };
 
+// The block of a part of `step` bytes: a part reads at least 32 of them, and
+// not under 64 KiB. Each worker's first part touches its block's pages fresh,
+// which costs microseconds a page, more with many threads faulting at once:
+// a file of 100 MB on 15 threads (parts of 1.7 MB) ran 1.5 ms faster with
+// blocks of 64 KiB than of 256 KiB, while larger files read in fewer, larger
+// parts keep the larger block (100 MB entries read 8 % slower with 64 KiB).
+std::size_t partBlockSize(std::size_t blockSize, std::uint64_t step)
+{
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(step / 32, std::min<std::size_t>(blockSize, 64u << 10), blockSize));
+}
+
 void Unit::run(OrderedOutput& output)
 {
     if (cancelled) {
@@ -80,7 +91,7 @@ void Unit::run(OrderedOutput& output)
     }
     const std::atomic<bool>& stop = output.stopping();
     FlatFileSearchOptions options;
-    options.blockSize = context.blockSize;
+    options.blockSize = part && !bgzf ? partBlockSize(context.blockSize, plan.step) : context.blockSize;
     options.wholeEntries = context.options.wholeEntries;
     if (context.options.work != nullptr && !context.options.wholeEntries) {
         work = std::make_unique<workspace::SequenceBuffer>();

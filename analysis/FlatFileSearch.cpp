@@ -40,8 +40,6 @@ public:
           chunkPositions_(chunkPositions),
           positions_(positions)
     {
-        chunkPositions_.reserve(entries_.capacity() + 1);
-        positions_.reserve(entries_.capacity() + 1);
     }
 
     void run()

@@ -1,5 +1,7 @@
 #include "analysis/OrderedRun.h"
 
+#include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <deque>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "io/FileDescriptor.h"
 #include "io/StopSignal.h"
@@ -41,6 +42,73 @@ struct ResultPiece {
 
 class Pipeline;
 
+// The stacks of a run's workers, of the size threads get by default, in one
+// mapping made before the first of them starts, each with a guard page below
+// it, and let go after the last has ended. Made by each thread start and
+// given back at each thread's end, they changed the process's memory map while
+// the other workers ran, and each change holds up their page faults (pread's
+// copy into a fresh page among them): 15 threads took 1-1.7 ms to end, now
+// about 0.4 ms.
+class WorkerStacks {
+public:
+    WorkerStacks() = default;
+    WorkerStacks(const WorkerStacks&) = delete;
+    WorkerStacks& operator=(const WorkerStacks&) = delete;
+    ~WorkerStacks()
+    {
+        if (base_ != nullptr) {
+            ::munmap(base_, mapped_);
+        }
+    }
+
+    // Maps `count` stacks of the size threads get by default; false when
+    // the system gives no such mapping (the threads then get stacks of their own).
+    bool make(std::size_t count)
+    {
+        pthread_attr_t defaults;
+        std::size_t size = 0;
+        if (::pthread_getattr_default_np(&defaults) != 0) {
+            return false;
+        }
+        ::pthread_attr_getstacksize(&defaults, &size);
+        ::pthread_attr_destroy(&defaults);
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        size = std::max<std::size_t>((size + page - 1) / page * page, 1u << 20);
+        const std::size_t each = size + page;
+        void* base = ::mmap(nullptr, each * count, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
+                            -1, 0);
+        if (base == MAP_FAILED) {
+            return false;
+        }
+        base_ = static_cast<char*>(base);
+        mapped_ = each * count;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (::mprotect(base_ + i * each + page, size, PROT_READ | PROT_WRITE) != 0) {
+                ::munmap(base_, mapped_);
+                base_ = nullptr;
+                return false;
+            }
+        }
+        size_ = size;
+        each_ = each;
+        return true;
+    }
+
+    // The attributes of the thread of stack `index` (of those made); the system's own without them.
+    void apply(pthread_attr_t& attributes, std::size_t index) const
+    {
+        if (base_ != nullptr) {
+            ::pthread_attr_setstack(&attributes, base_ + index * each_ + (each_ - size_), size_);
+        }
+    }
+
+private:
+    char* base_ = nullptr;
+    std::size_t mapped_ = 0;
+    std::size_t size_ = 0;
+    std::size_t each_ = 0;
+};
+
 // What a worker and the writer share of one piece, under the pipeline's
 // mutex (reached only through Pipeline::sharedOf, which the analysis checks).
 struct SlotShared {
@@ -61,10 +129,12 @@ struct Slot {
 
 class SlotOutput final : public OrderedOutput {
 public:
-    SlotOutput(Pipeline& pipeline, Slot& slot, std::size_t chunkSize, std::unique_ptr<WorkerState>& state)
+    // `text`: the empty buffer the piece appends to (one the writer gave back, or a new one).
+    SlotOutput(Pipeline& pipeline, Slot& slot, std::size_t chunkSize, std::unique_ptr<WorkerState>& state,
+               std::string&& text)
         : OrderedOutput(chunkSize), pipeline_(pipeline), slot_(slot), state_(state)
     {
-        text_.reserve(chunkSize + 4096);
+        text_ = std::move(text);
     }
     const std::atomic<bool>& stopping() const override;
     std::unique_ptr<WorkerState>& workerState() override { return state_; }
@@ -89,6 +159,7 @@ public:
     OrderedRunEnd run()
     {
         pool_.resize(workers_);
+        starts_.resize(workers_);
         // What each worker keeps between pieces is let go here, once they
         // have all ended: given back while the others still run, each
         // buffer's unmapping would interrupt all of them.
@@ -103,9 +174,9 @@ public:
         }
         workAvailable_.notify_all();
         roomAvailable_.notify_all();
-        for (std::thread& t : pool_) {
-            if (t.joinable()) {
-                t.join();
+        for (WorkerThread& thread : pool_) {
+            if (thread.running) {
+                ::pthread_join(thread.id, nullptr);
             }
         }
         return end_;
@@ -142,26 +213,37 @@ public:
                 return !stop_;
             }
         }
+        bool fresh = false; // the next chunk wants a buffer of its own
         if (!local.empty()) {
             sharedOf(slot).pending += local.size();
             sharedOf(slot).chunks.push_back({std::move(local), 0, 0});
             local.clear();
             if (!last) {
-                local.reserve(budget_.chunkSize + 4096);
+                fresh = !takeSpareText(local);
             }
         }
         if (last) {
             sharedOf(slot).finished = true;
         }
-        if (writerWaiting_) {
-            chunkReady_.notify_one();
-        }
+        // The writer is woken once the mutex is let go, so that it does not
+        // wake only to wait for it.
+        const bool wakeWriter = writerWaiting_;
         if (full) {
+            if (wakeWriter) {
+                chunkReady_.notify_one();
+            }
             ++roomWaiters_;
             while (!stop_ && !closing_ && sharedOf(slot).pending >= budget_.pendingLimit) {
                 roomAvailable_.wait(lock);
             }
             --roomWaiters_;
+        }
+        lock.unlock();
+        if (wakeWriter && !full) {
+            chunkReady_.notify_one();
+        }
+        if (fresh) {
+            local.reserve(budget_.chunkSize + 4096);
         }
         return !stop_;
     }
@@ -169,12 +251,42 @@ public:
 private:
     // --- the workers ---
 
+    struct WorkerStart {
+        Pipeline* pipeline = nullptr;
+        std::size_t index = 0;
+    };
+
+    struct WorkerThread {
+        pthread_t id{};
+        bool running = false;
+    };
+
+    static void* startWorker(void* start) noexcept
+    {
+        const auto& [pipeline, index] = *static_cast<WorkerStart*>(start);
+        pipeline->work(index);
+        return nullptr;
+    }
+
+    // A text buffer the writer gave back, moved to `into` (cleared, its room
+    // kept); false when there is none.
+    bool takeSpareText(std::string& into) HELIX_REQUIRES(mutex_)
+    {
+        if (spareTexts_.empty()) {
+            return false;
+        }
+        into = std::move(spareTexts_.back());
+        spareTexts_.pop_back();
+        return true;
+    }
+
     void work(std::size_t index)
     {
         startMore(2);
         std::unique_ptr<WorkerState>& state = workerStates_[index];
         for (;;) {
             Slot* slot = nullptr;
+            std::string text;
             {
                 util::MutexLock lock(mutex_);
                 // Only pieces close behind the one being written are taken, so
@@ -189,8 +301,12 @@ private:
                 }
                 slot = slots_[nextTaken_].get();
                 ++nextTaken_;
+                takeSpareText(text);
             }
-            SlotOutput output(*this, *slot, budget_.chunkSize, state);
+            if (text.capacity() < budget_.chunkSize) { // none was given back: a new one, outside the lock
+                text.reserve(budget_.chunkSize + 4096);
+            }
+            SlotOutput output(*this, *slot, budget_.chunkSize, state, std::move(text));
             if (!stop_) {
                 slot->work->run(output);
             }
@@ -209,6 +325,7 @@ private:
         }
         none = planned.empty();
         std::size_t slots = 0;
+        std::size_t wake = 0;
         {
             util::MutexLock lock(mutex_);
             for (std::unique_ptr<OrderedWork>& work : planned) {
@@ -218,10 +335,11 @@ private:
                 slots_.push_back(std::move(slot));
             }
             slots = slots_.size();
-            // One worker for each new piece: waking them all would send most back to sleep.
-            for (std::size_t i = 0; i < std::min<std::size_t>(planned.size(), idleWorkers_); ++i) {
-                workAvailable_.notify_one();
-            }
+            wake = std::min<std::size_t>(planned.size(), idleWorkers_);
+        }
+        // One worker for each new piece: waking them all would send most back to sleep.
+        for (std::size_t i = 0; i < wake; ++i) {
+            workAvailable_.notify_one();
         }
         startWorkers(slots);
         return true;
@@ -248,12 +366,16 @@ private:
         // The workers see the stop through the run's flag; the threads they
         // start are born with the signals held back too.
         const io::StopSignalsHeldBack held;
+        if (!stacksMade_) {
+            stacksMade_ = true;
+            stacks_.make(workers_);
+        }
         startMore(1);
     }
 
     // Starts up to `count` more workers while fewer than wanted are. When
     // the system gives no more threads the run goes on with those it has;
-    // without the first one, the caller is told as std::thread tells it.
+    // without the first one, the caller is told as std::thread would tell it.
     void startMore(unsigned count) HELIX_EXCLUDES(mutex_)
     {
         for (unsigned n = 0; n < count; ++n) {
@@ -266,16 +388,23 @@ private:
                 index = started_++;
                 ++starting_;
             }
-            bool started = true;
-            try {
-                pool_[index] = std::thread([this, index] { work(index); }); // its own element, claimed above
-            } catch (const std::system_error&) {
-                if (index == 0) {
+            // Its own elements, claimed above.
+            starts_[index] = {this, index};
+            pthread_attr_t attributes;
+            int error = ::pthread_attr_init(&attributes);
+            if (error == 0) {
+                stacks_.apply(attributes, index);
+                error = ::pthread_create(&pool_[index].id, &attributes, &Pipeline::startWorker, &starts_[index]);
+                ::pthread_attr_destroy(&attributes);
+            }
+            const bool started = error == 0;
+            pool_[index].running = started;
+            if (!started && index == 0) {
+                {
                     util::MutexLock lock(mutex_);
                     --starting_;
-                    throw;
                 }
-                started = false;
+                throw std::system_error(error, std::generic_category(), "cannot start a worker thread");
             }
             util::MutexLock lock(mutex_);
             if (!started) {
@@ -332,10 +461,25 @@ private:
             if (roomWanted) {
                 roomAvailable_.notify_all();
             }
-            for (const ResultPiece& piece : ready) {
+            bool spare = false;
+            for (ResultPiece& piece : ready) {
                 if (kept && !writePiece(slot, piece)) {
                     return fail(OrderedRunEnd::outputFailed);
                 }
+                piece.text.clear();
+                spare = spare || piece.text.capacity() >= budget_.chunkSize;
+            }
+            if (spare) {
+                // Given back to the workers rather than freed: a buffer of a
+                // chunk is a mapping of its own, and unmapping it interrupts
+                // every worker (and the next piece's would be fresh pages).
+                lock.lock();
+                for (ResultPiece& piece : ready) {
+                    if (piece.text.capacity() >= budget_.chunkSize && spareTexts_.size() < window_ + 1) {
+                        spareTexts_.push_back(std::move(piece.text));
+                    }
+                }
+                lock.unlock();
             }
             if (finished) {
                 lock.lock();
@@ -408,9 +552,12 @@ private:
     std::vector<char> spillBuffer_;
     const std::string temporaryDirectory_;
     // The workers, one element for each: the thread that claims an index
-    // (started_, under the mutex) sets its element; the calling thread joins
+    // (started_, under the mutex) sets its elements; the calling thread joins
     // them once none is being set (starting_).
-    std::vector<std::thread> pool_;
+    std::vector<WorkerThread> pool_;
+    std::vector<WorkerStart> starts_;
+    WorkerStacks stacks_; // made by the calling thread before it starts the first worker
+    bool stacksMade_ = false;
     std::vector<std::unique_ptr<WorkerState>> workerStates_; // one for each worker, its own
 
     // What the workers and the writer share. A worker also reads and writes
@@ -429,6 +576,7 @@ private:
     std::size_t started_ HELIX_GUARDED_BY(mutex_) = 0;      // indexes of pool_ claimed
     unsigned starting_ HELIX_GUARDED_BY(mutex_) = 0;        // threads being started
     util::Condition startsDone_;                            // starting_ fell to 0
+    std::vector<std::string> spareTexts_ HELIX_GUARDED_BY(mutex_); // written texts, emptied, for the next pieces
     bool writerWaiting_ HELIX_GUARDED_BY(mutex_) = false;   // waiting on chunkReady_
     bool closing_ HELIX_GUARDED_BY(mutex_) = false;
     std::atomic<bool> stop_{false};

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -190,6 +191,51 @@ TEST(OrderedRun, EachWorkerKeepsItsStateFromPieceToPiece)
             EXPECT_EQ(out.str(), counts);
         }
     }
+}
+
+
+// Nested calls that keep `levels` frames of 16 KiB on the stack.
+[[gnu::noinline]] unsigned deepCalls(unsigned levels)
+{
+    volatile char frame[16 * 1024];
+    frame[0] = 1;
+    frame[sizeof frame - 1] = 1;
+    return levels == 0 ? frame[0] : deepCalls(levels - 1) + frame[sizeof frame - 1];
+}
+
+// The workers' stacks are the run's own: each is as large as a thread gets
+// by default, so that a piece may go as deep as it could on any thread.
+TEST(OrderedRun, APieceHasTheStackOfAnyThread)
+{
+    pthread_attr_t defaults;
+    ASSERT_EQ(::pthread_getattr_default_np(&defaults), 0);
+    std::size_t size = 0;
+    ::pthread_attr_getstacksize(&defaults, &size);
+    ::pthread_attr_destroy(&defaults);
+    const auto levels = static_cast<unsigned>(size / 2 / (16 * 1024));
+
+    struct Deep final : OrderedWork {
+        explicit Deep(unsigned n) : levels(n) {}
+        void run(OrderedOutput& output) override { output.text() += std::to_string(deepCalls(levels)) + "\n"; }
+        unsigned levels;
+    };
+    int next = 0;
+    analysis::OrderedRunHooks hooks;
+    hooks.plan = [&](std::vector<std::unique_ptr<OrderedWork>>& into) {
+        if (next == 8) {
+            return false;
+        }
+        into.push_back(std::make_unique<Deep>(levels));
+        ++next;
+        return true;
+    };
+    std::ostringstream out;
+    EXPECT_EQ(analysis::runInOrder(4, out, hooks), OrderedRunEnd::completed);
+    std::string expected;
+    for (int n = 0; n < 8; ++n) {
+        expected += std::to_string(levels + 1) + "\n";
+    }
+    EXPECT_EQ(out.str(), expected);
 }
 
 } // namespace
