@@ -189,6 +189,7 @@ public:
             return input != skipInput_ && input != readToEnd_;
         };
         hooks.written = [this](OrderedWork& work) { return written(static_cast<Unit&>(work)); };
+        hooks.workersWanted = [this] { return workersWanted_; };
         if (options_.progress) {
             hooks.tick = [this] {
                 std::uint64_t inFlight = 0;
@@ -282,10 +283,12 @@ private:
         return true;
     }
 
-    void add(std::unique_ptr<Unit> unit, std::vector<std::unique_ptr<OrderedWork>>& into)
+    // `worker`: the unit gives a worker work of its own (a whole input, a BGZF part).
+    void add(std::unique_ptr<Unit> unit, std::vector<std::unique_ptr<OrderedWork>>& into, bool worker = true)
     {
         inFlight_.push_back(unit.get());
         into.push_back(std::move(unit));
+        workersWanted_ += worker ? 1 : 0;
     }
 
     // Asks the caller whether to go on (the progress callback); true: stop.
@@ -327,8 +330,10 @@ private:
             unit->part = true;
             unit->plan = PartPlan{first->fd, begin, size, step, w, cuts};
             unit->lastPart = w + 1 == windows;
-            add(std::move(unit), into);
+            add(std::move(unit), into, false);
         }
+        const std::uint64_t perWorker = std::max<std::uint64_t>(options_.bytesPerWorker, 1);
+        workersWanted_ += static_cast<std::size_t>(std::min(windows, (size - begin + perWorker - 1) / perWorker));
     }
 
     void planBgzfParts(std::unique_ptr<Unit> first, std::shared_ptr<BgzfParts> bgzf,
@@ -410,6 +415,7 @@ private:
     std::size_t nextInput_ = 0;
     FlatFileRunReport report_;
     std::deque<const Unit*> inFlight_;      // planned and not yet written, in order
+    std::size_t workersWanted_ = 0;         // the workers the units planned so far give work to
     std::uint64_t doneBefore_ = 0;          // consumed by the units already written
     std::size_t skipInput_ = SIZE_MAX;      // a Ctrl-Z ended this input
     std::size_t readToEnd_ = SIZE_MAX;      // a BGZF part read this input on to its end

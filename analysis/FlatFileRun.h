@@ -33,6 +33,11 @@ struct FlatFileRunOptions {
     // one thread a file is one part.
     std::uint64_t partSize = 32u << 20;
     std::uint64_t minimumPartSize = 1u << 20;
+    // Such a file gets at most one worker for each bytesPerWorker of it (its
+    // parts are shared among them): a worker's start (its thread, its
+    // memory, its first pages) costs about as much as reading a few MB, and
+    // a file of 100 MB ran faster on 8-12 threads than on 15.
+    std::uint64_t bytesPerWorker = 8u << 20;
     // Called on the calling thread about every progressEvery, and once at the
     // end with every byte counted; false cancels (also at the end: then no
     // result is to be kept).

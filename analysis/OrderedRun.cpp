@@ -75,15 +75,21 @@ public:
         const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
         size = std::max<std::size_t>((size + page - 1) / page * page, 1u << 20);
         const std::size_t each = size + page;
-        void* base = ::mmap(nullptr, each * count, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
-                            -1, 0);
+        void* base = ::mmap(nullptr, each * count, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
         if (base == MAP_FAILED) {
             return false;
         }
         base_ = static_cast<char*>(base);
         mapped_ = each * count;
+        // One page written before the mapping is cut into stacks gives the
+        // kernel's bookkeeping of its pages to every stack: otherwise each
+        // stack's first page fault (pthread_create writes the new thread's
+        // control block there) waits for the memory map's lock, behind every
+        // thread that is changing the map.
+        *static_cast<volatile char*>(base_ + mapped_ - 1) = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            if (::mprotect(base_ + i * each + page, size, PROT_READ | PROT_WRITE) != 0) {
+            if (::mprotect(base_ + i * each, page, PROT_NONE) != 0) {
                 ::munmap(base_, mapped_);
                 base_ = nullptr;
                 return false;
@@ -341,21 +347,22 @@ private:
         for (std::size_t i = 0; i < wake; ++i) {
             workAvailable_.notify_one();
         }
-        startWorkers(slots);
+        startWorkers(hooks_.workersWanted ? std::min(slots, hooks_.workersWanted()) : slots);
         return true;
     }
 
-    // Has workers started, up to the run's number, until there is one for
-    // each piece planned so far: a run of one small piece starts one thread.
+    // Has workers started, up to the run's number, until there are `wanted`
+    // (one for each piece planned so far, unless the hooks want fewer): a run
+    // of one small piece starts one thread.
     // The calling thread starts one, and each new worker starts up to two
     // more before it takes work, so that the writer goes on writing at once
     // and the threads come up in a few rounds, not one after another behind
     // a calling thread that a busy machine keeps waiting.
-    void startWorkers(std::size_t planned) HELIX_EXCLUDES(mutex_)
+    void startWorkers(std::size_t wanted) HELIX_EXCLUDES(mutex_)
     {
         {
             util::MutexLock lock(mutex_);
-            wanted_ = std::max(wanted_, std::min<std::size_t>(workers_, planned));
+            wanted_ = std::max(wanted_, std::min<std::size_t>(workers_, wanted));
             if (started_ >= wanted_) {
                 return;
             }

@@ -81,6 +81,10 @@ struct OrderedRunHooks {
     std::function<bool(const OrderedWork&)> keep;
     // Once a piece has run and its text is written (or dropped); false ends the run there.
     std::function<bool(OrderedWork&)> written;
+    // How many workers the pieces planned so far give work to, asked after
+    // each plan; none: one for each piece. At most the run's number are
+    // started, and never more than the pieces planned.
+    std::function<std::size_t()> workersWanted;
     // About every `every` while the run goes on; false ends it.
     std::function<bool()> tick;
     std::chrono::milliseconds every{100};

@@ -154,6 +154,7 @@ TEST_F(FlatFileRunTest, SeveralFilesGiveTheirResultsJoinedInOrder)
             options.workers = workers;
             options.partSize = 4000;
             analysis::FlatFileRunReport report;
+            options.bytesPerWorker = 1; // a worker for each part of these small files
             EXPECT_TRUE(run(inputs, "gaattc", options, &report) == expected);
             EXPECT_TRUE(report.ok());
             EXPECT_EQ(report.entriesCut, cut);
@@ -184,6 +185,7 @@ TEST_F(FlatFileRunTest, PartsOfOneFileGiveWhatTheWholeFileGives)
                     options.workers = 8;
                     options.partSize = part;
                     options.wholeEntries = whole;
+                    options.bytesPerWorker = 1; // a worker for each part of these small files
                     workspace::SequenceBuffer last;
                     options.work = &last; // left holding the last entry searched, as by one stream
                     analysis::FlatFileRunReport report;
@@ -249,6 +251,7 @@ TEST_F(FlatFileRunTest, WholeEntriesOfAHundredThousandBases)
             options.workers = workers;
             options.wholeEntries = true;
             options.partSize = 4000;
+            options.bytesPerWorker = 1; // a worker for each part of these small files
             analysis::FlatFileRunReport report;
             EXPECT_TRUE(run({{"big", path, -1}}, pattern, options, &report) == expected);
             EXPECT_EQ(report.entriesSearched, 6u);
@@ -273,6 +276,7 @@ TEST_F(FlatFileRunTest, SmallerFilesAreCutIntoMorePartsForMoreThreads)
         FlatFileRunOptions options;
         options.workers = workers;
         options.minimumPartSize = 200; // the largest part stays 32 MiB
+        options.bytesPerWorker = 1; // a worker for each part of these small files
         analysis::FlatFileRunReport report;
         EXPECT_TRUE(run({{"one", path, -1}}, "gaattc", options, &report) == expected);
         EXPECT_TRUE(report.ok());
@@ -303,6 +307,7 @@ TEST_F(FlatFileRunTest, ManyHitsStreamThroughBoundedBuffersInOrder)
     FlatFileRunOptions options;
     options.workers = 5;
     options.partSize = 20000;
+    options.bytesPerWorker = 1; // a worker for each part of these small files
     // Results held back go to a temporary file, or, where none can be made, wait in memory.
     const char* tmp = std::getenv("TMPDIR");
     const std::string saved = tmp != nullptr ? tmp : "";
@@ -432,6 +437,7 @@ TEST_F(FlatFileRunTest, PartsOfOneBgzfFileGiveWhatItsTextGives)
                     options.workers = 8;
                     options.partSize = part;
                     options.minimumPartSize = 1;
+                    options.bytesPerWorker = 1; // a worker for each part of these small files
                     options.wholeEntries = whole;
                     workspace::SequenceBuffer last;
                     options.work = &last;
@@ -520,6 +526,7 @@ TEST_F(FlatFileRunTest, DoubtsInABgzfFileInPartsEndAsOnOneThread)
             options.workers = 6;
             options.partSize = part;
             options.minimumPartSize = 1;
+            options.bytesPerWorker = 1; // a worker for each part of these small files
             analysis::FlatFileRunReport report;
             const std::string found = run(inputs, "gaattc", options, &report);
             EXPECT_TRUE(found == expected) << found.size() << " vs " << expected.size();

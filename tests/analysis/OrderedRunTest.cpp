@@ -140,7 +140,8 @@ TEST(OrderedRun, AFailedWriteEndsTheRunAndStopsTheWorkers)
 
 // What a worker keeps is handed to every piece it runs after, and each
 // worker keeps its own: counted there, the pieces add up, on as many states as
-// there were workers at most, one alone on one thread.
+// there were workers at most (or as the hooks wanted, when fewer), one alone
+// on one thread.
 TEST(OrderedRun, EachWorkerKeepsItsStateFromPieceToPiece)
 {
     struct Count final : analysis::WorkerState {
@@ -160,17 +161,26 @@ TEST(OrderedRun, EachWorkerKeepsItsStateFromPieceToPiece)
             }
             auto& count = static_cast<Count&>(*kept);
             ++count.pieces;
+            std::this_thread::sleep_for(std::chrono::microseconds(300)); // long enough for the others to start
             output.text() += std::to_string(count.pieces) + "\n";
             const std::lock_guard lock(seen.mutex);
             seen.states.insert(&count);
         }
         Seen& seen;
     };
-    for (const unsigned workers : {1u, 3u}) {
-        SCOPED_TRACE(workers);
+    // The run's workers, and how many the hooks want (0: none said, one for each piece).
+    const struct {
+        unsigned workers;
+        std::size_t wanted;
+    } cases[] = {{1, 0}, {3, 0}, {8, 2}};
+    for (const auto& [workers, wanted] : cases) {
+        SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(wanted) + " wanted");
         Seen seen;
         int planned = 0;
         analysis::OrderedRunHooks hooks;
+        if (wanted > 0) {
+            hooks.workersWanted = [wanted] { return wanted; };
+        }
         hooks.plan = [&](std::vector<std::unique_ptr<OrderedWork>>& into) {
             if (planned == 20) {
                 return false;
@@ -182,7 +192,7 @@ TEST(OrderedRun, EachWorkerKeepsItsStateFromPieceToPiece)
         std::ostringstream out;
         ASSERT_EQ(analysis::runInOrder(workers, out, hooks), OrderedRunEnd::completed);
         EXPECT_GE(seen.states.size(), 1u);
-        EXPECT_LE(seen.states.size(), workers);
+        EXPECT_LE(seen.states.size(), wanted > 0 ? wanted : workers);
         if (workers == 1) {
             std::string counts;
             for (int n = 1; n <= 20; ++n) {
