@@ -476,23 +476,19 @@ private:
                 piece.text.clear();
                 spare = spare || piece.text.capacity() >= budget_.chunkSize;
             }
-            if (spare) {
-                // Given back to the workers rather than freed: a buffer of a
-                // chunk is a mapping of its own, and unmapping it interrupts
-                // every worker (and the next piece's would be fresh pages).
+            if (spare && !finished) {
                 lock.lock();
-                for (ResultPiece& piece : ready) {
-                    if (piece.text.capacity() >= budget_.chunkSize && spareTexts_.size() < window_ + 1) {
-                        spareTexts_.push_back(std::move(piece.text));
-                    }
-                }
+                giveBack(ready);
                 lock.unlock();
             }
             if (finished) {
                 lock.lock();
+                giveBack(ready);
                 ++head_;
                 const bool wanted = roomWaiters_ > 0;
-                const bool idle = idleWorkers_ > 0;
+                // An idle worker is woken only for a piece it may take now:
+                // at the end of a run a wake that finds none costs the writer more than its piece.
+                const bool idle = idleWorkers_ > 0 && nextTaken_ < slots_.size() && nextTaken_ < head_ + window_;
                 std::unique_ptr<Slot> done = std::move(slots_[head_ - 1]); // its text is written: let it go
                 lock.unlock();
                 if (wanted) {
@@ -511,6 +507,18 @@ private:
                 if (!hooks_.tick()) {
                     return fail(OrderedRunEnd::ended);
                 }
+            }
+        }
+    }
+
+    // The text buffers of `ready`, written, given back to the workers rather
+    // than freed: a buffer of a chunk is a mapping of its own, and unmapping
+    // it interrupts every worker (and the next piece's would be fresh pages).
+    void giveBack(std::deque<ResultPiece>& ready) HELIX_REQUIRES(mutex_)
+    {
+        for (ResultPiece& piece : ready) {
+            if (piece.text.capacity() >= budget_.chunkSize && spareTexts_.size() < window_ + 1) {
+                spareTexts_.push_back(std::move(piece.text));
             }
         }
     }
