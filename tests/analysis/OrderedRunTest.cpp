@@ -173,7 +173,9 @@ TEST(OrderedRun, EachWorkerKeepsItsStateFromPieceToPiece)
         unsigned workers;
         std::size_t wanted;
     } cases[] = {{1, 0}, {3, 0}, {8, 2}};
-    for (const auto& [workers, wanted] : cases) {
+    for (const auto& tried : cases) {
+        const unsigned workers = tried.workers;
+        const std::size_t wanted = tried.wanted;
         SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(wanted) + " wanted");
         Seen seen;
         int planned = 0;
